@@ -1,0 +1,35 @@
+# Helpers shared by every folder's CMakeLists.
+
+# Per-subsystem link dependencies. A subsystem library links the ones listed here.
+set(KARVO_DEPS_engine   platform_win32 platform_d3dx9)
+set(KARVO_DEPS_device   engine platform_d3d9 platform_d3dx9 platform_dinput platform_dsound platform_acm platform_dshow platform_mci platform_gdi platform_ddraw)
+set(KARVO_DEPS_sprite   engine device)
+set(KARVO_DEPS_script   engine)
+set(KARVO_DEPS_rules    engine)
+set(KARVO_DEPS_field    engine device sprite script rules)
+set(KARVO_DEPS_battle   engine device sprite script rules field)
+set(KARVO_DEPS_battleview engine device sprite rules battle)
+set(KARVO_DEPS_effects  engine device sprite battle battleview)
+
+# A static library from every .cpp in a folder (recursively). Folders without sources
+# become interface libraries so that dependents can name them already.
+function(karvo_library name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    set(vis PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    set(vis INTERFACE)
+  endif()
+  set(KARVO_LIB_VISIBILITY ${vis} PARENT_SCOPE)
+endfunction()
+
+function(karvo_subsystem sub)
+  karvo_library(${sub} ${PROJECT_SOURCE_DIR}/${sub})
+  if(KARVO_DEPS_${sub})
+    target_link_libraries(${sub} ${KARVO_LIB_VISIBILITY} ${KARVO_DEPS_${sub}})
+  endif()
+endfunction()
