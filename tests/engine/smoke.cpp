@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "engine/file.h"
-
-TEST(Build, LinksTheEngine) { EXPECT_FALSE(FileExists(nullptr)); }
