@@ -23,3 +23,10 @@ typedef struct _D3DMATRIX {
     float m[4][4];
   };
 } D3DMATRIX;
+
+// The viewport: a rectangle of the render target in pixels and the depth range it maps to.
+typedef struct _D3DVIEWPORT9 {
+  DWORD X, Y;
+  DWORD Width, Height;
+  float MinZ, MaxZ;
+} D3DVIEWPORT9;
