@@ -1,0 +1,41 @@
+// Fixed answers for the system parameters the game reads (see sysparams.h).
+#include "platform/win32/sysparams.h"
+
+namespace {
+
+constexpr int kDefaultKeyboardDelay = 1;
+constexpr int kDefaultKeyboardSpeed = 31;
+
+int g_keyboardDelay = kDefaultKeyboardDelay;
+int g_keyboardSpeed = kDefaultKeyboardSpeed;
+bool g_swapButtons = false;
+
+int ClampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+BOOL SystemParametersInfoA(UINT action, UINT, LPVOID param, UINT) {
+  if (!param) return FALSE;
+  switch (action) {
+    case SPI_GETKEYBOARDDELAY:
+      *static_cast<UINT*>(param) = static_cast<UINT>(g_keyboardDelay);
+      return TRUE;
+    case SPI_GETKEYBOARDSPEED:
+      *static_cast<UINT*>(param) = static_cast<UINT>(g_keyboardSpeed);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+int GetSystemMetrics(int index) {
+  if (index == SM_SWAPBUTTON) return g_swapButtons ? 1 : 0;
+  return 0;
+}
+
+void Win32_SetKeyboardRepeatSettings(int delay, int speed) {
+  g_keyboardDelay = ClampInt(delay, 0, 3);
+  g_keyboardSpeed = ClampInt(speed, 0, 31);
+}
+
+void Win32_SetSwapButtons(bool swapped) { g_swapButtons = swapped; }
