@@ -9,7 +9,7 @@ pkgs=(
   libmpg123-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libimgui-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libegl-mesa0 libgl-dev libegl-dev
-  nlohmann-json3-dev liblua5.4-dev
+  nlohmann-json3-dev liblua5.4-dev libmp3lame0
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,0 +1,170 @@
+// The sound device stand-in: the offline mixer (resampling, looping, one-shot end, duplicates,
+// two-part locks) and real-time playback through SDL's audio device.
+#include "platform/dsound/dsound.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+IDirectSoundBuffer* MakeBuffer(IDirectSound8* ds, int channels, int rate, int bits,
+                               const std::vector<uint8_t>& bytes, DWORD flags = DSBCAPS_CTRLVOLUME) {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = (WORD)channels;
+  f.nSamplesPerSec = (DWORD)rate;
+  f.wBitsPerSample = (WORD)bits;
+  f.nBlockAlign = (WORD)(channels * bits / 8);
+  f.nAvgBytesPerSec = f.nBlockAlign * f.nSamplesPerSec;
+  DSBUFFERDESC d{};
+  d.dwSize = sizeof d;
+  d.dwFlags = flags;
+  d.dwBufferBytes = (DWORD)bytes.size();
+  d.lpwfxFormat = &f;
+  IDirectSoundBuffer* b = nullptr;
+  EXPECT_EQ(DS_OK, ds->CreateSoundBuffer(&d, &b, nullptr));
+  void *p1, *p2;
+  DWORD n1, n2;
+  EXPECT_EQ(DS_OK, b->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER));
+  std::memcpy(p1, bytes.data(), n1);
+  b->Unlock(p1, n1, p2, n2);
+  return b;
+}
+
+std::vector<uint8_t> Mono16(const std::vector<int16_t>& s) {
+  std::vector<uint8_t> v(s.size() * 2);
+  std::memcpy(v.data(), s.data(), v.size());
+  return v;
+}
+
+class MixerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DSound_SetOfflineMixing(true);
+    ASSERT_EQ(DS_OK, DirectSoundCreate8(nullptr, &ds_, nullptr));
+    ASSERT_EQ(DS_OK, ds_->SetCooperativeLevel(nullptr, DSSCL_PRIORITY));
+  }
+  void TearDown() override { ds_->Release(); }
+  std::vector<int16_t> Mix(DWORD frames) {
+    std::vector<int16_t> out(frames * 2);
+    EXPECT_EQ(DS_OK, DSound_MixOffline(ds_, out.data(), frames));
+    return out;
+  }
+  IDirectSound8* ds_ = nullptr;
+};
+
+TEST_F(MixerTest, HalfRateMonoIsInterpolatedOntoBothChannels) {
+  auto b = MakeBuffer(ds_, 1, 22050, 16, Mono16({0, 1000, -1000, 3000}));
+  b->Play(0, 0, 0);
+  auto out = Mix(10);
+  const int16_t want[] = {0, 500, 1000, 0, -1000, 1000, 3000, 3000, 0, 0};
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(want[i], out[2 * i]) << i;
+    EXPECT_EQ(want[i], out[2 * i + 1]) << i;
+  }
+  b->Release();
+}
+
+TEST_F(MixerTest, EightBitSamplesAreCentredAndLoopsWrap) {
+  auto b = MakeBuffer(ds_, 2, 44100, 8, {128, 255, 0, 128, 192, 64});
+  b->Play(0, 0, DSBPLAY_LOOPING);
+  auto out = Mix(7);
+  const int16_t left[] = {0, -32768, 16384, 0, -32768, 16384, 0};
+  const int16_t right[] = {32512, 0, -16384, 32512, 0, -16384, 32512};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(left[i], out[2 * i]);
+    EXPECT_EQ(right[i], out[2 * i + 1]);
+  }
+  DWORD play = 0, write = 0, status = 0;
+  b->GetCurrentPosition(&play, &write);
+  EXPECT_EQ(2u, play);
+  b->GetStatus(&status);
+  EXPECT_EQ(DSBSTATUS_PLAYING | DSBSTATUS_LOOPING, status);
+  b->Stop();
+  Mix(3);
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(2u, play);  // stop keeps the position
+  b->Release();
+}
+
+TEST_F(MixerTest, LocksSplitAtTheEndAndDuplicatesShareTheBytes) {
+  auto b = MakeBuffer(ds_, 1, 44100, 16, Mono16({1, 2, 3, 4, 5, 6, 7, 8}));
+  void *p1, *p2;
+  DWORD n1, n2;
+  ASSERT_EQ(DS_OK, b->Lock(12, 8, &p1, &n1, &p2, &n2, 0));
+  EXPECT_EQ(4u, n1);
+  EXPECT_EQ(4u, n2);
+  int16_t nine = 9;
+  std::memcpy(p2, &nine, 2);  // the first sample
+  b->Unlock(p1, n1, p2, n2);
+  EXPECT_EQ(DSERR_INVALIDPARAM, b->Lock(16, 4, &p1, &n1, &p2, &n2, 0));
+  EXPECT_EQ(DSERR_INVALIDPARAM, b->Lock(0, 17, &p1, &n1, &p2, &n2, 0));
+  IDirectSoundBuffer* d = nullptr;
+  ASSERT_EQ(DS_OK, ds_->DuplicateSoundBuffer(b, &d));
+  d->SetVolume(-10000);
+  b->Play(0, 0, 0);
+  d->Play(0, 0, 0);
+  auto out = Mix(2);
+  EXPECT_EQ(9, out[0]);
+  EXPECT_EQ(2, out[2]);
+  void* iface = nullptr;
+  EXPECT_EQ(E_NOINTERFACE, d->QueryInterface(IID_IDirectSound3DBuffer, &iface));
+  EXPECT_EQ(DS_OK, d->QueryInterface(IID_IDirectSoundBuffer8, &iface));
+  static_cast<IDirectSoundBuffer8*>(iface)->Release();
+  d->Release();
+  b->Release();
+}
+
+TEST_F(MixerTest, CreationChecksItsArguments) {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = 3;
+  f.nSamplesPerSec = 44100;
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = 6;
+  DSBUFFERDESC d{};
+  d.dwSize = sizeof d;
+  d.dwBufferBytes = 600;
+  d.lpwfxFormat = &f;
+  IDirectSoundBuffer* b = nullptr;
+  EXPECT_EQ(DSERR_BADFORMAT, ds_->CreateSoundBuffer(&d, &b, nullptr));
+  d.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
+  EXPECT_EQ(DSERR_INVALIDPARAM, ds_->CreateSoundBuffer(&d, &b, nullptr));
+  d.dwBufferBytes = 0;
+  d.lpwfxFormat = nullptr;
+  ASSERT_EQ(DS_OK, ds_->CreateSoundBuffer(&d, &b, nullptr));
+  void* listener = nullptr;
+  EXPECT_EQ(E_NOINTERFACE, b->QueryInterface(IID_IDirectSound3DListener, &listener));
+  b->Release();
+  auto v = MakeBuffer(ds_, 1, 44100, 16, Mono16({1, 2}), 0);
+  EXPECT_EQ(DSERR_CONTROLUNAVAIL, v->SetVolume(-100));
+  v->Release();
+  GUID other{1, 2, 3, {4}};
+  IDirectSound8* none = nullptr;
+  EXPECT_EQ(DSERR_NODRIVER, DirectSoundCreate8(&other, &none, nullptr));
+}
+
+TEST(DSoundDevice, CursorsAdvanceInRealTimeThroughTheAudioDevice) {
+  DSound_SetOfflineMixing(false);
+  IDirectSound8* ds = nullptr;
+  HRESULT hr = DirectSoundCreate8(nullptr, &ds, nullptr);
+  DSound_SetOfflineMixing(true);
+  if (FAILED(hr)) GTEST_SKIP() << "no audio device";
+  std::vector<int16_t> second(44100, 100);
+  auto b = MakeBuffer(ds, 1, 44100, 16, Mono16(second));
+  int16_t out[4];
+  EXPECT_EQ(DSERR_INVALIDCALL, DSound_MixOffline(ds, out, 2));
+  b->Play(0, 0, DSBPLAY_LOOPING);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  DWORD play = 0, write = 0;
+  b->GetCurrentPosition(&play, &write);
+  EXPECT_GT(play, 0u);
+  b->Release();
+  ds->Release();
+}
+
+}  // namespace
