@@ -1,0 +1,607 @@
+#include "script/script_machine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/log.h"
+#include "platform/win32/mbcs.h"
+#include "script/script_file.h"
+
+namespace {
+
+SCRIPT_MACHINE g_machine;
+SCRIPT_HOOKS g_hooks;
+// Native-command argument pointers, reused from call to call.
+std::vector<CScriptOperand*> g_args;
+// The ended file's name, kept across the release of its file for the end hook.
+std::string g_endedName;
+
+const char* const kModule = "scrMain";
+const char* const kKind = "error";
+
+bool CallScriptEnd(const char* name, bool finished) {
+  return g_hooks.ScriptEnd ? g_hooks.ScriptEnd(name, finished) : finished;
+}
+
+// The path that instructions 9 and 10 load: "*" or empty is the running file itself; any other
+// name takes the running file's drive and folder before it and its extension after it. The
+// separators are found character by character, so that a trail byte 0x5C of a double-byte
+// character is not taken for a backslash.
+std::string CompleteFileName(const std::string& running, const char* name) {
+  if (!name[0] || std::strcmp(name, "*") == 0) return running;
+  size_t lastSep = std::string::npos, lastDot = std::string::npos;
+  for (size_t i = 0; i < running.size();) {
+    const unsigned char c = (unsigned char)running[i];
+    if (IsDBCSLeadByte(c) && i + 1 < running.size()) {
+      i += 2;
+      continue;
+    }
+    if (c == '\\' || c == '/') {
+      lastSep = i;
+      lastDot = std::string::npos;
+    } else if (c == '.') {
+      lastDot = i;
+    }
+    ++i;
+  }
+  std::string path = lastSep == std::string::npos ? std::string() : running.substr(0, lastSep + 1);
+  path += name;
+  if (lastDot != std::string::npos) path += running.substr(lastDot);
+  return path;
+}
+
+}  // namespace
+
+SCRIPT_MACHINE& ScriptMachine() { return g_machine; }
+
+void SetScriptHooks(const SCRIPT_HOOKS* hooks) { g_hooks = hooks ? *hooks : SCRIPT_HOOKS(); }
+
+void Script_Error(const char* name, const char* format, ...) {
+  char text[768];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  WriteLog("%s:%s: %s \"%s\"", kModule, kKind, text, name ? name : "");
+}
+
+void Script_ErrorNoName(const char* format, ...) {
+  char text[768];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  WriteLog("%s:%s: %s", kModule, kKind, text);
+}
+
+void Script_LabelReached(const char* label, uint32_t offset) {
+  if (g_hooks.ScriptLabelReached) g_hooks.ScriptLabelReached(label, offset);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Variables
+
+uint32_t GetVar(uint32_t index) {
+  std::vector<uint32_t>& vars = g_machine.variables;
+  if (index < vars.size()) return vars[index];
+  if (index >= SCRIPT_VARIABLE_LIMIT) {
+    Script_ErrorNoName("GetVar: index(%d) limit(%d)", (int)index, (int)SCRIPT_VARIABLE_LIMIT);
+    return 0;
+  }
+  Script_ErrorNoName("GetVar: index(%d)", (int)index);
+  vars.resize((size_t)index + 1, 0);
+  return 0;
+}
+
+void SetVar(uint32_t index, uint32_t value) {
+  std::vector<uint32_t>& vars = g_machine.variables;
+  if (index >= vars.size()) {
+    if (index >= SCRIPT_VARIABLE_LIMIT) {
+      Script_ErrorNoName("SetVar: index(%d) limit(%d)", (int)index, (int)SCRIPT_VARIABLE_LIMIT);
+      return;
+    }
+    Script_ErrorNoName("SetVar: index(%d)", (int)index);
+    vars.resize((size_t)index + 1, 0);
+  }
+  vars[index] = value;
+}
+
+bool Script_AdoptGlobals(uint32_t globalBytes, const std::vector<uint32_t>& globals, const char* name) {
+  SCRIPT_MACHINE& m = g_machine;
+  if (m.globalCount != 0) {
+    if (globalBytes != 0) Script_Error(name, "conflicting-global-data");
+    return true;
+  }
+  const uint32_t count = (uint32_t)globals.size();
+  if (count == 0) return true;
+  if ((size_t)count + m.variables.size() > SCRIPT_VARIABLE_LIMIT) {
+    Script_Error(name, "JumpFile: out-of-memory");
+    return false;
+  }
+  m.globalCount = count;
+  if (m.variables.empty()) {
+    m.variables = globals;
+    return true;
+  }
+  // Variables that exist already (locals of running frames, entries grown by GetVar) move up
+  // behind the new globals.
+  for (CScriptFrame* f : m.frames) f->firstLocal += count;
+  m.variables.insert(m.variables.begin(), globals.begin(), globals.end());
+  return true;
+}
+
+void Script_AppendLocals(const std::vector<uint32_t>& locals) {
+  g_machine.variables.insert(g_machine.variables.end(), locals.begin(), locals.end());
+}
+
+// A frame's locals leave the table. The globals are never taken: at most the entries above the
+// global count can go. When the frame's block is not the last one (a file jump releases the
+// jumping frame below the new one), the block is cut out where it stands and the frames above
+// it move down, so that the remaining frames keep their own locals.
+bool Script_RemoveLocals(uint32_t firstLocal, uint32_t count, const char* name) {
+  if (count == 0) return true;
+  SCRIPT_MACHINE& m = g_machine;
+  const uint32_t size = (uint32_t)m.variables.size();
+  const uint32_t above = size > m.globalCount ? size - m.globalCount : 0;
+  const uint32_t n = std::min(count, above);
+  if (n != count) {
+    Script_Error(name, "SubLocal(%d != %d)", (int)n, (int)count);
+    return false;
+  }
+  if (firstLocal != 0xFFFFFFFFu && firstLocal >= m.globalCount && firstLocal <= size - count &&
+      firstLocal + count != size) {
+    m.variables.erase(m.variables.begin() + firstLocal, m.variables.begin() + firstLocal + count);
+    for (CScriptFrame* f : m.frames)
+      if (f->firstLocal != 0xFFFFFFFFu && f->firstLocal > firstLocal) f->firstLocal -= count;
+    return true;
+  }
+  m.variables.resize(size - count);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+void Script_ReleaseFrame(CScriptFrame* frame) {
+  if (!frame) return;
+  std::vector<CScriptFrame*>& frames = g_machine.frames;
+  auto it = std::find(frames.begin(), frames.end(), frame);
+  if (it != frames.end()) {
+    frames.erase(it);
+    if (frame->file) frame->file->Release(frame->firstLocal);
+    frame->file = nullptr;
+  }
+  delete frame;
+}
+
+bool CScriptFrame::Run(float dt) {
+  if (!file) {
+    Script_ReleaseFrame(this);
+    return false;
+  }
+  return file->Execute(this, dt);
+}
+
+bool LoadCode(CScriptFrame* frame, const char* name, const char* label) {
+  SCRIPT_MACHINE& m = g_machine;
+  if (!frame) return false;
+  if (!name) name = "";
+  CScriptFile* file = nullptr;
+  uint32_t position = SCRIPT_NO_POSITION;
+  bool shared = false;
+  for (CScriptFrame* f : m.frames) {
+    if (f->file && _mbsicmp(reinterpret_cast<const unsigned char*>(f->file->GetName().c_str()),
+                            reinterpret_cast<const unsigned char*>(name)) == 0) {
+      position = f->file->FindLabel(label);
+      if (position == SCRIPT_NO_POSITION) return false;
+      file = f->file;
+      shared = true;
+      break;
+    }
+  }
+  if (!file) {
+    file = new (std::nothrow) CScriptFile;
+    if (!file) {
+      Script_Error(name, "LoadCode: out-of-memory");
+      return false;
+    }
+    position = file->JumpFile(name, label);
+    if (position == SCRIPT_NO_POSITION) {
+      delete file;
+      return false;
+    }
+  }
+  if ((size_t)m.variables.size() + file->GetLocalCount() > SCRIPT_VARIABLE_LIMIT) {
+    Script_Error(name, "LoadCode: out-of-memory");
+    if (!shared) delete file;
+    return false;
+  }
+  if (shared) file->AddRef();
+  frame->file = file;
+  frame->position = position;
+  frame->firstLocal = (uint32_t)m.variables.size();
+  file->AddLocal();
+  m.frames.push_back(frame);
+  return true;
+}
+
+bool Load(const char* name, const char* label) {
+  if (!name) name = "";
+  CScriptFrame* frame = new (std::nothrow) CScriptFrame;
+  if (!frame) {
+    Script_Error(name, "Load: out-of-memory");
+    return false;
+  }
+  if (!LoadCode(frame, name, label)) {
+    Script_ReleaseFrame(frame);
+    return false;
+  }
+  if (g_hooks.ScriptStart) g_hooks.ScriptStart(name, label);
+  return true;
+}
+
+bool LoadGlobal(const char* name) {
+  if (!name) name = "";
+  CScriptFrame* frame = new (std::nothrow) CScriptFrame;
+  if (!frame) {
+    Script_Error(name, "LoadGlobal: out-of-memory");
+    return false;
+  }
+  const bool ok = LoadCode(frame, name, nullptr);
+  Script_ReleaseFrame(frame);
+  if (ok) g_machine.initialGlobals = g_machine.variables;
+  return ok;
+}
+
+uint32_t Branch(const char* label) {
+  SCRIPT_MACHINE& m = g_machine;
+  if (m.frames.empty() || !m.frames.back()->file) return SCRIPT_NO_POSITION;
+  CScriptFrame* top = m.frames.back();
+  const uint32_t p = top->file->FindLabel(label);
+  if (p != SCRIPT_NO_POSITION) top->position = p;
+  return p;
+}
+
+bool RunScript(float dt) {
+  SCRIPT_MACHINE& m = g_machine;
+  while (!m.frames.empty()) {
+    if (!m.frames.back()->Run(dt)) break;
+  }
+  return false;
+}
+
+void ResetGlobals() {
+  SCRIPT_MACHINE& m = g_machine;
+  const size_t n = std::min({m.variables.size(), m.initialGlobals.size(), (size_t)m.globalCount});
+  std::copy(m.initialGlobals.begin(), m.initialGlobals.begin() + n, m.variables.begin());
+}
+
+void ResetScript() {
+  SCRIPT_MACHINE& m = g_machine;
+  ResetGlobals();
+  while (!m.frames.empty()) Script_ReleaseFrame(m.frames.back());
+  m.stack.Clear();
+  m.rerun = false;
+  ++m.generation;
+}
+
+void ShutdownScript() {
+  SCRIPT_MACHINE& m = g_machine;
+  ResetScript();
+  m.stack.Release();
+  m.globalCount = 0;
+  std::vector<uint32_t>().swap(m.variables);
+  std::vector<uint32_t>().swap(m.initialGlobals);
+  std::vector<CScriptOperand*>().swap(g_args);
+  std::string().swap(g_endedName);
+}
+
+bool IsScriptIdle() { return g_machine.frames.empty(); }
+uint32_t GetScriptDepth() { return (uint32_t)g_machine.frames.size(); }
+const char* GetScriptFileName() {
+  if (g_machine.frames.empty() || !g_machine.frames.back()->file) return nullptr;
+  return g_machine.frames.back()->file->GetName().c_str();
+}
+void RequestRerun() { g_machine.rerun = true; }
+
+// ---------------------------------------------------------------------------------------------
+// The interpreter
+//
+// Every failing instruction logs its line and leaves the frame positioned after the whole
+// instruction (its operands included), so that the next run never decodes operand bytes as
+// opcodes. An instruction whose operands run past the end of the code is logged as
+// "truncated" and moves the frame to the end of its code.
+
+bool CScriptFile::Execute(CScriptFrame* frame, float dt) {
+  SCRIPT_MACHINE& m = g_machine;
+  CScriptValueStack& stack = m.stack;
+  const char* name = m_name.c_str();
+
+  if (frame->position == SCRIPT_NO_POSITION) {
+    Script_Error(name, "invalid-position");
+    Script_ReleaseFrame(frame);
+    return false;
+  }
+
+  const uint8_t* const code = m_code.data();
+  const uint32_t size = (uint32_t)m_code.size();
+  auto u32At = [code](uint32_t at) {
+    uint32_t v;
+    std::memcpy(&v, code + at, 4);
+    return v;
+  };
+  // Length of the NUL-terminated text at `at` including its NUL; 0 when it is not terminated
+  // inside the code.
+  auto textLength = [code, size](uint32_t at) -> uint32_t {
+    if (at >= size) return 0;
+    const void* nul = std::memchr(code + at, 0, size - at);
+    return nul ? (uint32_t)(static_cast<const uint8_t*>(nul) - (code + at)) + 1 : 0;
+  };
+
+  while (frame->position < size) {
+    const uint32_t at = frame->position;
+    const uint32_t P = m_codeBase + at;
+    const uint8_t opcode = code[at];
+    const uint32_t left = size - at - 1;  // bytes after the opcode
+
+    // The operand length of fixed-size instructions, checked before anything runs.
+    uint32_t need = 0;
+    switch (opcode) {
+      case 0: need = 1; break;
+      case 2: need = (left >= 1 && code[at + 1] == SCRIPT_OP_CAST) ? 2 : 1; break;
+      case 4: case 5: case 6: case 7: need = 4; break;
+      case 12: need = 5; break;
+      default: break;
+    }
+    if (left < need) {
+      Script_Error(name, "truncated(%d) [%08X]", opcode, P);
+      frame->position = size;
+      return false;
+    }
+
+    switch (opcode) {
+      case 0: {  // push
+        const uint8_t kind = code[at + 1];
+        uint32_t next = at + 2;
+        if (kind == 6 || kind == 9 || kind == 11 || kind == 12) {
+          if (size - next < 4) {
+            Script_Error(name, "truncated(%d) [%08X]", opcode, P);
+            frame->position = size;
+            return false;
+          }
+          const uint32_t v = u32At(next);
+          next += 4;
+          CScriptOperand& slot = stack.PushSlot();
+          if (kind == 6) slot.Set(SCRIPT_TAG_S32, v);
+          else if (kind == 9) slot.Set(SCRIPT_TAG_FLOAT, v);
+          else if (kind == 11) slot.Set(SCRIPT_TAG_VARIABLE, v);
+          else slot.Set(SCRIPT_TAG_VARIABLE, v + frame->firstLocal);
+        } else if (kind == 10) {
+          const uint32_t len = textLength(next);
+          if (!len) {
+            Script_Error(name, "truncated(%d) [%08X]", opcode, P);
+            frame->position = size;
+            return false;
+          }
+          CScriptOperand& slot = stack.PushSlot();
+          slot.SetText(reinterpret_cast<const char*>(code + next));
+          slot.operandClass = SCRIPT_CLASS_INTEGER;
+          next += len;
+        } else {
+          // No operand layout is defined for other kinds: the instruction ends at its kind byte.
+          Script_Error(name, "push(%d) [%08X]", kind, P + 1);
+          frame->position = next;
+          return false;
+        }
+        frame->position = next;
+        break;
+      }
+
+      case 1:  // pop
+        frame->position = at + 1;
+        if (stack.Empty()) {
+          Script_Error(name, "pop [%08X]", P + 1);
+          return false;
+        }
+        stack.Pop();
+        break;
+
+      case 2: {  // operator
+        const uint8_t op = code[at + 1];
+        frame->position = at + 1 + need;
+        if (stack.Empty()) {
+          Script_Error(name, "ope(1:%d) [%08X]", op, P);
+          return false;
+        }
+        CScriptOperand& y = stack.Top();
+        if (op < SCRIPT_OP_CAST) {
+          y = CScriptOperand::Unary(op, y);
+          break;
+        }
+        if (op == SCRIPT_OP_CAST) {
+          const uint8_t kind = code[at + 2];
+          if (kind < SCRIPT_TAG_BOOL || kind > SCRIPT_TAG_FLOAT) {
+            Script_Error(name, "ope(cast:%d) [%08X]", kind, P + 2);
+            stack.Pop();
+            return false;
+          }
+          y = y.Cast(kind);
+          break;
+        }
+        if (stack.Size() < 2) {
+          Script_Error(name, "ope(2:%d) [%08X]", op, P + 1);
+          stack.Pop();
+          return false;
+        }
+        CScriptOperand& x = stack.At(stack.Size() - 2);
+        if (op <= SCRIPT_OP_OR) {
+          x = CScriptOperand::Binary(op, x, y);
+        } else if (op == SCRIPT_OP_ASSIGN) {
+          x = CScriptOperand::Assign(y, x);
+        } else if (op > SCRIPT_OP_ASSIGN && op <= SCRIPT_OP_XOR_ASSIGN) {
+          x = CScriptOperand::CompoundAssign(op, y, x);
+        } else {
+          Script_Error(name, "ope(Y ?(%d) X) [%08X]", op, P + 1);
+          stack.Pop(2);
+          return false;
+        }
+        stack.Pop();
+        break;
+      }
+
+      case 3: {  // end
+        g_endedName.assign(m_name);
+        Script_ReleaseFrame(frame);  // may destroy this file
+        return CallScriptEnd(g_endedName.c_str(), true);
+      }
+
+      case 4: {  // jump
+        const uint32_t index = u32At(at + 1);
+        frame->position = at + 5;
+        if (index >= m_positions.size()) {
+          Script_Error(name, "jump(%d) [%08X]", (int)index, P + 1);
+          return false;
+        }
+        frame->position = m_positions[index];
+        break;
+      }
+
+      case 5:    // jump if false
+      case 6: {  // jump if true
+        const bool ifTrue = opcode == 6;
+        const uint32_t index = u32At(at + 1);
+        frame->position = at + 5;
+        if (stack.Empty()) {
+          Script_Error(name, ifTrue ? "tjump [%08X]" : "fjump [%08X]", P);
+          return false;
+        }
+        CScriptOperand& top = stack.Top();
+        const bool nonZero = top.GetInt() != 0;
+        if (nonZero == ifTrue) {
+          if (index >= m_positions.size()) {
+            Script_Error(name, ifTrue ? "tjump(%d) [%08X]" : "fjump(%d) [%08X]", (int)index, P + 1);
+            return false;
+          }
+          frame->position = m_positions[index];
+          top.Set(SCRIPT_TAG_BOOL, ifTrue ? 1 : 0);
+        } else {
+          stack.Pop();
+        }
+        break;
+      }
+
+      case 7: {  // case jump
+        const uint32_t index = u32At(at + 1);
+        frame->position = at + 5;
+        if (stack.Size() < 2) {
+          Script_Error(name, "ejump [%08X]", P);
+          return false;
+        }
+        const CScriptOperand& y = stack.Top();
+        const CScriptOperand& x = stack.At(stack.Size() - 2);
+        if (CScriptOperand::Binary(SCRIPT_OP_EQUAL, x, y).GetBool()) {
+          stack.Pop(2);
+          if (index >= m_positions.size()) {
+            Script_Error(name, "ejump(%d) [%08X]", (int)index, P + 1);
+            return false;
+          }
+          frame->position = m_positions[index];
+        } else {
+          stack.Pop();  // the switch value stays for the next case
+        }
+        break;
+      }
+
+      case 8: {  // go to label
+        const uint32_t len = textLength(at + 1);
+        if (!len) {
+          Script_Error(name, "truncated(%d) [%08X]", opcode, P);
+          frame->position = size;
+          return false;
+        }
+        const uint32_t generation = m.generation;
+        frame->position = FindLabel(reinterpret_cast<const char*>(code + at + 1));
+        if (m.generation != generation) return false;
+        break;
+      }
+
+      case 9:     // jump to file
+      case 10: {  // call file
+        const uint32_t nameLen = textLength(at + 1);
+        const uint32_t labelLen = nameLen ? textLength(at + 1 + nameLen) : 0;
+        if (!labelLen) {
+          Script_Error(name, "truncated(%d) [%08X]", opcode, P);
+          frame->position = size;
+          return false;
+        }
+        frame->position = at + 1 + nameLen + labelLen;
+        const std::string path = CompleteFileName(m_name, reinterpret_cast<const char*>(code + at + 1));
+        const std::string label(reinterpret_cast<const char*>(code + at + 1 + nameLen));
+        const uint32_t generation = m.generation;
+        const bool loaded = Load(path.c_str(), label.c_str());
+        if (opcode == 9 && loaded && m.generation == generation) Script_ReleaseFrame(frame);
+        return true;
+      }
+
+      case 11: {  // message
+        const uint32_t len = textLength(at + 1);
+        if (!len) {
+          Script_Error(name, "truncated(%d) [%08X]", opcode, P);
+          frame->position = size;
+          return false;
+        }
+        frame->position = at + 1 + len;
+        const char* text = reinterpret_cast<const char*>(code + at + 1);
+        return g_hooks.ShowMessageText ? g_hooks.ShowMessageText(text) : true;
+      }
+
+      case 12: {  // native command
+        const uint32_t group = u32At(at + 1);
+        const uint32_t n = code[at + 5];
+        frame->position = at + 6;
+        const uint32_t depth = stack.Size();
+        if (depth < n) {
+          Script_Error(name, "arg(%d) stack(-%d) [%08X]", (int)n, (int)(n - depth - 1), P + 6);
+          return false;
+        }
+        if (g_args.size() < n) g_args.resize(256);
+        for (uint32_t i = 0; i < n; ++i) g_args[i] = &stack.At(depth - n + i);
+        SCRIPT_ARGS args;
+        args.items = g_args.data();
+        args.count = n;
+        m.rerun = false;
+        const uint32_t generation = m.generation;
+        const bool result = g_hooks.ExecFunction ? g_hooks.ExecFunction(group, args, dt) : true;
+        // A command that reset the machine (restart, game load) took this frame and the stack
+        // with it: the instruction is over.
+        if (m.generation != generation) return result;
+        if (m.rerun) {
+          frame->position = at;
+        } else {
+          stack.Pop(n);
+          stack.PushSlot().Set(SCRIPT_TAG_NONE, SCRIPT_PAYLOAD_EMPTY);
+        }
+        return result;
+      }
+
+      default:
+        frame->position = at + 1;
+        Script_Error(name, "code(%d) [%08X]", opcode, P);
+        return false;
+    }
+  }
+
+  // The code has run out (also after a go-to label that was not found).
+  if (stack.Empty()) {
+    g_endedName.assign(m_name);
+    Script_ReleaseFrame(frame);
+    return CallScriptEnd(g_endedName.c_str(), false);
+  }
+  Script_Error(name, "finish: stack(%d) [%08X]", (int)stack.Size(), m_codeBase + frame->position);
+  Script_ReleaseFrame(frame);
+  return false;
+}

@@ -1,0 +1,76 @@
+// scrasm: assembles the text form of a script into a ".scr" file, or writes a ".scr" file back
+// in the text form.
+//   scrasm asm SOURCE.txt OUT.scr
+//   scrasm dis IN.scr [OUT.txt]      (standard output without OUT)
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/scrasm/scrasm.h"
+
+namespace {
+
+bool ReadAll(const char* path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool WriteAll(const char* path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(static_cast<const char*>(data), (std::streamsize)size);
+  return (bool)out;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: scrasm asm SOURCE.txt OUT.scr\n       scrasm dis IN.scr [OUT.txt]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string mode = argv[1];
+  std::string input;
+  if (!ReadAll(argv[2], &input)) {
+    std::fprintf(stderr, "scrasm: cannot read %s\n", argv[2]);
+    return 1;
+  }
+  std::string error;
+  if (mode == "asm") {
+    if (argc != 4) return Usage();
+    std::vector<uint8_t> bytes;
+    if (!scrasm::Assemble(input, &bytes, &error)) {
+      std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
+      return 1;
+    }
+    if (!WriteAll(argv[3], bytes.data(), bytes.size())) {
+      std::fprintf(stderr, "scrasm: cannot write %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
+  }
+  if (mode == "dis") {
+    if (argc > 4) return Usage();
+    std::string text;
+    if (!scrasm::Disassemble(input.data(), input.size(), &text, &error)) {
+      std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
+      return 1;
+    }
+    if (argc == 4) {
+      if (!WriteAll(argv[3], text.data(), text.size())) {
+        std::fprintf(stderr, "scrasm: cannot write %s\n", argv[3]);
+        return 1;
+      }
+    } else {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    return 0;
+  }
+  return Usage();
+}
