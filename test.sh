@@ -18,7 +18,7 @@ ctest --test-dir build-test -j "$jobs" --output-on-failure
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVO_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$jobs"
 for b in build-bench/bench/*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.05 || { echo "benchmark $b failed"; exit 1; }
 done

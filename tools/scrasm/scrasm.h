@@ -639,11 +639,18 @@ inline bool Disassemble(const void* data, size_t size, std::string* out, std::st
   std::string s;
   char buf[64];
   s += "; script file\n";
-  if (img.reserved) s += ".header " + std::to_string(img.reserved) + "\n";
+  if (img.reserved) {
+    s += ".header ";
+    s += std::to_string(img.reserved);
+    s += '\n';
+  }
   auto words = [&](const char* directive, const std::vector<uint32_t>& v) {
     for (size_t i = 0; i < v.size(); i += 8) {
       s += directive;
-      for (size_t k = i; k < v.size() && k < i + 8; ++k) s += " " + std::to_string((int32_t)v[k]);
+      for (size_t k = i; k < v.size() && k < i + 8; ++k) {
+        s += ' ';
+        s += std::to_string((int32_t)v[k]);
+      }
       s += "\n";
     }
   };
