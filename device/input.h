@@ -1,0 +1,82 @@
+// Keyboard, mouse and pad input through DirectInput 8: one global holder polled once per frame,
+// keeping this poll's state and the previous one so that callers see keys and buttons that are
+// down, went down or went up.
+#pragma once
+#include "platform/dinput/dinput.h"
+#include "platform/win32/types.h"
+
+// Device-mask bits of SetAcquire and Poll.
+enum : DWORD {
+  DI_DEVICE_KEYBOARD = 1,
+  DI_DEVICE_MOUSE = 2,
+  DI_DEVICE_PAD = 4,
+  DI_DEVICE_ALL = 7,
+};
+
+class DIApplication {
+ public:
+  DIApplication();
+  ~DIApplication();
+  DIApplication(const DIApplication&) = delete;
+  DIApplication& operator=(const DIApplication&) = delete;
+
+  HRESULT Initialize(HINSTANCE instance);
+  HRESULT SetKeyboardDevice(HWND window, DWORD flags);
+  HRESULT SetMouseDevice(HWND window, DWORD flags);
+  HRESULT SetPadDevice(HWND window, const GUID* guid, DWORD flags);
+  HRESULT SetPadRange(LONG minimum, LONG maximum);
+  HRESULT SetAcquire(DWORD mask, BOOL on);
+  HRESULT Poll(DWORD mask);
+  HRESULT PollDevice(IDirectInputDevice8A* device);
+
+  // Codes and buttons outside the state tables answer 0.
+  BOOL IsKeyDown(int code) const;
+  BOOL IsKeyPressed(int code) const;  // down at this poll, up at the previous one
+  BOOL IsMouseDown(int button) const;
+  BOOL IsMousePressed(int button) const;
+  BOOL IsMouseReleased(int button) const;
+  void GetPadState(DIJOYSTATE2* out) const;
+  BOOL IsPadDown(int button) const;
+  BOOL IsPadPressed(int button) const;
+
+  // The state of the last poll and the settings read when the devices were set up.
+  const DIMOUSESTATE2& GetMouseState() const { return m_MouseState; }
+  DWORD GetDeviceMask() const { return m_DeviceMask; }
+  double GetKeyRepeatDelay() const { return m_KeyRepeatDelay; }
+  double GetKeyRepeatInterval() const { return m_KeyRepeatInterval; }
+  BOOL GetSwapButtons() const { return m_SwapButtons; }
+  DWORD GetWheelGranularity() const { return m_WheelGranularity; }
+  LONG GetPadMinimum() const { return m_PadMin; }
+  LONG GetPadMaximum() const { return m_PadMax; }
+
+ private:
+  IDirectInput8A* m_DirectInput;
+  IDirectInputDevice8A* m_Keyboard;
+  IDirectInputDevice8A* m_Mouse;
+  IDirectInputDevice8A* m_Pad;
+  DWORD m_DeviceMask;
+  HINSTANCE m_Instance;
+  HWND m_PadWindow;
+  DIDEVCAPS m_KeyboardCaps;
+  BYTE m_KeyState[256];
+  BYTE m_PrevKeyState[256];
+  double m_KeyRepeatDelay;
+  double m_KeyRepeatInterval;
+  DIDEVCAPS m_MouseCaps;
+  BOOL m_SwapButtons;
+  DWORD m_WheelGranularity;
+  DIMOUSESTATE2 m_MouseState;
+  DIMOUSESTATE2 m_PrevMouseState;
+  DIDEVCAPS m_PadCaps;
+  LONG m_PadMin;
+  LONG m_PadMax;
+  DIJOYSTATE2 m_PadState;
+  DIJOYSTATE2 m_PrevPadState;
+};
+
+extern DIApplication* g_DIApplication;
+
+// Replaces g_DIApplication by a new instance and initialises it; on failure the global is null.
+HRESULT DI_CreateApplication(HINSTANCE instance);
+// Releases the devices and the DirectInput object and clears g_DIApplication.
+void DI_DestroyApplication();

@@ -1,0 +1,43 @@
+// Platform-internal controls of the Direct3D 9 stand-in, for the window layer, the automation
+// layer and tests. Not part of the Direct3D interface the game calls.
+#pragma once
+#include <cstdint>
+
+#include "platform/d3d9/d3d9.h"
+
+// Attaches an SDL window (an SDL_Window*, created with SDL_WINDOW_OPENGL) to a device window
+// handle: Present of a device whose window is hwnd shows the back buffer there, scaled to the
+// window and flipped right side up, and the hardware cursor is set on it. A null sdlWindow
+// detaches. Without an attached window Present keeps the picture in the back buffer only.
+void D3D9_AttachWindow(HWND hwnd, void* sdlWindow);
+
+// Reads the current back buffer (back buffer 0) as A8R8G8B8 pixels, top row first, into
+// out (width * height values; X8R8G8B8 back buffers read with alpha 0xFF). With a null out
+// only the size is reported. Answers false without a device.
+bool D3D9_ReadBackBuffer(IDirect3DDevice9* device, uint32_t* out, UINT* width, UINT* height);
+
+// Reads a rectangle (whole surface when null) of any surface as A8R8G8B8 pixels, top row
+// first; GPU surfaces are read back. False for a bad rectangle or unsupported format.
+bool D3D9_ReadSurface(IDirect3DSurface9* surface, const RECT* rect, uint32_t* out);
+// Writes A8R8G8B8 pixels (top row first) into a rectangle (whole surface when null) of any
+// colour surface, converting to its format; GPU surfaces are uploaded.
+bool D3D9_WriteSurface(IDirect3DSurface9* surface, const RECT* rect, const uint32_t* in);
+
+// Makes the device report a cooperative level: D3DERR_DEVICELOST (Present and Reset fail
+// with it), then D3DERR_DEVICENOTRESET (Reset succeeds and the level returns to D3D_OK).
+// D3D_OK clears the simulation.
+void D3D9_SetCooperativeLevel(IDirect3DDevice9* device, HRESULT level);
+
+// Device-capability overrides for tests, applied to every Direct3D object of the process:
+// a texture/surface format that CheckDeviceFormat refuses (supported again with false), and
+// whether the adapter reports hardware transform and lighting. D3D9_ResetOverrides clears all.
+void D3D9_SetFormatRefused(D3DFORMAT format, bool refused);
+void D3D9_SetHardwareTransformAndLight(bool available);
+void D3D9_ResetOverrides();
+
+// Video memory in bytes as the GL driver reports it (NVX or ATI memory-info extensions);
+// false (and zeros) when the driver reports nothing or no GL context can be made.
+bool D3D9_QueryVideoMemory(uint64_t* total, uint64_t* available);
+
+// Number of GLSL programs generated so far by all devices (the program cache's size).
+UINT D3D9_GetProgramCount();

@@ -1,0 +1,104 @@
+// Result-code names.
+#include "platform/d3d9/dxerr.h"
+
+namespace {
+
+constexpr HRESULT Make(uint32_t sev, uint32_t fac, uint32_t code) {
+  return (HRESULT)((sev << 31) | (fac << 16) | code);
+}
+constexpr uint32_t kD3D = 0x876, kDS = 0x878, kWin32 = 7;
+
+struct Name {
+  HRESULT hr;
+  const char* name;
+};
+
+const Name kNames[] = {
+    {(HRESULT)0, "S_OK"},
+    {(HRESULT)1, "S_FALSE"},
+    {(HRESULT)0x80004005, "E_FAIL"},
+    {(HRESULT)0x8007000E, "E_OUTOFMEMORY"},
+    {(HRESULT)0x80070057, "E_INVALIDARG"},
+    {(HRESULT)0x80004001, "E_NOTIMPL"},
+    {(HRESULT)0x80004002, "E_NOINTERFACE"},
+    {(HRESULT)0x80004003, "E_POINTER"},
+    {(HRESULT)0x80004004, "E_ABORT"},
+    {(HRESULT)0x80070005, "E_ACCESSDENIED"},
+    {(HRESULT)0x80070006, "E_HANDLE"},
+    {(HRESULT)0x8000000A, "E_PENDING"},
+    {(HRESULT)0x8000FFFF, "E_UNEXPECTED"},
+    {(HRESULT)0x80040154, "REGDB_E_CLASSNOTREG"},
+    {(HRESULT)0x80040110, "CLASS_E_NOAGGREGATION"},
+    {(HRESULT)0x800401F0, "CO_E_NOTINITIALIZED"},
+    // Direct3D 9
+    {Make(1, kD3D, 2072), "D3DERR_WRONGTEXTUREFORMAT"},
+    {Make(1, kD3D, 2073), "D3DERR_UNSUPPORTEDCOLOROPERATION"},
+    {Make(1, kD3D, 2074), "D3DERR_UNSUPPORTEDCOLORARG"},
+    {Make(1, kD3D, 2075), "D3DERR_UNSUPPORTEDALPHAOPERATION"},
+    {Make(1, kD3D, 2076), "D3DERR_UNSUPPORTEDALPHAARG"},
+    {Make(1, kD3D, 2077), "D3DERR_TOOMANYOPERATIONS"},
+    {Make(1, kD3D, 2078), "D3DERR_CONFLICTINGTEXTUREFILTER"},
+    {Make(1, kD3D, 2079), "D3DERR_UNSUPPORTEDFACTORVALUE"},
+    {Make(1, kD3D, 2081), "D3DERR_CONFLICTINGRENDERSTATE"},
+    {Make(1, kD3D, 2082), "D3DERR_UNSUPPORTEDTEXTUREFILTER"},
+    {Make(1, kD3D, 2086), "D3DERR_CONFLICTINGTEXTUREPALETTE"},
+    {Make(1, kD3D, 2087), "D3DERR_DRIVERINTERNALERROR"},
+    {Make(1, kD3D, 2150), "D3DERR_NOTFOUND"},
+    {Make(1, kD3D, 2151), "D3DERR_MOREDATA"},
+    {Make(1, kD3D, 2152), "D3DERR_DEVICELOST"},
+    {Make(1, kD3D, 2153), "D3DERR_DEVICENOTRESET"},
+    {Make(1, kD3D, 2154), "D3DERR_NOTAVAILABLE"},
+    {Make(1, kD3D, 380), "D3DERR_OUTOFVIDEOMEMORY"},
+    {Make(1, kD3D, 2155), "D3DERR_INVALIDDEVICE"},
+    {Make(1, kD3D, 2156), "D3DERR_INVALIDCALL"},
+    {Make(1, kD3D, 2157), "D3DERR_DRIVERINVALIDCALL"},
+    {Make(1, kD3D, 540), "D3DERR_WASSTILLDRAWING"},
+    {Make(0, kD3D, 2159), "D3DOK_NOAUTOGEN"},
+    // D3DX
+    {Make(1, kD3D, 2900), "D3DXERR_CANNOTMODIFYINDEXBUFFER"},
+    {Make(1, kD3D, 2901), "D3DXERR_INVALIDMESH"},
+    {Make(1, kD3D, 2902), "D3DXERR_CANNOTATTRSORT"},
+    {Make(1, kD3D, 2903), "D3DXERR_SKINNINGNOTSUPPORTED"},
+    {Make(1, kD3D, 2904), "D3DXERR_TOOMANYINFLUENCES"},
+    {Make(1, kD3D, 2905), "D3DXERR_INVALIDDATA"},
+    {Make(1, kD3D, 2906), "D3DXERR_LOADEDMESHASNODATA"},
+    {Make(1, kD3D, 2907), "D3DXERR_DUPLICATENAMEDFRAGMENT"},
+    {Make(1, kD3D, 2908), "D3DXERR_CANNOTREMOVELASTITEM"},
+    // DirectSound
+    {Make(1, kDS, 10), "DSERR_ALLOCATED"},
+    {Make(1, kDS, 30), "DSERR_CONTROLUNAVAIL"},
+    {Make(1, kDS, 50), "DSERR_INVALIDCALL"},
+    {Make(1, kDS, 70), "DSERR_PRIOLEVELNEEDED"},
+    {Make(1, kDS, 100), "DSERR_BADFORMAT"},
+    {Make(1, kDS, 120), "DSERR_NODRIVER"},
+    {Make(1, kDS, 130), "DSERR_ALREADYINITIALIZED"},
+    {Make(1, kDS, 150), "DSERR_BUFFERLOST"},
+    {Make(1, kDS, 160), "DSERR_OTHERAPPHASPRIO"},
+    {Make(1, kDS, 170), "DSERR_UNINITIALIZED"},
+    {Make(1, kDS, 180), "DSERR_BUFFERTOOSMALL"},
+    {Make(1, kDS, 190), "DSERR_DS8_REQUIRED"},
+    {Make(1, kDS, 200), "DSERR_SENDLOOP"},
+    {Make(1, kDS, 210), "DSERR_BADSENDBUFFERGUID"},
+    {Make(1, kDS, 220), "DSERR_FXUNAVAILABLE"},
+    {Make(1, kDS, 4449), "DSERR_OBJECTNOTFOUND"},
+    // DirectInput (Win32-based codes)
+    {Make(1, kWin32, 30), "DIERR_INPUTLOST"},
+    {Make(1, kWin32, 12), "DIERR_NOTACQUIRED"},
+    {Make(1, kWin32, 21), "DIERR_NOTINITIALIZED"},
+    {Make(1, kWin32, 170), "DIERR_ACQUIRED"},
+    {Make(1, kWin32, 2), "DIERR_NOTFOUND"},
+    {Make(1, kWin32, 1167), "DIERR_UNPLUGGED"},
+    {Make(1, kWin32, 1247), "DIERR_ALREADYINITIALIZED"},
+    {Make(1, kWin32, 1150), "DIERR_OLDDIRECTINPUTVERSION"},
+    {Make(1, kWin32, 1154), "DIERR_BADDRIVERVER"},
+    {Make(0, 0, 1), "S_FALSE"},
+};
+
+}  // namespace
+
+const char* DXGetErrorString9A(HRESULT hr) {
+  for (const Name& n : kNames) {
+    if (n.hr == hr) return n.name;
+  }
+  return "Unknown";
+}

@@ -1,0 +1,188 @@
+// D3DTexture on the headless device: a picture drawn pixel-exact, the file cache, the format
+// fallback chain, the size divisor and names.
+#include "device/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device/d3d_application.h"
+#include "platform/d3d9/d3d9_control.h"
+#include "platform/d3dx9/image.h"
+#include "support/game_folder.h"
+#include "support/image_builder.h"
+
+namespace {
+
+class TextureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = new GameFolder();
+    D3D9_ResetOverrides();
+    D3D_SetTextureDivisor(1);
+    ASSERT_TRUE(D3D_CreateApplication());
+    D3DPRESENT_PARAMETERS pp = g_D3DPresentParameters;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    ASSERT_EQ(g_D3DApplication->SetDevice(nullptr, &pp, 0, D3DDEVTYPE_HAL, 0x44), S_OK);
+    dev_ = g_D3DApplication->m_pDevice;
+  }
+  void TearDown() override {
+    if (dev_) dev_->SetTexture(0, nullptr);
+    D3D_DestroyAll();
+    g_D3DApplication = nullptr;
+    D3D9_ResetOverrides();
+    D3D_SetTextureDivisor(1);
+    delete folder_;
+  }
+  std::string WritePicture(const std::string& name, uint32_t w, uint32_t h, bool alpha) {
+    pixels_ = PatternPixels(w, h, alpha);
+    folder_->Write(name, BuildPng(w, h, pixels_, alpha ? PngKind::kRgba : PngKind::kRgb));
+    return folder_->Game(name);
+  }
+  GameFolder* folder_ = nullptr;
+  IDirect3DDevice9* dev_ = nullptr;
+  std::vector<uint32_t> pixels_;
+};
+
+TEST_F(TextureTest, PictureDrawnThroughItsOwnDrawReadsBackPixelExact) {
+  std::string path = WritePicture("bmp/pic.png", 100, 50, false);
+  D3DTexture* t = nullptr;
+  ASSERT_EQ(D3D_CreateTextureFromFile(path.c_str(), &t, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE), S_OK);
+  EXPECT_EQ(t->GetWidth(), 128u);
+  EXPECT_EQ(t->GetHeight(), 64u);
+  EXPECT_EQ(t->GetImageWidth(), 100u);
+  EXPECT_EQ(t->GetImageHeight(), 50u);
+  EXPECT_EQ(t->m_Format, D3DFMT_X8R8G8B8);
+  EXPECT_STREQ(t->GetName(nullptr), "pic.png");
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  dev_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  dev_->BeginScene();
+  ASSERT_EQ(t->Draw(10, 20, nullptr, 0xFFFFFFFF), S_OK);
+  dev_->EndScene();
+  UINT w = 0, h = 0;
+  D3D9_ReadBackBuffer(dev_, nullptr, &w, &h);
+  std::vector<uint32_t> px((size_t)w * h);
+  D3D9_ReadBackBuffer(dev_, px.data(), &w, &h);
+  for (int y = 18; y < 72; ++y)
+    for (int x = 8; x < 112; ++x) {
+      bool inside = x >= 10 && x < 110 && y >= 20 && y < 70;
+      uint32_t expected = inside ? pixels_[(size_t)(y - 20) * 100 + (x - 10)] : 0xFF000000u;
+      ASSERT_EQ(px[(size_t)y * w + x], expected) << x << "," << y;
+    }
+  t->Release();
+}
+
+TEST_F(TextureTest, FileCacheSharesByPathFormatAndFilter) {
+  std::string path = WritePicture("bmp/Share.png", 8, 8, true);
+  std::string other = path;
+  for (char& c : other) c = (char)toupper((unsigned char)c);
+  D3DTexture *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr, *e = nullptr;
+  ASSERT_EQ(D3D_CreateTextureFromFile(path.c_str(), &a, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 2), S_OK);
+  // The same file under another case, any format, the same filter: shared.
+  ASSERT_EQ(D3D_CreateTextureFromFile(path.c_str(), &b, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 2), S_OK);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->GetRefCount(), 2u);
+  EXPECT_EQ(D3D_FindTextureByFile(other.c_str(), 1, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE), a);
+  EXPECT_EQ(D3D_FindTextureByFile(path.c_str(), 1, D3DFMT_X8R8G8B8, 2), nullptr);
+  EXPECT_EQ(D3D_FindTextureByFile(path.c_str(), 1, D3DFMT_UNKNOWN, 3), nullptr);
+  EXPECT_EQ(D3D_FindTextureByName("share.PNG", 1, D3DFMT_UNKNOWN, 2), a);
+  // Flags bit 0: a new texture; another filter: a new texture.
+  ASSERT_EQ(D3D_CreateTextureFromFile(path.c_str(), &c, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 2), S_OK);
+  EXPECT_NE(c, a);
+  ASSERT_EQ(D3D_CreateTextureFromFile(path.c_str(), &d, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 3), S_OK);
+  EXPECT_NE(d, a);
+  // A texture made empty under the path is never handed out by the cache.
+  ASSERT_EQ(c->Create(16, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED), S_OK);
+  a->Release();
+  b->Release();
+  d->Release();
+  ASSERT_EQ(D3D_CreateTextureFromFile(path.c_str(), &e, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 2), S_OK);
+  EXPECT_NE(e, c);
+  EXPECT_EQ(e->GetRefCount(), 1u);
+  c->Release();
+  e->Release();
+  // A missing file: the texture is handed out without a Direct3D texture and E_FAIL logged.
+  D3DTexture* missing = nullptr;
+  EXPECT_EQ(D3D_CreateTextureFromFile(folder_->Game("bmp\\none.png").c_str(), &missing, 0, 0, D3DFMT_UNKNOWN,
+                                      D3DPOOL_MANAGED, 1),
+            E_FAIL);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->GetTexture(), nullptr);
+  EXPECT_NE(folder_->Log().find("D3DTexture::Create(file): E_FAIL"), std::string::npos);
+  missing->Release();
+}
+
+TEST_F(TextureTest, FormatFallbackChain) {
+  std::string alphaPath = WritePicture("a.png", 4, 4, true);
+  D3D9_SetFormatRefused(D3DFMT_A8R8G8B8, true);
+  D3DTexture* t = nullptr;
+  ASSERT_EQ(D3D_CreateTextureFromFile(alphaPath.c_str(), &t, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 1), S_OK);
+  EXPECT_EQ(t->m_Format, D3DFMT_A4R4G4B4);
+  t->Release();
+  D3D9_SetFormatRefused(D3DFMT_A4R4G4B4, true);
+  ASSERT_EQ(D3D_CreateTextureFromFile(alphaPath.c_str(), &t, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 1), S_OK);
+  EXPECT_EQ(t->m_Format, D3DFMT_X8R8G8B8);
+  t->Release();
+  D3D9_SetFormatRefused(D3DFMT_X8R8G8B8, true);
+  ASSERT_EQ(D3D_CreateTextureFromFile(alphaPath.c_str(), &t, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 1), S_OK);
+  EXPECT_EQ(t->m_Format, D3DFMT_R5G6B5);
+  t->Release();
+  D3D9_SetFormatRefused(D3DFMT_R5G6B5, true);
+  EXPECT_EQ(D3D_CreateTextureFromFile(alphaPath.c_str(), &t, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 1),
+            D3DERR_NOTAVAILABLE);
+  EXPECT_NE(folder_->Log().find("D3DTexture::Create(memory): D3DERR_NOTAVAILABLE"), std::string::npos);
+  t->Release();
+}
+
+TEST_F(TextureTest, DivisorShrinksWithTheLinearFilterAndNeverToZero) {
+  D3D_SetTextureDivisor(0);
+  EXPECT_EQ(D3D_GetTextureDivisor(), 1u);
+  std::string big = WritePicture("big.png", 256, 256, false);
+  D3D_SetTextureDivisor(2);
+  D3DTexture* t = nullptr;
+  ASSERT_EQ(D3D_CreateTextureFromFile(big.c_str(), &t, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE), S_OK);
+  EXPECT_EQ(t->GetWidth(), 128u);
+  EXPECT_EQ(t->GetImageWidth(), 128u);
+  EXPECT_EQ(t->GetImageHeight(), 128u);
+  EXPECT_EQ(t->m_Filter, (DWORD)D3DX_FILTER_LINEAR);
+  t->Release();
+  // 6x3 divided by 4 is 1x1 (never 0), placed top-left in its surface.
+  std::string small = WritePicture("small.png", 6, 3, false);
+  D3D_SetTextureDivisor(4);
+  ASSERT_EQ(D3D_CreateTextureFromFile(small.c_str(), &t, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE),
+            S_OK);
+  EXPECT_EQ(t->GetImageWidth(), 1u);
+  EXPECT_EQ(t->GetImageHeight(), 1u);
+  EXPECT_EQ(t->GetWidth(), 1u);
+  t->Release();
+}
+
+TEST_F(TextureTest, NamesAndRestoreWithoutBackup) {
+  D3DTexture* t = nullptr;
+  ASSERT_EQ(D3D_CreateTexture(&t, 20, 10, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED), S_OK);
+  char buffer[32] = "unchanged";
+  EXPECT_EQ(t->GetName(buffer), nullptr);
+  EXPECT_STREQ(buffer, "unchanged");
+  EXPECT_EQ(t->GetWidth(), 32u);
+  EXPECT_EQ(t->GetImageWidth(), 20u);
+  ASSERT_EQ(t->SetName("RENDER"), S_OK);
+  EXPECT_STREQ(t->GetName(buffer), "RENDER");
+  // Released and restored without a backup: opaque black.
+  t->m_pTexture->Release();
+  t->m_pTexture = nullptr;
+  ASSERT_EQ(t->Restore(nullptr), S_OK);
+  IDirect3DSurface9* s = nullptr;
+  t->m_pTexture->GetSurfaceLevel(0, &s);
+  uint32_t px = 0;
+  RECT r = {3, 3, 4, 4};
+  D3D9_ReadSurface(s, &r, &px);
+  EXPECT_EQ(px, 0xFF000000u);
+  s->Release();
+  t->Release();
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// D3DX image services: formats reported and loaded, texture placement, surface copies, PNG
+// saving and rejection of malformed files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/image_builder.h"
+#include "platform/d3d9/d3d9_control.h"
+#include "platform/d3dx9/image.h"
+
+namespace {
+
+class ImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d_, nullptr);
+    D3DPRESENT_PARAMETERS pp = {};
+    pp.BackBufferWidth = 32;
+    pp.BackBufferHeight = 32;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_), D3D_OK);
+  }
+  void TearDown() override {
+    if (dev_) dev_->Release();
+    if (d3d_) d3d_->Release();
+  }
+  std::vector<uint32_t> Level0(IDirect3DTexture9* t, UINT* w, UINT* h) {
+    D3DSURFACE_DESC d;
+    t->GetLevelDesc(0, &d);
+    *w = d.Width;
+    *h = d.Height;
+    IDirect3DSurface9* s = nullptr;
+    t->GetSurfaceLevel(0, &s);
+    std::vector<uint32_t> px((size_t)d.Width * d.Height);
+    EXPECT_TRUE(D3D9_ReadSurface(s, nullptr, px.data()));
+    s->Release();
+    return px;
+  }
+  IDirect3D9* d3d_ = nullptr;
+  IDirect3DDevice9* dev_ = nullptr;
+};
+
+TEST_F(ImageTest, FormatFollowsAlphaOrTransparencyChunk) {
+  auto opaque = PatternPixels(5, 3, false);
+  auto alpha = PatternPixels(5, 3, true);
+  struct Case {
+    std::vector<uint8_t> file;
+    D3DFORMAT format;
+    D3DXIMAGE_FILEFORMAT ff;
+  } cases[] = {
+      {BuildPng(5, 3, alpha, PngKind::kRgba), D3DFMT_A8R8G8B8, D3DXIFF_PNG},
+      {BuildPng(5, 3, opaque, PngKind::kRgb), D3DFMT_X8R8G8B8, D3DXIFF_PNG},
+      {BuildPng(5, 3, alpha, PngKind::kPaletteTrns), D3DFMT_A8R8G8B8, D3DXIFF_PNG},
+      {BuildBmp24(5, 3, opaque), D3DFMT_X8R8G8B8, D3DXIFF_BMP},
+      {BuildJpeg(5, 3, opaque, 90), D3DFMT_X8R8G8B8, D3DXIFF_JPG},
+  };
+  for (const Case& c : cases) {
+    D3DXIMAGE_INFO info;
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(c.file.data(), (UINT)c.file.size(), &info), D3D_OK);
+    EXPECT_EQ(info.Width, 5u);
+    EXPECT_EQ(info.Height, 3u);
+    EXPECT_EQ(info.Format, c.format);
+    EXPECT_EQ(info.ImageFileFormat, c.ff);
+  }
+}
+
+TEST_F(ImageTest, LosslessPicturesLoadExactlyAtTheTopLeftOfAPowerOfTwoTexture) {
+  auto alpha = PatternPixels(5, 3, true);
+  auto opaque = PatternPixels(5, 3, false);
+  struct Case {
+    std::vector<uint8_t> file;
+    const std::vector<uint32_t>* px;
+  } cases[] = {{BuildPng(5, 3, alpha, PngKind::kRgba), &alpha}, {BuildBmp24(5, 3, opaque), &opaque}};
+  for (const Case& c : cases) {
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev_, c.file.data(), (UINT)c.file.size(), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                  D3DX_DEFAULT, 0, nullptr, nullptr, &t),
+              D3D_OK);
+    UINT w, h;
+    auto px = Level0(t, &w, &h);
+    EXPECT_EQ(w, 8u);
+    EXPECT_EQ(h, 4u);
+    EXPECT_EQ(t->GetLevelCount(), 4u);
+    for (UINT y = 0; y < 3; ++y)
+      for (UINT x = 0; x < 5; ++x) EXPECT_EQ(px[y * 8 + x], (*c.px)[y * 5 + x]);
+    EXPECT_EQ(px[5] & 0x00FFFFFFu, 0u);  // padding
+    EXPECT_EQ(px[3 * 8] & 0x00FFFFFFu, 0u);
+    t->Release();
+  }
+}
+
+TEST_F(ImageTest, RequestedSizeScalesThePictureWithoutStretchingOverThePadding) {
+  // A 6x6 picture of 2x2 blocks asked at 3x3 with the linear filter: each texel is a block.
+  std::vector<uint32_t> px(36);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) px[y * 6 + x] = 0xFF000000u | (uint32_t)((x / 2) * 80 << 16) | (uint32_t)((y / 2) * 80);
+  auto file = BuildPng(6, 6, px, PngKind::kRgba);
+  IDirect3DTexture9* t = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev_, file.data(), (UINT)file.size(), 3, 3, 1, 0, D3DFMT_UNKNOWN,
+                                                D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                &t),
+            D3D_OK);
+  UINT w, h;
+  auto got = Level0(t, &w, &h);
+  EXPECT_EQ(w, 4u);
+  EXPECT_EQ(h, 4u);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(got[y * 4 + x], 0xFF000000u | (uint32_t)(x * 80 << 16) | (uint32_t)(y * 80));
+  EXPECT_EQ(got[3], 0u);
+  EXPECT_EQ(got[12], 0u);
+  t->Release();
+}
+
+TEST_F(ImageTest, SurfacesLoadFromFilesAndOtherSurfacesAndSaveAsPng) {
+  auto alpha = PatternPixels(4, 4, true);
+  auto file = BuildPng(4, 4, alpha, PngKind::kRgba);
+  IDirect3DSurface9* a = nullptr;
+  IDirect3DSurface9* b = nullptr;
+  ASSERT_EQ(dev_->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &a, nullptr), D3D_OK);
+  ASSERT_EQ(dev_->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &b, nullptr), D3D_OK);
+  RECT src = {1, 1, 3, 3}, dst = {0, 0, 2, 2};
+  ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(a, nullptr, &dst, file.data(), (UINT)file.size(), &src, D3DX_FILTER_NONE,
+                                            0, nullptr),
+            D3D_OK);
+  std::vector<uint32_t> got(16);
+  D3D9_ReadSurface(a, nullptr, got.data());
+  EXPECT_EQ(got[0], alpha[5]);
+  EXPECT_EQ(got[5], alpha[10]);
+  ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(b, nullptr, nullptr, file.data(), (UINT)file.size(), nullptr,
+                                            D3DX_FILTER_NONE, 0, nullptr),
+            D3D_OK);
+  ASSERT_EQ(D3DXLoadSurfaceFromSurface(a, nullptr, nullptr, b, nullptr, nullptr, D3DX_FILTER_NONE, 0), D3D_OK);
+  D3D9_ReadSurface(a, nullptr, got.data());
+  EXPECT_EQ(got, alpha);
+  // Out-of-range rectangles are refused.
+  RECT bad = {0, 0, 5, 4};
+  EXPECT_EQ(D3DXLoadSurfaceFromSurface(a, nullptr, &bad, b, nullptr, nullptr, D3DX_FILTER_NONE, 0), D3DERR_INVALIDCALL);
+  // PNG saving round-trips through the loader.
+  std::string path = std::string(::testing::TempDir()) + "/d3dx9_save.png";
+  ASSERT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, a, nullptr, nullptr), D3D_OK);
+  FILE* f = fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> saved(4096);
+  saved.resize(fread(saved.data(), 1, saved.size(), f));
+  fclose(f);
+  remove(path.c_str());
+  D3DXIMAGE_INFO info;
+  ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(saved.data(), (UINT)saved.size(), &info), D3D_OK);
+  EXPECT_EQ(info.Format, D3DFMT_A8R8G8B8);
+  ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(b, nullptr, nullptr, saved.data(), (UINT)saved.size(), nullptr,
+                                            D3DX_FILTER_NONE, 0, nullptr),
+            D3D_OK);
+  D3D9_ReadSurface(b, nullptr, got.data());
+  EXPECT_EQ(got, alpha);
+  a->Release();
+  b->Release();
+}
+
+TEST_F(ImageTest, MalformedFilesAreRejectedWithoutReadingPastThem) {
+  auto opaque = PatternPixels(8, 8, false);
+  std::vector<std::vector<uint8_t>> files = {BuildPng(8, 8, opaque, PngKind::kRgb), BuildBmp24(8, 8, opaque),
+                                             BuildJpeg(8, 8, opaque, 80)};
+  for (const auto& good : files) {
+    // Every truncation is refused (or, for the header-only info, consistent) and never crashes.
+    for (size_t n = 0; n < good.size(); n += 7) {
+      std::vector<uint8_t> cut(good.begin(), good.begin() + n);
+      IDirect3DTexture9* t = nullptr;
+      HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(dev_, cut.empty() ? nullptr : cut.data(), (UINT)cut.size(),
+                                                       D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN,
+                                                       D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr,
+                                                       nullptr, &t);
+      if (SUCCEEDED(hr)) t->Release();
+      if (n < 16) {
+        EXPECT_TRUE(FAILED(hr)) << n;
+      }
+    }
+  }
+  // A BMP whose header claims more pixels than the file holds.
+  auto bmp = BuildBmp24(8, 8, opaque);
+  bmp[22] = 0x00;
+  bmp[23] = 0x10;  // height 4096
+  D3DXIMAGE_INFO info;
+  IDirect3DTexture9* t = nullptr;
+  EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev_, bmp.data(), (UINT)bmp.size(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                                                D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0,
+                                                &info, nullptr, &t),
+            D3DXERR_INVALIDDATA);
+  const char junk[] = "not a picture";
+  EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(junk, sizeof(junk), &info), D3DXERR_INVALIDDATA);
+}
+
+}  // namespace
