@@ -41,3 +41,9 @@ bool D3D9_QueryVideoMemory(uint64_t* total, uint64_t* available);
 
 // Number of GLSL programs generated so far by all devices (the program cache's size).
 UINT D3D9_GetProgramCount();
+
+// Scales a sw x sh block of 32-bit pixels (row pitch srcPitch, in pixels) into dw x dh
+// (packed rows), sampling at pixel centres: nearest texel, or bilinear per 8-bit channel.
+// Shared by StretchRect and the D3DX image filters.
+void D3D9_ScalePixels(const uint32_t* src, UINT sw, UINT sh, UINT srcPitch, uint32_t* dst, UINT dw,
+                      UINT dh, bool linear);

@@ -283,32 +283,7 @@ void Resample(const uint32_t* src, UINT sw, UINT sh, UINT spitch, uint32_t* dst,
       for (UINT x = 0; x < dw; ++x) dst[(size_t)y * dw + x] = (x < sw && y < sh) ? src[(size_t)y * spitch + x] : 0;
     return;
   }
-  for (UINT y = 0; y < dh; ++y) {
-    for (UINT x = 0; x < dw; ++x) {
-      float fx = ((float)x + 0.5f) * (float)sw / (float)dw - 0.5f;
-      float fy = ((float)y + 0.5f) * (float)sh / (float)dh - 0.5f;
-      if (kind == D3DX_FILTER_POINT) {
-        UINT ix = std::min(sw - 1, (UINT)std::max(0.0f, fx + 0.5f));
-        UINT iy = std::min(sh - 1, (UINT)std::max(0.0f, fy + 0.5f));
-        dst[(size_t)y * dw + x] = src[(size_t)iy * spitch + ix];
-        continue;
-      }
-      fx = std::max(0.0f, fx);
-      fy = std::max(0.0f, fy);
-      UINT x0 = std::min(sw - 1, (UINT)fx), y0 = std::min(sh - 1, (UINT)fy);
-      UINT x1 = std::min(sw - 1, x0 + 1), y1 = std::min(sh - 1, y0 + 1);
-      float ax = fx - (float)x0, ay = fy - (float)y0;
-      uint32_t c = 0;
-      for (int s = 0; s < 32; s += 8) {
-        auto ch = [&](UINT xx, UINT yy) { return (float)((src[(size_t)yy * spitch + xx] >> s) & 255); };
-        float top = ch(x0, y0) + (ch(x1, y0) - ch(x0, y0)) * ax;
-        float bot = ch(x0, y1) + (ch(x1, y1) - ch(x0, y1)) * ax;
-        float v = top + (bot - top) * ay;
-        c |= (uint32_t)std::min(255.0f, std::max(0.0f, v + 0.5f)) << s;
-      }
-      dst[(size_t)y * dw + x] = c;
-    }
-  }
+  D3D9_ScalePixels(src, sw, sh, spitch, dst, dw, dh, kind != D3DX_FILTER_POINT);
 }
 
 void ApplyColorKey(std::vector<uint32_t>& px, D3DCOLOR key) {
