@@ -425,36 +425,6 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
   return D3D_OK;
 }
 
-void D3D9_ScalePixels(const uint32_t* src, UINT sw, UINT sh, UINT srcPitch, uint32_t* dst, UINT dw,
-                      UINT dh, bool linear) {
-  for (UINT y = 0; y < dh; ++y) {
-    for (UINT x = 0; x < dw; ++x) {
-      float fx = ((float)x + 0.5f) * (float)sw / (float)dw - 0.5f;
-      float fy = ((float)y + 0.5f) * (float)sh / (float)dh - 0.5f;
-      if (!linear) {
-        UINT ix = std::min(sw - 1, (UINT)std::max(0.0f, std::floor(fx + 0.5f)));
-        UINT iy = std::min(sh - 1, (UINT)std::max(0.0f, std::floor(fy + 0.5f)));
-        dst[(size_t)y * dw + x] = src[(size_t)iy * srcPitch + ix];
-        continue;
-      }
-      fx = std::max(0.0f, fx);
-      fy = std::max(0.0f, fy);
-      UINT x0 = std::min(sw - 1, (UINT)fx), y0 = std::min(sh - 1, (UINT)fy);
-      UINT x1 = std::min(sw - 1, x0 + 1), y1 = std::min(sh - 1, y0 + 1);
-      float ax = fx - (float)x0, ay = fy - (float)y0;
-      uint32_t c = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        auto ch = [&](UINT xx, UINT yy) { return (float)((src[(size_t)yy * srcPitch + xx] >> shift) & 255); };
-        float top = ch(x0, y0) + (ch(x1, y0) - ch(x0, y0)) * ax;
-        float bot = ch(x0, y1) + (ch(x1, y1) - ch(x0, y1)) * ax;
-        float v = top + (bot - top) * ay;
-        c |= (uint32_t)std::min(255.0f, std::max(0.0f, v + 0.5f)) << shift;
-      }
-      dst[(size_t)y * dw + x] = c;
-    }
-  }
-}
-
 // Copies src rectangle sr into dst rectangle dr, scaling when the sizes differ.
 static bool CopyScaled(Surface* src, const RECT& sr, Surface* dst, const RECT& dr, bool linear) {
   UINT sw = (UINT)(sr.right - sr.left), sh = (UINT)(sr.bottom - sr.top);
@@ -972,4 +942,34 @@ bool D3D9_ReadBackBuffer(IDirect3DDevice9* device, uint32_t* out, UINT* width, U
 
 void D3D9_SetCooperativeLevel(IDirect3DDevice9* device, HRESULT level) {
   if (device) static_cast<Device*>(device)->SetCoop(level);
+}
+
+void D3D9_ScalePixels(const uint32_t* src, UINT sw, UINT sh, UINT srcPitch, uint32_t* dst, UINT dw,
+                      UINT dh, bool linear) {
+  for (UINT y = 0; y < dh; ++y) {
+    for (UINT x = 0; x < dw; ++x) {
+      float fx = ((float)x + 0.5f) * (float)sw / (float)dw - 0.5f;
+      float fy = ((float)y + 0.5f) * (float)sh / (float)dh - 0.5f;
+      if (!linear) {
+        UINT ix = std::min(sw - 1, (UINT)std::max(0.0f, std::floor(fx + 0.5f)));
+        UINT iy = std::min(sh - 1, (UINT)std::max(0.0f, std::floor(fy + 0.5f)));
+        dst[(size_t)y * dw + x] = src[(size_t)iy * srcPitch + ix];
+        continue;
+      }
+      fx = std::max(0.0f, fx);
+      fy = std::max(0.0f, fy);
+      UINT x0 = std::min(sw - 1, (UINT)fx), y0 = std::min(sh - 1, (UINT)fy);
+      UINT x1 = std::min(sw - 1, x0 + 1), y1 = std::min(sh - 1, y0 + 1);
+      float ax = fx - (float)x0, ay = fy - (float)y0;
+      uint32_t c = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        auto ch = [&](UINT xx, UINT yy) { return (float)((src[(size_t)yy * srcPitch + xx] >> shift) & 255); };
+        float top = ch(x0, y0) + (ch(x1, y0) - ch(x0, y0)) * ax;
+        float bot = ch(x0, y1) + (ch(x1, y1) - ch(x0, y1)) * ax;
+        float v = top + (bot - top) * ay;
+        c |= (uint32_t)std::min(255.0f, std::max(0.0f, v + 0.5f)) << shift;
+      }
+      dst[(size_t)y * dw + x] = c;
+    }
+  }
 }
