@@ -248,18 +248,24 @@ void Device::ApplyGLState() {
 static bool ArgUsesTexture(DWORD arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; }
 
 static std::string ArgExpr(DWORD arg, int stage, bool alpha) {
-  std::string base;
+  const char* name;
   switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: base = "vDiffuse"; break;
-    case D3DTA_CURRENT: base = "cur"; break;
-    case D3DTA_TEXTURE: base = stage == 0 ? "t0" : "t1"; break;
-    case D3DTA_TFACTOR: base = "uTFactor"; break;
-    case D3DTA_SPECULAR: base = "vSpecular"; break;
-    default: base = "vec4(0.0)"; break;
+    case D3DTA_DIFFUSE: name = "vDiffuse"; break;
+    case D3DTA_CURRENT: name = "cur"; break;
+    case D3DTA_TEXTURE: name = stage == 0 ? "t0" : "t1"; break;
+    case D3DTA_TFACTOR: name = "uTFactor"; break;
+    case D3DTA_SPECULAR: name = "vSpecular"; break;
+    default: name = "vec4(0.0)"; break;
   }
-  if (arg & D3DTA_COMPLEMENT) base = "(vec4(1.0) - " + base + ")";
-  if (arg & D3DTA_ALPHAREPLICATE) base = base + ".aaaa";
-  return base + (alpha ? ".a" : ".rgb");
+  std::string expr;
+  if (arg & D3DTA_COMPLEMENT) {
+    expr.append("(vec4(1.0) - ").append(name).append(")");
+  } else {
+    expr.append(name);
+  }
+  if (arg & D3DTA_ALPHAREPLICATE) expr.append(".aaaa");
+  expr.append(alpha ? ".a" : ".rgb");
+  return expr;
 }
 
 static std::string OpExpr(DWORD op, const std::string& a1, const std::string& a2, int stage, bool alpha) {
