@@ -11,4 +11,19 @@ if [ ! -x build/karvo2 ]; then
   echo "The program has no entry point yet; the demo folder is at build/demo."
   exit 0
 fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  # No display: run headless for a few seconds through automation (start-up dialog answered
+  # with windowed start, FPS overlay on), keep a picture of the window and quit.
+  shot="$PWD/build/screenshot.png"
+  rm -f "$shot"
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
+  KARVO_AUTOMATION_SCRIPT="dialog 109 1001 1; at 2 key SHIFT+I; after 3 capture $shot; after +0.5 quit; timeout 30" \
+    build/demo/karvo2 "$PWD/build/demo" "$@" || true
+  if [ ! -f "$shot" ]; then
+    echo "No screenshot was written." >&2
+    exit 1
+  fi
+  echo "$shot"
+  exit 0
+fi
 exec build/demo/karvo2 "$PWD/build/demo" "$@"

@@ -1,0 +1,233 @@
+#include "app/app_main.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "device/d3d_application.h"
+#include "device/direct_sound.h"
+#include "device/font.h"
+#include "device/input.h"
+#include "device/movie.h"
+#include "device/music.h"
+#include "device/resource_report.h"
+#include "effects/effect_tasks.h"
+#include "app/app_resources.h"
+#include "app/cursor.h"
+#include "engine/file.h"
+#include "app/frame.h"
+#include "engine/log.h"
+#include "app/main_window.h"
+#include "engine/settings.h"
+#include "engine/settings_dialog.h"
+#include "platform/d3d9/d3d9_control.h"
+#include "app/startup_dialog.h"
+#include "engine/system_report.h"
+#include "field/field_mode.h"
+#include "platform/automation/automation.h"
+#include "platform/dinput/events.h"
+#include "platform/gdi/gdi.h"
+#include "platform/win32/dialog.h"
+#include "platform/win32/mbcs.h"
+#include "platform/win32/menu.h"
+#include "platform/win32/path.h"
+#include "platform/win32/resource.h"
+#include "platform/win32/sdl_window.h"
+#include "script/script_machine.h"
+#include "script/story.h"
+#include "sprite/frame_services.h"
+
+
+namespace {
+
+// The values of "main" that start-up reads after the device exists, with their variables.
+MainSettings g_Main;
+
+void ReadSettings(const char* const* names, int count) {
+  for (int i = 0; i < count; ++i) {
+    for (const MAIN_SETTING& s : kMainSettingTable)
+      if (strcmp(s.name, names[i]) == 0) ReadMainSetting(s.name, &(g_Main.*s.field));
+  }
+}
+
+// Handles one message taken from the queue: accelerators first, then translation and dispatch.
+void HandleMessage(MSG* msg) {
+  if (g_hAccel && TranslateAcceleratorA(msg->hwnd, g_hAccel, msg)) return;
+  TranslateMessage(msg);
+  DispatchMessageA(msg);
+}
+
+// Blocks until a message comes; false for the quit message.
+bool TakeMessage(MSG* msg) {
+  MSG peek;
+  if (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
+  return GetMessageA(msg, nullptr, 0, 0) > 0;
+}
+
+// Runs the main loop; true when it ended by the quit message.
+bool MainLoop() {
+  MSG msg;
+  for (;;) {
+    Win32_PumpEvents();
+    if (DSMovie_IsPlaying() || DSMovie9_IsPlaying()) {
+      if (!TakeMessage(&msg)) return true;
+      HandleMessage(&msg);
+      continue;
+    }
+    MSG peek;
+    if (g_Paused || PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (!TakeMessage(&msg)) return true;
+      HandleMessage(&msg);
+      continue;
+    }
+    if (g_DIApplication) g_DIApplication->Poll(DI_DEVICE_ALL);
+    RunFrame(1);
+  }
+}
+
+void ShutDown() {
+  Field_End();
+  ResetGame();
+  BBControl_Body::ReleaseAll(1);
+  ResetEffectTasks();
+  ReleaseCursor();
+  D3D_DestroyAllFonts();
+  if (g_D3DApplication) {
+    // The device keeps the textures of the last draw bound; unbound, nothing holds it back.
+    if (g_D3DApplication->m_pDevice)
+      for (DWORD stage = 0; stage < 8; ++stage) g_D3DApplication->m_pDevice->SetTexture(stage, nullptr);
+    D3D_DestroyAll();
+    g_D3DApplication = nullptr;
+  }
+  Music_Destroy();
+  delete g_DirectSound;
+  g_DirectSound = nullptr;
+  DI_DestroyApplication();
+  if (g_hAccel) DestroyAcceleratorTable(g_hAccel);
+  g_hAccel = nullptr;
+  if (g_hWnd && IsWindow(g_hWnd)) {
+    D3D9_AttachWindow(g_hWnd, nullptr);
+    DestroyWindow(g_hWnd);
+  }
+  g_hWnd = nullptr;
+  if (g_hMainMenu) DestroyMenu(g_hMainMenu);
+  g_hMainMenu = nullptr;
+  UnregisterClassA(kProductWord, g_hInstance);
+  CoUninitialize();
+}
+
+std::string Sjis(const char* utf8) {
+  std::string out;
+  if (!Win32_Utf8ToCp932(utf8, &out)) out = utf8;
+  return out;
+}
+
+}  // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  RegisterSettingsDialogResources();
+  RegisterProgramResources();
+  GetSystemReport();
+  char path[MAX_PATH * 2];
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  WriteLog("Product: %s %d.%02d", kProductWord, kProgramVersionMajor, kProgramVersionMinor);
+  WriteLog("Path: %s", path);
+  g_hInstance = instance;
+  CoInitialize(nullptr);
+
+  bool quitByMessage = false;
+  if (D3D_CreateApplication()) {
+    int dialog = kStartupDialogSimple;
+    bool start = false;
+    for (;;) {
+      INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialog), nullptr, StartupDialogProc, 0);
+      if (result == 1) {
+        start = true;
+        break;
+      }
+      // A dialog that cannot be shown would come back at once forever: leave instead.
+      if (result == 2 || result == -1) break;
+      dialog = result == 3 ? kStartupDialogAdvanced : kStartupDialogSimple;
+    }
+    if (start) {
+      WriteRegistryDword(kSettingsSubkeyMain, "SafetyQuit", 1);
+      if (CreateMainWindow()) {
+        WriteLog("\r\n[DirectSound]");
+        DS_CreateDirectSound(g_hWnd, nullptr);
+        ReadMainSetting("MusicDevice", &g_Main.MusicDevice);
+        Music_Create(g_hWnd, (int)g_Main.MusicDevice);
+        WriteLog("\r\n[Direct3D]");
+        HRESULT hr = g_D3DApplication->SetDevice(g_hWnd, &g_D3DPresentParameters, g_D3DApplication->m_Adapter,
+                                                 g_D3DApplication->m_DeviceType, 0x44);
+        if (FAILED(hr)) {
+          MessageBoxA(g_hWnd,
+                      Sjis("Direct3Dの初期化に失敗しました。\nディスプレイドライバを更新するか、起動時の設定を"
+                           "変更すると動作する場合があります。\nそれでも動作しない場合は、お使いの"
+                           "ハードウェアが動作環境を満たしていない可能性があります。")
+                          .c_str(),
+                      Sjis("エラー").c_str(), MB_OK | MB_ICONERROR);
+        } else {
+          ApplyWindowMode();
+          D3D_DumpResources(1);
+          g_D3DApplication->m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+          WriteLog("\r\n[DirectInput]");
+          DI_CreateApplication(instance);
+          if (g_DIApplication) {
+            g_DIApplication->SetMouseDevice(g_hWnd, 6);
+            g_DIApplication->SetKeyboardDevice(g_hWnd, 6);
+          }
+          static const char* const kAfterDevice[] = {
+              "MsgSkipUnseen", "MsgAutoInterval", "VoiceSkip",     "SoundVolume", "MusicVolume",
+              "VoiceVolume",   "AdvEffectEnable", "FieldAnime",    "WndColor",    "BaloonEnable",
+              "BaloonTime",    "CursorAutoMove",  "CursorSpeed",   "ExtraSePlay"};
+          ReadSettings(kAfterDevice, 14);
+          g_CursorAutoMove = g_Main.CursorAutoMove;
+          g_CursorSpeed = g_Main.CursorSpeed;
+          MenuWindow_LoadFramePictures(MakePath(PATH_BMP, "frame.png"));
+          LOGFONTA font{};
+          font.lfHeight = 20;
+          font.lfWeight = 700;
+          font.lfCharSet = 128;
+          MenuWindow_SetFont(&font);
+          SetCursorShape(0);
+          static const char* const kTextures[] = {"TextureFilterMin", "TextureFilterMag", "ReflectLevel", "BumpMap"};
+          ReadSettings(kTextures, 4);
+          LoadGlobal(MakePath(PATH_SCRIPT, "global"));
+          InitGameData(1);
+          LoadVoiceSettings();
+          Title_LoadData();
+          ExecScript(MakePath(PATH_SCRIPT, "start"), "top", 1);
+          g_hAccel = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(kAcceleratorTableId));
+          quitByMessage = MainLoop();
+        }
+      }
+    }
+  }
+  if (quitByMessage) WriteRegistryDword(kSettingsSubkeyMain, "SafetyQuit", 0);
+  ShutDown();
+  return 0;
+}
+
+namespace {
+// Raw input of the window layer goes to the DirectInput stand-in.
+void SinkKey(int scancode, bool down) {
+  if (uint8_t dik = DInput_KeyFromSDLScancode(scancode)) DInput_KeyEvent(dik, down);
+}
+void SinkButton(int sdlButton, bool down) {
+  int b = DInput_ButtonFromSDL(sdlButton);
+  if (b >= 0) DInput_MouseButton(b, down);
+}
+const WIN32_INPUT_SINK kInputSink = {SinkKey, DInput_MouseMotion, SinkButton, DInput_MouseWheel, DInput_SetFocus};
+}  // namespace
+
+int ProgramMain(int argc, char** argv) {
+  Win32_SetInputSink(&kInputSink);
+  if (argc > 1 && argv[1] && argv[1][0]) Win32_SetProgramFolder(argv[1]);
+  Automation_Start();
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) commandLine += std::string(i > 1 ? " " : "") + argv[i];
+  int result = WinMain(reinterpret_cast<HINSTANCE>((uintptr_t)0x400000), nullptr, commandLine.data(), SW_SHOW);
+  Automation_Stop();
+  Win32_ShutdownWindows();
+  return result;
+}

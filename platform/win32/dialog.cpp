@@ -1,0 +1,641 @@
+#include "platform/win32/dialog.h"
+
+#include <SDL2/SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/win32/imgui_host.h"
+#include "platform/win32/mbcs.h"
+#include "platform/win32/message.h"
+#include "platform/win32/resource.h"
+#include "platform/win32/sdl_window.h"
+#include "platform/win32/timer.h"
+
+namespace {
+
+constexpr const char* kDialogClass = "#32770";
+constexpr const char* kControlClass = "KarvoDialogControl";
+
+struct Control {
+  RES_CONTROL_KIND kind = RES_STATIC;
+  int id = 0;
+  std::string text;  // Shift-JIS
+  RECT rect{};
+  bool group = false;
+  bool readOnly = false;
+  bool multiLine = false;
+  bool enabled = true;
+  bool visible = true;
+  bool checked = false;
+  struct Item {
+    std::string text;
+    LPARAM data = 0;
+  };
+  std::vector<Item> items;
+  int selection = -1;
+  int rangeMin = 0, rangeMax = 100, position = 0;
+  HWND hwnd = nullptr;
+  HWND dialog = nullptr;
+};
+
+struct Dialog {
+  const RES_DIALOG_DEF* def = nullptr;
+  DLGPROC proc = nullptr;
+  HWND hwnd = nullptr;
+  HWND owner = nullptr;
+  std::vector<Control*> controls;
+  bool modal = false;
+  bool ended = false;
+  INT_PTR result = 0;
+  ImGuiHost* gui = nullptr;
+};
+
+std::set<Dialog*> g_dialogs;
+std::set<Control*> g_controls;
+bool g_classesRegistered = false;
+DIALOG_ANSWER_FN g_dialogAnswer = nullptr;
+MESSAGEBOX_ANSWER_FN g_boxAnswer = nullptr;
+int g_windowCount = 0;
+
+Dialog* DialogOf(HWND h) {
+  for (Dialog* d : g_dialogs)
+    if (d->hwnd == h) return d;
+  return nullptr;
+}
+
+Control* ControlOf(HWND h) {
+  if (!h || !IsWindow(h)) return nullptr;
+  auto* c = reinterpret_cast<Control*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+  return g_controls.count(c) ? c : nullptr;
+}
+
+std::string ToCp932(const char* utf8) {
+  std::string out;
+  if (!utf8) return out;
+  if (!Win32_Utf8ToCp932(utf8, &out)) out = utf8;
+  return out;
+}
+
+std::string ToUtf8(const std::string& cp932) {
+  std::string out;
+  if (!Win32_Cp932ToUtf8(cp932, &out)) out = cp932;
+  return out;
+}
+
+LRESULT ControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+    SetWindowLongPtrA(h, GWLP_USERDATA, (LONG_PTR)cs->lpCreateParams);
+    return TRUE;
+  }
+  Control* c = ControlOf(h);
+  if (!c) return DefWindowProcA(h, msg, wp, lp);
+  auto& items = c->items;
+  int n = (int)items.size();
+  switch (msg) {
+    case BM_GETCHECK: return c->checked ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK: c->checked = wp == BST_CHECKED; return 0;
+    case CB_ADDSTRING:
+    case LB_ADDSTRING:
+      items.push_back({lp ? reinterpret_cast<const char*>(lp) : "", 0});
+      return n;
+    case CB_INSERTSTRING: {
+      int at = (int)wp < 0 || (int)wp > n ? n : (int)wp;
+      items.insert(items.begin() + at, {lp ? reinterpret_cast<const char*>(lp) : "", 0});
+      return at;
+    }
+    case CB_DELETESTRING:
+      if ((int)wp < 0 || (int)wp >= n) return CB_ERR;
+      items.erase(items.begin() + (int)wp);
+      if (c->selection >= (int)items.size()) c->selection = -1;
+      return (LRESULT)items.size();
+    case CB_RESETCONTENT:
+    case LB_RESETCONTENT:
+      items.clear();
+      c->selection = -1;
+      return 0;
+    case CB_GETCOUNT:
+    case LB_GETCOUNT: return n;
+    case CB_GETCURSEL:
+    case LB_GETCURSEL: return c->selection;
+    case CB_SETCURSEL:
+    case LB_SETCURSEL:
+      if ((int)wp < 0 || (int)wp >= n) {
+        c->selection = -1;
+        return CB_ERR;
+      }
+      c->selection = (int)wp;
+      return c->selection;
+    case CB_GETITEMDATA:
+    case LB_GETITEMDATA:
+      if ((int)wp < 0 || (int)wp >= n) return CB_ERR;
+      return items[(size_t)wp].data;
+    case CB_SETITEMDATA:
+    case LB_SETITEMDATA:
+      if ((int)wp < 0 || (int)wp >= n) return CB_ERR;
+      items[(size_t)wp].data = lp;
+      return 0;
+    case CB_GETLBTEXT:
+      if ((int)wp < 0 || (int)wp >= n || !lp) return CB_ERR;
+      strcpy(reinterpret_cast<char*>(lp), items[(size_t)wp].text.c_str());
+      return (LRESULT)items[(size_t)wp].text.size();
+    case TBM_GETPOS: return c->position;
+    case TBM_SETPOS: c->position = std::clamp((int)lp, c->rangeMin, c->rangeMax); return 0;
+    case TBM_SETRANGE: c->rangeMin = (SHORT)LOWORD(lp); c->rangeMax = (SHORT)HIWORD(lp); return 0;
+    case TBM_SETRANGEMIN: c->rangeMin = (int)lp; return 0;
+    case TBM_SETRANGEMAX: c->rangeMax = (int)lp; return 0;
+    case TCM_INSERTITEMA: {
+      const auto* it = reinterpret_cast<const TCITEMA*>(lp);
+      int at = (int)wp < 0 || (int)wp > n ? n : (int)wp;
+      items.insert(items.begin() + at, {it && it->pszText ? it->pszText : "", it ? it->lParam : 0});
+      if (c->selection < 0) c->selection = 0;
+      return at;
+    }
+    case TCM_GETCURSEL: return c->selection;
+    case TCM_SETCURSEL: {
+      int old = c->selection;
+      if ((int)wp >= 0 && (int)wp < n) c->selection = (int)wp;
+      return old;
+    }
+    default: return DefWindowProcA(h, msg, wp, lp);
+  }
+}
+
+void EndFromDefault(Dialog* d, INT_PTR result) {
+  d->ended = true;
+  d->result = result;
+}
+
+LRESULT DialogWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) return TRUE;
+  Dialog* d = DialogOf(h);
+  if (!d || !d->proc) return DefWindowProcA(h, msg, wp, lp);
+  INT_PTR r = d->proc(h, msg, wp, lp);
+  if (!r && msg == WM_CLOSE) d->proc(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  return r;
+}
+
+void RegisterClasses() {
+  if (g_classesRegistered) return;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DialogWindowProc;
+  wc.lpszClassName = kDialogClass;
+  RegisterClassA(&wc);
+  wc.lpfnWndProc = ControlProc;
+  wc.lpszClassName = kControlClass;
+  RegisterClassA(&wc);
+  g_classesRegistered = true;
+}
+
+Dialog* Build(const RES_DIALOG_DEF* def, HWND owner, DLGPROC proc) {
+  RegisterClasses();
+  auto* d = new Dialog;
+  d->def = def;
+  d->proc = proc;
+  d->owner = owner;
+  g_dialogs.insert(d);
+  d->hwnd = CreateWindowExA(0, kDialogClass, "", def->child ? WS_CHILD : (WS_POPUP | WS_CAPTION | WS_SYSMENU),
+                            0, 0, def->width, def->height, def->child ? owner : nullptr, nullptr, nullptr, nullptr);
+  if (!d->hwnd) {
+    g_dialogs.erase(d);
+    delete d;
+    return nullptr;
+  }
+  // The platform centres a new dialog on the screen.
+  int sw, sh;
+  Win32_GetScreenSize(&sw, &sh);
+  RECT r{0, 0, def->width, def->height};
+  AdjustWindowRectEx(&r, WS_POPUP | WS_CAPTION, FALSE, 0);
+  int ww = r.right - r.left, wh = r.bottom - r.top;
+  Win32_NoteWindowCreated(d->hwnd, kDialogClass, ToCp932(def->caption).c_str(),
+                          def->child ? WS_CHILD : (WS_POPUP | WS_CAPTION | WS_SYSMENU), 0,
+                          def->child ? 0 : (sw - ww) / 2, def->child ? 0 : (sh - wh) / 2, ww, wh,
+                          def->child ? owner : nullptr);
+  for (int i = 0; i < def->count; ++i) {
+    const RES_CONTROL_DEF& cd = def->controls[i];
+    auto* c = new Control;
+    c->kind = cd.kind;
+    c->id = cd.id;
+    c->text = ToCp932(cd.text);
+    c->rect = RECT{cd.x, cd.y, cd.x + cd.width, cd.y + cd.height};
+    c->group = cd.group;
+    c->readOnly = cd.readOnly;
+    c->multiLine = cd.multiLine;
+    c->dialog = d->hwnd;
+    g_controls.insert(c);
+    c->hwnd = CreateWindowExA(0, kControlClass, "", WS_CHILD | WS_VISIBLE, cd.x, cd.y, cd.width, cd.height,
+                              d->hwnd, nullptr, nullptr, c);
+    d->controls.push_back(c);
+  }
+  return d;
+}
+
+void Destroy(Dialog* d) {
+  if (!d) return;
+  if (d->gui) {
+    ImGuiHost_Destroy(d->gui);
+    d->gui = nullptr;
+  }
+  for (Control* c : d->controls) {
+    if (c->hwnd && IsWindow(c->hwnd)) DestroyWindow(c->hwnd);
+    g_controls.erase(c);
+    delete c;
+  }
+  d->controls.clear();
+  HWND h = d->hwnd;
+  g_dialogs.erase(d);
+  delete d;
+  if (h && IsWindow(h)) {
+    Win32_NoteWindowDestroyed(h);
+    DestroyWindow(h);
+  }
+}
+
+Control* FindControl(Dialog* d, int id) {
+  for (Control* c : d->controls)
+    if (c->id == id) return c;
+  return nullptr;
+}
+
+// What a click on a control does before the dialog hears of it.
+void Click(Dialog* d, Control* c) {
+  if (!c->enabled) return;
+  if (c->kind == RES_CHECKBOX) c->checked = !c->checked;
+  if (c->kind == RES_RADIOBUTTON) {
+    // Uncheck the other buttons of the group.
+    size_t at = std::find(d->controls.begin(), d->controls.end(), c) - d->controls.begin();
+    size_t first = at;
+    while (first > 0 && !d->controls[first]->group && d->controls[first - 1]->kind == RES_RADIOBUTTON) --first;
+    for (size_t i = first; i < d->controls.size() && d->controls[i]->kind == RES_RADIOBUTTON; ++i) {
+      if (i > first && d->controls[i]->group) break;
+      d->controls[i]->checked = false;
+    }
+    c->checked = true;
+  }
+  SendMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(c->id, BN_CLICKED), (LPARAM)c->hwnd);
+}
+
+void Select(Dialog* d, Control* c, int index) {
+  c->selection = index;
+  if (c->kind == RES_TAB) {
+    NMHDR n{c->hwnd, (UINT_PTR)c->id, (UINT)TCN_SELCHANGE};
+    SendMessageA(d->hwnd, WM_NOTIFY, (WPARAM)c->id, (LPARAM)&n);
+    return;
+  }
+  SendMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(c->id, CBN_SELCHANGE), (LPARAM)c->hwnd);
+}
+
+void DrawControls(Dialog* d, float offsetX, float offsetY) {
+  for (Control* c : d->controls) {
+    if (!c->visible) continue;
+    ImGui::PushID(c);
+    ImGui::SetCursorPos(ImVec2(offsetX + (float)c->rect.left, offsetY + (float)c->rect.top));
+    ImVec2 size((float)(c->rect.right - c->rect.left), (float)(c->rect.bottom - c->rect.top));
+    std::string label = ToUtf8(c->text);
+    for (size_t p; (p = label.find('&')) != std::string::npos;) label.erase(p, 1);
+    if (!c->enabled) ImGui::BeginDisabled();
+    switch (c->kind) {
+      case RES_PUSHBUTTON:
+      case RES_DEFPUSHBUTTON:
+        if (ImGui::Button(label.c_str(), size)) Click(d, c);
+        break;
+      case RES_CHECKBOX: {
+        bool v = c->checked;
+        if (ImGui::Checkbox(label.c_str(), &v)) Click(d, c);
+        break;
+      }
+      case RES_RADIOBUTTON:
+        if (ImGui::RadioButton(label.c_str(), c->checked)) Click(d, c);
+        break;
+      case RES_COMBOBOX: {
+        ImGui::SetNextItemWidth(size.x);
+        std::string cur = c->selection >= 0 && c->selection < (int)c->items.size() ? ToUtf8(c->items[(size_t)c->selection].text) : "";
+        if (ImGui::BeginCombo("##combo", cur.c_str())) {
+          for (size_t i = 0; i < c->items.size(); ++i)
+            if (ImGui::Selectable(ToUtf8(c->items[i].text).c_str(), (int)i == c->selection)) Select(d, c, (int)i);
+          ImGui::EndCombo();
+        }
+        break;
+      }
+      case RES_LISTBOX:
+        if (ImGui::BeginListBox("##list", size)) {
+          for (size_t i = 0; i < c->items.size(); ++i)
+            if (ImGui::Selectable(ToUtf8(c->items[i].text).c_str(), (int)i == c->selection)) Select(d, c, (int)i);
+          ImGui::EndListBox();
+        }
+        break;
+      case RES_TRACKBAR: {
+        ImGui::SetNextItemWidth(size.x);
+        int v = c->position;
+        if (ImGui::SliderInt("##track", &v, c->rangeMin, c->rangeMax)) {
+          c->position = v;
+          SendMessageA(d->hwnd, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, v), (LPARAM)c->hwnd);
+        }
+        break;
+      }
+      case RES_TAB:
+        for (size_t i = 0; i < c->items.size(); ++i) {
+          if (i) ImGui::SameLine();
+          if (ImGui::Selectable(ToUtf8(c->items[i].text).c_str(), (int)i == c->selection, 0,
+                                ImGui::CalcTextSize(ToUtf8(c->items[i].text).c_str())))
+            Select(d, c, (int)i);
+        }
+        break;
+      case RES_EDIT:
+        ImGui::BeginChild("##edit", size, true);
+        ImGui::PushTextWrapPos(size.x - 8);
+        ImGui::TextUnformatted(label.c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::EndChild();
+        break;
+      case RES_GROUPBOX:
+        ImGui::GetWindowDrawList()->AddRect(
+            ImVec2(ImGui::GetWindowPos().x + offsetX + (float)c->rect.left, ImGui::GetWindowPos().y + offsetY + (float)c->rect.top + 6),
+            ImVec2(ImGui::GetWindowPos().x + offsetX + (float)c->rect.right, ImGui::GetWindowPos().y + offsetY + (float)c->rect.bottom),
+            ImGui::GetColorU32(ImGuiCol_Border));
+        ImGui::TextUnformatted(label.c_str());
+        break;
+      case RES_STATIC:
+      default:
+        ImGui::TextUnformatted(label.c_str());
+        break;
+    }
+    if (!c->enabled) ImGui::EndDisabled();
+    ImGui::PopID();
+  }
+  // Pages shown inside this dialog.
+  for (Dialog* page : g_dialogs) {
+    if (page->def->child && GetParent(page->hwnd) == d->hwnd && IsWindowVisible(page->hwnd)) {
+      RECT r;
+      GetWindowRect(page->hwnd, &r);
+      DrawControls(page, offsetX + (float)r.left, offsetY + (float)r.top);
+    }
+  }
+}
+
+Control* DefaultButton(Dialog* d) {
+  for (Control* c : d->controls)
+    if (c->kind == RES_DEFPUSHBUTTON) return c;
+  return nullptr;
+}
+
+bool NoDisplay() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return !driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0;
+}
+
+void RunWindow(Dialog* d) {
+  RECT r;
+  GetWindowRect(d->hwnd, &r);
+  RECT in{0, 0, 0, 0};
+  AdjustWindowRectEx(&in, WS_POPUP | WS_CAPTION, FALSE, 0);
+  std::string caption;
+  char buf[512];
+  GetWindowTextA(d->hwnd, buf, sizeof buf);
+  caption = ToUtf8(buf);
+  d->gui = ImGuiHost_Create(caption.c_str(), r.left - in.left, r.top - in.top, d->def->width, d->def->height);
+  if (!d->gui) {
+    EndFromDefault(d, -1);
+    return;
+  }
+  ++g_windowCount;
+  while (!d->ended) {
+    Win32_PumpEvents();
+    MSG m;
+    // Messages for the dialog's windows (timers, posted commands) are handled here.
+    while (!d->ended && PeekMessageA(&m, d->hwnd, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    if (d->ended) break;
+    if (ImGuiHost_CloseRequested(d->gui)) {
+      SendMessageA(d->hwnd, WM_CLOSE, 0, 0);
+      continue;
+    }
+    if (!ImGuiHost_BeginFrame(d->gui)) break;
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("##dialog", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    DrawControls(d, 0, 0);
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) SendMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    else if (ImGui::IsKeyPressed(ImGuiKey_Enter) && !ImGui::IsAnyItemActive())
+      if (Control* def = DefaultButton(d)) Click(d, def);
+    ImGui::End();
+    ImGuiHost_EndFrame(d->gui);
+    SDL_Delay(10);
+  }
+}
+
+}  // namespace
+
+void Win32_SetDialogAnswerer(DIALOG_ANSWER_FN dialogs, MESSAGEBOX_ANSWER_FN messageBoxes) {
+  g_dialogAnswer = dialogs;
+  g_boxAnswer = messageBoxes;
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
+  if (!IS_INTRESOURCE(templateName)) return -1;
+  int id = (int)(uintptr_t)templateName;
+  const RES_DIALOG_DEF* def = Win32_FindDialogResource((WORD)id);
+  if (!def || !proc) return -1;
+  Dialog* d = Build(def, owner, proc);
+  if (!d) return -1;
+  d->modal = true;
+  HWND h = d->hwnd;
+  if (owner) EnableWindow(owner, FALSE);
+  proc(h, WM_INITDIALOG, 0, param);
+  int clicks[16];
+  int clickCount = 0;
+  if (!d->ended && g_dialogAnswer && g_dialogAnswer(id, clicks, &clickCount)) {
+    for (int i = 0; i < clickCount && i < 16 && !d->ended; ++i) {
+      if (clicks[i] == IDCANCEL && !FindControl(d, IDCANCEL)) {
+        SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        continue;
+      }
+      if (Control* c = FindControl(d, clicks[i])) Click(d, c);
+    }
+    if (!d->ended) EndFromDefault(d, -1);
+  } else if (!d->ended && NoDisplay()) {
+    // Nobody could answer a window here: the default button (else Esc) answers, as for a
+    // message box.
+    if (Control* c = DefaultButton(d)) Click(d, c);
+    if (!d->ended) SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (!d->ended) EndFromDefault(d, -1);
+  } else if (!d->ended) {
+    RunWindow(d);
+  }
+  INT_PTR result = d->result;
+  Destroy(d);
+  if (owner) EnableWindow(owner, TRUE);
+  return result;
+}
+
+HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
+  if (!IS_INTRESOURCE(templateName)) return nullptr;
+  const RES_DIALOG_DEF* def = Win32_FindDialogResource((WORD)(uintptr_t)templateName);
+  if (!def) return nullptr;
+  Dialog* d = Build(def, owner, proc);
+  if (!d) return nullptr;
+  if (proc) proc(d->hwnd, WM_INITDIALOG, 0, param);
+  return d->hwnd;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  Dialog* d = DialogOf(dialog);
+  if (!d) return FALSE;
+  d->ended = true;
+  d->result = result;
+  return TRUE;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+  Dialog* d = DialogOf(dialog);
+  if (!d) return nullptr;
+  Control* c = FindControl(d, id);
+  return c ? c->hwnd : nullptr;
+}
+
+int GetDlgCtrlID(HWND control) {
+  Control* c = ControlOf(control);
+  return c ? c->id : 0;
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? SendMessageA(c, message, wParam, lParam) : 0;
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+  HWND c = GetDlgItem(dialog, id);
+  return c && Win32_DialogSetText(c, text) ? TRUE : FALSE;
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) {
+    if (text && size > 0) text[0] = 0;
+    return 0;
+  }
+  int n = Win32_DialogGetText(c, text, size);
+  return n < 0 ? 0 : (UINT)n;
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) return FALSE;
+  SendMessageA(c, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? (UINT)SendMessageA(c, BM_GETCHECK, 0, 0) : 0;
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
+  for (int id = first; id <= last; ++id) CheckDlgButton(dialog, id, id == check ? BST_CHECKED : BST_UNCHECKED);
+  return TRUE;
+}
+
+bool Win32_DialogSetText(HWND window, LPCSTR text) {
+  if (Control* c = ControlOf(window)) {
+    c->text = text ? text : "";
+    return true;
+  }
+  return false;
+}
+
+int Win32_DialogGetText(HWND window, LPSTR text, int size) {
+  Control* c = ControlOf(window);
+  if (!c) return -1;
+  if (!text || size <= 0) return 0;
+  int n = (int)std::min<size_t>(c->text.size(), (size_t)size - 1);
+  memcpy(text, c->text.data(), (size_t)n);
+  text[n] = 0;
+  return n;
+}
+
+int Win32_DialogEnable(HWND window, BOOL enable) {
+  Control* c = ControlOf(window);
+  if (!c) return -1;
+  bool wasDisabled = !c->enabled;
+  c->enabled = enable != FALSE;
+  return wasDisabled ? 1 : 0;
+}
+
+int Win32_DialogIsEnabled(HWND window) {
+  Control* c = ControlOf(window);
+  return c ? (c->enabled ? 1 : 0) : -1;
+}
+
+bool Win32_DialogHandleEvent(const SDL_Event* event) {
+  for (Dialog* d : g_dialogs)
+    if (d->gui && ImGuiHost_HandleEvent(d->gui, event)) return true;
+  return false;
+}
+
+int Win32_DialogWindowCount() { return g_windowCount; }
+
+void Win32_DialogShutdown() {
+  while (!g_dialogs.empty()) Destroy(*g_dialogs.begin());
+  if (g_classesRegistered) {
+    UnregisterClassA(kDialogClass, nullptr);
+    UnregisterClassA(kControlClass, nullptr);
+    g_classesRegistered = false;
+  }
+}
+
+// ---- message boxes --------------------------------------------------------------------------
+int Win32_MessageBoxDefault(UINT type) {
+  static const int kButtons[6][3] = {{IDOK, 0, 0},     {IDOK, IDCANCEL, 0},  {IDABORT, IDRETRY, IDIGNORE},
+                                     {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
+  UINT set = type & MB_TYPEMASK;
+  if (set > 5) set = 0;
+  UINT def = (type & MB_DEFMASK) >> 8;
+  if (def > 2 || !kButtons[set][def]) def = 0;
+  return kButtons[set][def];
+}
+
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+  std::string t = ToUtf8(text ? text : ""), c = ToUtf8(caption ? caption : "");
+  if (g_boxAnswer) {
+    int a = g_boxAnswer(t.c_str(), type);
+    if (a) return a;
+  }
+  static const int kButtons[6][3] = {{IDOK, 0, 0},     {IDOK, IDCANCEL, 0},  {IDABORT, IDRETRY, IDIGNORE},
+                                     {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
+  static const char* kNames[8] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+  UINT set = type & MB_TYPEMASK;
+  if (set > 5) set = 0;
+  int def = Win32_MessageBoxDefault(type);
+  if (NoDisplay()) return def;
+  SDL_MessageBoxButtonData buttons[3];
+  int count = 0;
+  for (int i = 0; i < 3; ++i) {
+    int id = kButtons[set][i];
+    if (!id) continue;
+    Uint32 flags = 0;
+    if (id == def) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (id == IDCANCEL || id == IDNO) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    buttons[count++] = SDL_MessageBoxButtonData{flags, id, kNames[id]};
+  }
+  SDL_MessageBoxData data{};
+  UINT icon = type & 0xF0;
+  data.flags = icon == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                                                                   : SDL_MESSAGEBOX_INFORMATION;
+  data.title = c.c_str();
+  data.message = t.c_str();
+  data.numbuttons = count;
+  data.buttons = buttons;
+  int hit = 0;
+  if (SDL_ShowMessageBox(&data, &hit) != 0 || hit <= 0) return def;
+  return hit;
+}

@@ -1,0 +1,146 @@
+// Dialogs and message boxes.
+//
+// DialogBoxParamA builds a dialog from a template registered as a resource (resource.h): the
+// dialog and each control are windows (GetDlgItem, SendMessageA and SendDlgItemMessageA reach
+// them); the dialog procedure receives WM_INITDIALOG (lParam: the caller's parameter), then
+// WM_COMMAND (low word the control id, high word the notification: BN_CLICKED, CBN_SELCHANGE,
+// LBN_SELCHANGE), WM_HSCROLL for track bars (lParam the track bar) and WM_NOTIFY for tab
+// controls (TCN_SELCHANGE), until it calls EndDialog; Esc and the close box send IDCANCEL (2).
+// The dialog is shown in a window of its own, drawn with Dear ImGui on a GL context of its own;
+// texts are Shift-JIS and shown with the Japanese font. Without a display (the offscreen or
+// dummy video driver) and without an automation answer, the default push button is clicked
+// (else IDCANCEL sent). DialogBoxParamA returns the value given
+// to EndDialog, or -1 when the dialog cannot be made (no template, no window).
+//
+// MessageBoxA asks with SDL's message box (the texts converted from Shift-JIS); MB_DEFBUTTON2
+// makes the second button the default (Enter) button. Without a display it answers the
+// default button.
+//
+// Automation (platform/automation) can answer both: a dialog is then run without a window
+// (WM_INITDIALOG and the scripted clicks still reach its procedure) and a message box is not
+// shown at all.
+#pragma once
+#include "platform/win32/types.h"
+#include "platform/win32/window.h"
+
+union SDL_Event;
+
+typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+
+#define MB_OK 0x00000000u
+#define MB_OKCANCEL 0x00000001u
+#define MB_ABORTRETRYIGNORE 0x00000002u
+#define MB_YESNOCANCEL 0x00000003u
+#define MB_YESNO 0x00000004u
+#define MB_RETRYCANCEL 0x00000005u
+#define MB_ICONERROR 0x00000010u
+#define MB_ICONQUESTION 0x00000020u
+#define MB_ICONWARNING 0x00000030u
+#define MB_ICONINFORMATION 0x00000040u
+#define MB_DEFBUTTON1 0x00000000u
+#define MB_DEFBUTTON2 0x00000100u
+#define MB_DEFBUTTON3 0x00000200u
+#define MB_TYPEMASK 0x0000000Fu
+#define MB_DEFMASK 0x00000F00u
+
+// Notifications and control messages.
+#define BN_CLICKED 0
+#define CBN_SELCHANGE 1
+#define LBN_SELCHANGE 1
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define CB_ERR (-1)
+#define CB_ADDSTRING 0x0143
+#define CB_DELETESTRING 0x0144
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_INSERTSTRING 0x014A
+#define CB_RESETCONTENT 0x014B
+#define CB_SETCURSEL 0x014E
+#define CB_GETITEMDATA 0x0150
+#define CB_SETITEMDATA 0x0151
+#define LB_ERR (-1)
+#define LB_ADDSTRING 0x0180
+#define LB_RESETCONTENT 0x0184
+#define LB_SETCURSEL 0x0186
+#define LB_GETCURSEL 0x0188
+#define LB_GETCOUNT 0x018B
+#define LB_GETITEMDATA 0x0199
+#define LB_SETITEMDATA 0x019A
+#define TBM_GETPOS 0x0400
+#define TBM_SETPOS 0x0405
+#define TBM_SETRANGE 0x0406
+#define TBM_SETRANGEMIN 0x0407
+#define TBM_SETRANGEMAX 0x0408
+#define TCM_GETCURSEL 0x130B
+#define TCM_SETCURSEL 0x130C
+#define TCM_INSERTITEMA 0x1307
+#define TCN_SELCHANGE (-551)
+#define TB_THUMBTRACK 5
+#define TB_ENDTRACK 8
+
+typedef struct tagNMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+} NMHDR;
+
+typedef struct tagTCITEMA {
+  UINT mask;
+  DWORD dwState;
+  DWORD dwStateMask;
+  LPSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+} TCITEMA;
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
+                        LPARAM param);
+// A modeless dialog (or a page inside another dialog when `owner` is a dialog and the template
+// is a child page); destroyed with DestroyWindow.
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
+                        LPARAM param);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// ---- platform-internal -------------------------------------------------------------------
+// Answers for automation: a function asked for each dialog that is about to show (its
+// resource id); it returns true and fills `clicks` (control ids to click in order, at most 16,
+// ended by the first that ends the dialog) to run the dialog without a window; and one asked
+// for each message box (returns 0 to let it show).
+typedef bool (*DIALOG_ANSWER_FN)(int dialogId, int* clicks, int* clickCount);
+typedef int (*MESSAGEBOX_ANSWER_FN)(const char* textUtf8, UINT type);
+void Win32_SetDialogAnswerer(DIALOG_ANSWER_FN dialogs, MESSAGEBOX_ANSWER_FN messageBoxes);
+// The button that MessageBoxA answers by default for a type (Enter).
+int Win32_MessageBoxDefault(UINT type);
+// Hooks of the window functions for controls; -1 (or false) when the window is no control.
+bool Win32_DialogSetText(HWND window, LPCSTR text);
+int Win32_DialogGetText(HWND window, LPSTR text, int size);
+int Win32_DialogEnable(HWND window, BOOL enable);
+int Win32_DialogIsEnabled(HWND window);
+bool Win32_DialogHandleEvent(const SDL_Event* event);
+// The number of dialogs shown so far in windows (tests).
+int Win32_DialogWindowCount();
+// Destroys every dialog and forgets the dialog classes (end of the program).
+void Win32_DialogShutdown();

@@ -1,0 +1,20 @@
+// Internal: a Dear ImGui context with its SDL window and GL context (dialogs), and the shared
+// font set-up (the Japanese font for Shift-JIS texts).
+#pragma once
+
+union SDL_Event;
+struct ImGuiHost;
+
+// A window of the given client size at a screen position; null when no window or GL context
+// can be made. The GL context that was current before is current again after every call.
+ImGuiHost* ImGuiHost_Create(const char* titleUtf8, int x, int y, int width, int height);
+void ImGuiHost_Destroy(ImGuiHost* host);
+// Starts a frame: the host's ImGui context becomes current. False when the host is unusable.
+bool ImGuiHost_BeginFrame(ImGuiHost* host);
+// Renders and shows the frame, then restores the previous GL context.
+void ImGuiHost_EndFrame(ImGuiHost* host);
+// An event of the host's window (true: taken).
+bool ImGuiHost_HandleEvent(ImGuiHost* host, const SDL_Event* event);
+bool ImGuiHost_CloseRequested(ImGuiHost* host);
+// Adds the Japanese font (or ImGui's own when none is found) to the current context's atlas.
+void ImGuiHost_AddFonts(float pixelSize);

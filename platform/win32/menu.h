@@ -1,0 +1,84 @@
+// Menus and accelerators.
+//
+// A menu is a list of items (commands, pop-ups and separators) with check marks, greyed items
+// and texts that can be replaced. The menu bar of a window (SetMenu) is drawn with Dear ImGui
+// over the top kMenuBarHeight rows of the window's picture, right before the device presents
+// it (Win32_BeforePresent): in a window it shows while the pointer is over those rows or a menu
+// is open; it needs the window to be repainted while the game is paused, which the menu asks
+// for by invalidating the window. Choosing an item sends the window the messages of the menu
+// loop in the usual order: WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP for the opened
+// pop-up (and again for an opened sub-menu), WM_EXITMENULOOP, then a posted WM_COMMAND with the
+// item's id.
+//
+// Accelerator tables translate WM_KEYDOWN/WM_SYSKEYDOWN into a WM_COMMAND (high word 1) sent to
+// the window at once; the modifier state is the keyboard state of the window layer.
+#pragma once
+#include "platform/win32/resource.h"
+#include "platform/win32/types.h"
+
+union SDL_Event;
+struct tagMSG;
+
+constexpr int kMenuBarHeight = 19;
+
+#define MF_BYCOMMAND 0x00000000u
+#define MF_BYPOSITION 0x00000400u
+#define MF_ENABLED 0x00000000u
+#define MF_GRAYED 0x00000001u
+#define MF_DISABLED 0x00000002u
+#define MF_UNCHECKED 0x00000000u
+#define MF_CHECKED 0x00000008u
+#define MF_STRING 0x00000000u
+#define MF_POPUP 0x00000010u
+#define MF_SEPARATOR 0x00000800u
+
+#define FVIRTKEY 0x01
+#define FNOINVERT 0x02
+#define FSHIFT 0x04
+#define FCONTROL 0x08
+#define FALT 0x10
+
+HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
+HMENU CreateMenu();
+HMENU CreatePopupMenu();
+BOOL DestroyMenu(HMENU menu);
+HMENU GetSubMenu(HMENU menu, int position);
+int GetMenuItemCount(HMENU menu);
+// The id of the item at the position; -1 for a pop-up or a bad position.
+UINT GetMenuItemID(HMENU menu, int position);
+// Previous state (MF_CHECKED or 0), or -1 when the item does not exist.
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
+// Previous state (MF_GRAYED / MF_DISABLED bits), or -1 when the item does not exist.
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+// Replaces an item's text (Shift-JIS), id and state.
+BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR newItem, LPCSTR text);
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR newItem, LPCSTR text);
+// The item's text in Shift-JIS; the length.
+int GetMenuStringA(HMENU menu, UINT item, LPSTR text, int size, UINT flags);
+
+typedef struct tagACCEL {
+  BYTE fVirt;
+  WORD key;
+  WORD cmd;
+} ACCEL;
+HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
+HACCEL CreateAcceleratorTableA(const ACCEL* entries, int count);
+BOOL DestroyAcceleratorTable(HACCEL table);
+int TranslateAcceleratorA(HWND window, HACCEL table, tagMSG* msg);
+
+// ---- platform-internal -------------------------------------------------------------------
+// Runs the menu loop for choosing the item `command` of the window's menu bar as a user would
+// (see above). False when the window has no menu, the item is missing or it is greyed.
+bool Win32_ChooseMenuItem(HWND window, UINT command);
+// Is the menu bar of the window open or under the pointer (the bar takes the mouse)?
+bool Win32_MenuBarWantsMouse(HWND window);
+// An SDL event for an open menu bar; true when the bar took it.
+bool Win32_MenuHandleEvent(const SDL_Event* event);
+// Draws the window's menu bar over the picture (the device's render target, right before
+// its present).
+void Win32_DrawMenuBar(HWND window);
+// Releases the menu bar's drawing resources (before the GL context goes).
+void Win32_MenuShutdown();
+// The menu item's text as shown (UTF-8, mnemonic marks removed); for tests.
+bool Win32_GetMenuItemText(HMENU menu, UINT command, char* out, int size);
