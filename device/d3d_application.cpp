@@ -32,7 +32,12 @@ D3DPRESENT_PARAMETERS g_D3DPresentParameters = {
     D3DPRESENT_INTERVAL_DEFAULT,
 };
 
-static void LogFailure(const char* name, HRESULT hr) { WriteLog("%s: %s", name, DXGetErrorString9A(hr)); }
+IDirect3DDevice9* D3D_GetDevice() { return g_D3DApplication ? g_D3DApplication->m_pDevice : nullptr; }
+
+HRESULT D3D_LogFailure(const char* method, HRESULT hr) {
+  if (FAILED(hr)) WriteLog("%s: %s", method, DXGetErrorString9A(hr));
+  return hr;
+}
 
 template <typename T>
 static void SafeReleaseCom(T*& p) {
@@ -70,13 +75,13 @@ HRESULT D3DApplication::CheckAdapter(UINT adapter, D3DDEVTYPE deviceType) {
   if (!m_pD3D) return E_FAIL;
   HRESULT hr = m_pD3D->GetDeviceCaps(adapter, deviceType, &m_Caps);
   if (FAILED(hr)) {
-    LogFailure("", hr);
+    D3D_LogFailure("", hr);
     return hr;
   }
   D3DDISPLAYMODE mode;
   hr = m_pD3D->GetAdapterDisplayMode(adapter, &mode);
   if (FAILED(hr)) {
-    LogFailure("", hr);
+    D3D_LogFailure("", hr);
     return hr;
   }
   if (SUCCEEDED(m_pD3D->CheckDeviceType(adapter, deviceType, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE)))
@@ -141,7 +146,7 @@ HRESULT D3DApplication::SetDevice(HWND focusWindow, const D3DPRESENT_PARAMETERS*
     }
   }
   if (FAILED(hr)) {
-    LogFailure("D3DApp::SetDevice", hr);
+    D3D_LogFailure("D3DApp::SetDevice", hr);
   } else {
     LogBuffers();
   }
@@ -193,7 +198,7 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* params) {
   if (!m_pDevice) return E_FAIL;
   HRESULT hr = m_pDevice->TestCooperativeLevel();
   if (hr == D3DERR_DEVICELOST) {
-    LogFailure("D3DApplication::Reset", hr);
+    D3D_LogFailure("D3DApplication::Reset", hr);
     return hr;
   }
   for (D3DPlane* p : g_D3DPlaneList) {
@@ -226,7 +231,7 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* params) {
   if (SUCCEEDED(hr)) {
     LogBuffers();
   } else {
-    LogFailure("D3DApplication::Reset", hr);
+    D3D_LogFailure("D3DApplication::Reset", hr);
   }
   return hr;
 }
@@ -234,7 +239,7 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* params) {
 HRESULT D3DApplication::Present() {
   if (!m_pDevice) return E_FAIL;
   HRESULT hr = m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
-  if (FAILED(hr)) LogFailure("D3DApplication::Present", hr);
+  if (FAILED(hr)) D3D_LogFailure("D3DApplication::Present", hr);
   return hr;
 }
 
@@ -255,7 +260,7 @@ HRESULT D3DApplication::BackupRenderTarget() {
   }
   SafeReleaseCom(copy);
   SafeReleaseCom(back);
-  if (FAILED(hr)) LogFailure("D3DApplication::BackupRenderTarget", hr);
+  if (FAILED(hr)) D3D_LogFailure("D3DApplication::BackupRenderTarget", hr);
   return hr;
 }
 
@@ -266,7 +271,7 @@ HRESULT D3DApplication::RestoreRenderTarget() {
   HRESULT hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
   if (SUCCEEDED(hr)) hr = m_pDevice->UpdateSurface(m_pSavedBackBuffer, nullptr, back, nullptr);
   SafeReleaseCom(back);
-  if (FAILED(hr)) LogFailure("D3DApplication::RestoreRenderTarget", hr);
+  if (FAILED(hr)) D3D_LogFailure("D3DApplication::RestoreRenderTarget", hr);
   return hr;
 }
 
@@ -281,13 +286,13 @@ HRESULT D3DApplication::D3D_SetRenderTarget(D3DTexture* texture) {
   }
   if (SUCCEEDED(hr)) hr = m_pDevice->SetRenderTarget(0, surface);
   SafeReleaseCom(surface);
-  if (FAILED(hr)) LogFailure("D3D_SetRenderTarget", hr);
+  if (FAILED(hr)) D3D_LogFailure("D3D_SetRenderTarget", hr);
   return hr;
 }
 
 HRESULT D3DApplication::D3D_SetTexture(DWORD stage, D3DTexture* texture) {
   HRESULT hr = m_pDevice->SetTexture(stage, texture ? texture->m_pTexture : nullptr);
-  if (FAILED(hr)) LogFailure("D3D_SetTexture", hr);
+  if (FAILED(hr)) D3D_LogFailure("D3D_SetTexture", hr);
   return hr;
 }
 
@@ -413,7 +418,7 @@ HRESULT D3D_ColorFill(const RECT* rect, D3DCOLOR color) {
     if (SUCCEEDED(hr)) hr = g_D3DApplication->D3D_SetTexture(0, nullptr);
     if (SUCCEEDED(hr)) hr = dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0]));
   }
-  if (FAILED(hr)) LogFailure("D3D_ColorFill", hr);
+  if (FAILED(hr)) D3D_LogFailure("D3D_ColorFill", hr);
   return hr;
 }
 

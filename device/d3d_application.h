@@ -61,6 +61,11 @@ extern D3DApplication* g_D3DApplication;
 // Reset: 800x600, 1 back buffer, discard, windowed, automatic D16 depth-stencil, flags 3.
 extern D3DPRESENT_PARAMETERS g_D3DPresentParameters;
 
+// The holder's device, or null before one is made.
+IDirect3DDevice9* D3D_GetDevice();
+// Writes "method: error name" to the log when hr is a failure; answers hr.
+HRESULT D3D_LogFailure(const char* method, HRESULT hr);
+
 // Deletes any previous holder, makes a new one with the Direct3D object; FALSE when that fails.
 BOOL D3D_CreateApplication();
 // Destroys fonts, meshes, planes and textures, then deletes the holder (the caller clears

@@ -19,11 +19,6 @@ constexpr int kFirstLayoutSize = 128;
 constexpr int kMaxLayoutSize = 8192;  // beyond this no glyph texture is made
 const char kIdeographicSpace[] = "\x81\x40";
 
-HRESULT Logged(const char* method, HRESULT hr) {
-  if (FAILED(hr)) WriteLog("%s: %s", method, DXGetErrorString9A(hr));
-  return hr;
-}
-
 // A memory context with a font and a 32-bit bottom-up DIB section, white text on black,
 // left/top alignment. The destructor restores and deletes everything.
 class GlyphCanvas {
@@ -139,9 +134,9 @@ D3DFont::~D3DFont() {
 }
 
 HRESULT D3DFont::Create(const LOGFONTA* logFont, int cacheSize) {
-  if (!logFont) return Logged("D3DFont::Create", E_INVALIDARG);
+  if (!logFont) return D3D_LogFailure("D3DFont::Create", E_INVALIDARG);
   GlyphCanvas canvas;
-  if (!canvas.SelectFont(logFont)) return Logged("D3DFont::Create", E_FAIL);
+  if (!canvas.SelectFont(logFont)) return D3D_LogFailure("D3DFont::Create", E_FAIL);
   m_LogFont = *logFont;
   m_LogFont.lfFaceName[LF_FACESIZE - 1] = '\0';
   HDC dc = canvas.dc();
@@ -151,13 +146,13 @@ HRESULT D3DFont::Create(const LOGFONTA* logFont, int cacheSize) {
   if (m_LogFont.lfCharSet == SHIFTJIS_CHARSET) {
     hr = D3D_CreateTexture(&m_pCacheTexture, cacheSize, cacheSize, 0, D3DFMT_A4R4G4B4,
                            D3DPOOL_MANAGED);
-    if (FAILED(hr)) return Logged("D3DFont::Create", hr);
+    if (FAILED(hr)) return D3D_LogFailure("D3DFont::Create", hr);
     std::snprintf(name, sizeof name, "SJIS:%s(%d)", m_LogFont.lfFaceName,
                   static_cast<int>(m_LogFont.lfHeight));
     m_pCacheTexture->SetName(name);
     SIZE space = {0, 0};
     if (!GetTextExtentPoint32A(dc, kIdeographicSpace, 1, &space)) {
-      return Logged("D3DFont::Create", E_FAIL);
+      return D3D_LogFailure("D3DFont::Create", E_FAIL);
     }
     // A height of zero or below names no cell size: the font's own line height stands in.
     LONG cell = m_LogFont.lfHeight;
@@ -172,7 +167,7 @@ HRESULT D3DFont::Create(const LOGFONTA* logFont, int cacheSize) {
     const DWORD cache = cacheSize > 0 ? static_cast<DWORD>(cacheSize) : 0;
     m_CellCount = (cache / m_CellWidth) * (cache / m_CellHeight);
     m_pCells = new (std::nothrow) D3DFONT_CELL[m_CellCount ? m_CellCount : 1]();
-    if (!m_pCells) return Logged("D3DFont::Create", E_OUTOFMEMORY);
+    if (!m_pCells) return D3D_LogFailure("D3DFont::Create", E_OUTOFMEMORY);
     if (m_LineHeight < m_CellHeight) m_LineHeight = m_CellHeight;
   }
 
@@ -180,24 +175,24 @@ HRESULT D3DFont::Create(const LOGFONTA* logFont, int cacheSize) {
   while ((hr = LayoutGlyphs(dc, size, size, FALSE)) == D3DERR_MOREDATA && size < kMaxLayoutSize) {
     size *= 2;
   }
-  if (FAILED(hr)) return Logged("D3DFont::Create", hr);
+  if (FAILED(hr)) return D3D_LogFailure("D3DFont::Create", hr);
 
   hr = D3D_CreateTexture(&m_pTexture, size, size, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED);
-  if (FAILED(hr)) return Logged("D3DFont::Create", hr);
+  if (FAILED(hr)) return D3D_LogFailure("D3DFont::Create", hr);
   std::snprintf(name, sizeof name, "ANSI:%s(%d)", m_LogFont.lfFaceName,
                 static_cast<int>(m_LogFont.lfHeight));
   m_pTexture->SetName(name);
 
-  if (!canvas.SelectDib(size, size)) return Logged("D3DFont::Create", E_OUTOFMEMORY);
+  if (!canvas.SelectDib(size, size)) return D3D_LogFailure("D3DFont::Create", E_OUTOFMEMORY);
   m_pGlyphRects = new (std::nothrow) RECT[D3DFONT_GLYPH_COUNT]();
-  if (!m_pGlyphRects) return Logged("D3DFont::Create", E_OUTOFMEMORY);
+  if (!m_pGlyphRects) return D3D_LogFailure("D3DFont::Create", E_OUTOFMEMORY);
   hr = LayoutGlyphs(dc, size, size, TRUE);
-  if (FAILED(hr)) return Logged("D3DFont::Create", hr);
+  if (FAILED(hr)) return D3D_LogFailure("D3DFont::Create", hr);
 
   IDirect3DTexture9* texture = m_pTexture->GetTexture();
   D3DLOCKED_RECT locked;
   hr = texture ? texture->LockRect(0, &locked, nullptr, 0) : D3DERR_INVALIDCALL;
-  if (FAILED(hr)) return Logged("D3DFont::Create", hr);
+  if (FAILED(hr)) return D3D_LogFailure("D3DFont::Create", hr);
   canvas.Convert(static_cast<BYTE*>(locked.pBits), locked.Pitch, size, size);
   texture->UnlockRect(0);
   return S_OK;
@@ -299,10 +294,10 @@ HRESULT D3DFont::DrawGlyph(int x, int y, BYTE character, D3DCOLOR color, const R
 }
 
 HRESULT D3DFont::Draw(int x, int y, const char* text, const RECT* clip) {
-  if (!text || !m_pTexture || !m_pGlyphRects) return Logged("D3DFont::Draw", D3DERR_INVALIDCALL);
+  if (!text || !m_pTexture || !m_pGlyphRects) return D3D_LogFailure("D3DFont::Draw", D3DERR_INVALIDCALL);
   RECT target;
   if (!clip) {
-    IDirect3DDevice9* device = g_D3DApplication ? g_D3DApplication->m_pDevice : nullptr;
+    IDirect3DDevice9* device = D3D_GetDevice();
     IDirect3DSurface9* surface = nullptr;
     HRESULT hr = device ? device->GetRenderTarget(0, &surface) : D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc;
@@ -310,7 +305,7 @@ HRESULT D3DFont::Draw(int x, int y, const char* text, const RECT* clip) {
       hr = surface->GetDesc(&desc);
       surface->Release();
     }
-    if (FAILED(hr)) return Logged("D3DFont::Draw", hr);
+    if (FAILED(hr)) return D3D_LogFailure("D3DFont::Draw", hr);
     target = RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
     if (x > target.right || y > target.bottom) return S_OK;
     clip = &target;
@@ -371,7 +366,7 @@ HRESULT D3DFont::Draw(int x, int y, const char* text, const RECT* clip) {
     }
     p = next;
   }
-  return Logged("D3DFont::Draw", hr);
+  return D3D_LogFailure("D3DFont::Draw", hr);
 }
 
 HRESULT D3D_CreateFont(D3DFont** out, const LOGFONTA* logFont, int cacheSize) {

@@ -22,28 +22,12 @@ constexpr UINT kStride = sizeof(TLVertex);
 constexpr DWORD kFvf = TLVERTEX_FVF;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
 
-HRESULT Logged(const char* method, HRESULT hr) {
-  if (FAILED(hr)) WriteLog("%s: %s", method, DXGetErrorString9A(hr));
-  return hr;
-}
-
-IDirect3DDevice9* Device() { return g_D3DApplication ? g_D3DApplication->m_pDevice : nullptr; }
-
 template <typename T>
 void SafeRelease(T*& p) {
   if (p) {
     p->Release();
     p = nullptr;
   }
-}
-
-// The file-name part of a game path (after the last backslash or slash).
-const char* FileNamePart(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p; ++p) {
-    if (*p == '\\' || *p == '/') name = p + 1;
-  }
-  return name;
 }
 
 // The surface format the device takes, stepping down from the asked one as textures do.
@@ -150,15 +134,15 @@ HRESULT D3DPlane::CreateSurface(UINT width, UINT height, D3DFORMAT format, D3DPO
   SafeRelease(m_pSurface);
   SafeRelease(m_pSysSurface);
   m_Flags &= ~D3DPLANE_SURFACE;
-  IDirect3DDevice9* device = Device();
-  if (!device) return Logged("D3DPlane::CreateSurface", D3DERR_INVALIDCALL);
+  IDirect3DDevice9* device = D3D_GetDevice();
+  if (!device) return D3D_LogFailure("D3DPlane::CreateSurface", D3DERR_INVALIDCALL);
   HRESULT hr = device->CreateOffscreenPlainSurface(width, height, format, pool, &m_pSurface, nullptr);
   if (SUCCEEDED(hr) && pool == D3DPOOL_DEFAULT) {
     hr = device->CreateOffscreenPlainSurface(width, height, format, D3DPOOL_SYSTEMMEM,
                                              &m_pSysSurface, nullptr);
     if (FAILED(hr)) SafeRelease(m_pSurface);
   }
-  if (FAILED(hr)) return Logged("D3DPlane::CreateSurface", hr);
+  if (FAILED(hr)) return D3D_LogFailure("D3DPlane::CreateSurface", hr);
   m_Width = width;
   m_Height = height;
   m_Flags |= D3DPLANE_SURFACE;
@@ -169,7 +153,7 @@ HRESULT D3DPlane::CreateSurface(UINT width, UINT height, D3DFORMAT format, D3DPO
 HRESULT D3DPlane::RestoreSurface() {
   if (m_Pool != D3DPOOL_DEFAULT) return S_OK;
   if (!m_pSysSurface) return E_FAIL;
-  IDirect3DDevice9* device = Device();
+  IDirect3DDevice9* device = D3D_GetDevice();
   HRESULT hr = device ? S_OK : D3DERR_INVALIDCALL;
   if (SUCCEEDED(hr) && !m_pSurface) {
     D3DSURFACE_DESC desc;
@@ -180,14 +164,14 @@ HRESULT D3DPlane::RestoreSurface() {
     }
   }
   if (SUCCEEDED(hr)) hr = device->UpdateSurface(m_pSysSurface, nullptr, m_pSurface, nullptr);
-  return Logged("D3DPlane::RestoreSurface", hr);
+  return D3D_LogFailure("D3DPlane::RestoreSurface", hr);
 }
 
 HRESULT D3DPlane::LoadSurface(const char* path, const RECT* sourceRect, const RECT* destRect,
                               D3DFORMAT format, D3DPOOL pool) {
   uint32_t size = 0;
   void* data = path ? LoadFile(path, &size, 0) : nullptr;
-  if (!data) return Logged("D3DPlane::LoadSurface", E_FAIL);
+  if (!data) return D3D_LogFailure("D3DPlane::LoadSurface", E_FAIL);
   if (pool == D3DPOOL_MANAGED) pool = D3DPOOL_DEFAULT;
   HRESULT hr = S_OK;
   if (!m_pSurface) {
@@ -210,14 +194,14 @@ HRESULT D3DPlane::LoadSurface(const char* path, const RECT* sourceRect, const RE
     SafeRelease(m_pSurface);
     SafeRelease(m_pSysSurface);
     m_Flags &= ~D3DPLANE_SURFACE;
-    return Logged("D3DPlane::LoadSurface", hr);
+    return D3D_LogFailure("D3DPlane::LoadSurface", hr);
   }
-  if (!m_pName) SetName(FileNamePart(path));
+  if (!m_pName) SetName(D3D_FileNamePart(path));
   return hr;
 }
 
 HRESULT D3DPlane::UpdateSurface(const RECT* sourceRect, const POINT* destPoint) {
-  IDirect3DDevice9* device = Device();
+  IDirect3DDevice9* device = D3D_GetDevice();
   if (!device || !m_pSysSurface || !m_pSurface) return D3DERR_INVALIDCALL;
   return device->UpdateSurface(m_pSysSurface, sourceRect, m_pSurface, destPoint);
 }
@@ -233,19 +217,19 @@ HRESULT D3DPlane::ReleaseSurface() {
 HRESULT D3DPlane::CreateVB(D3DPRIMITIVETYPE type, UINT, DWORD, const TLVertex* vertices,
                            UINT count, DWORD usage, D3DPOOL pool) {
   ReleaseVB();
-  IDirect3DDevice9* device = Device();
-  if (!device || !vertices || count == 0) return Logged("D3DPlane::CreateVB", D3DERR_INVALIDCALL);
+  IDirect3DDevice9* device = D3D_GetDevice();
+  if (!device || !vertices || count == 0) return D3D_LogFailure("D3DPlane::CreateVB", D3DERR_INVALIDCALL);
   m_pVertices = new (std::nothrow) TLVertex[count];
-  if (!m_pVertices) return Logged("D3DPlane::CreateVB", E_OUTOFMEMORY);
+  if (!m_pVertices) return D3D_LogFailure("D3DPlane::CreateVB", E_OUTOFMEMORY);
   std::memcpy(m_pVertices, vertices, sizeof(TLVertex) * count);
   HRESULT hr = device->CreateVertexBuffer(count * kStride, usage, kFvf, pool, &m_pVB, nullptr);
-  if (FAILED(hr)) return Logged("D3DPlane::CreateVB", hr);
+  if (FAILED(hr)) return D3D_LogFailure("D3DPlane::CreateVB", hr);
   m_PrimitiveType = type;
   m_VertexCount = count;
   m_Flags |= D3DPLANE_VB;
   void* locked = nullptr;
   hr = m_pVB->Lock(0, 0, &locked, 0);
-  if (FAILED(hr)) return Logged("D3DPlane::CreateVB", hr);
+  if (FAILED(hr)) return D3D_LogFailure("D3DPlane::CreateVB", hr);
   std::memcpy(locked, vertices, sizeof(TLVertex) * count);
   m_pVB->Unlock();
   return hr;
@@ -282,7 +266,7 @@ HRESULT D3DPlane::Transform(BOOL force) {
 
   void* locked = nullptr;
   HRESULT hr = m_pVB->Lock(0, 0, &locked, 0);
-  if (FAILED(hr)) return Logged("D3DPlane::Transform", hr);
+  if (FAILED(hr)) return D3D_LogFailure("D3DPlane::Transform", hr);
   TLVertex* out = static_cast<TLVertex*>(locked);
   const bool moved = force || (m_Flags & D3DPLANE_MOVED);
   const bool colored = force || (m_Flags & D3DPLANE_COLORED);
@@ -334,14 +318,14 @@ HRESULT D3DPlane::CreateTexture(UINT width, UINT height, DWORD usage, D3DFORMAT 
   HRESULT hr = D3D_CreateTexture(&m_pTexture, width, height, usage, format, pool);
   if (FAILED(hr) || !m_pTexture) {
     SafeRelease(m_pTexture);
-    return Logged("D3DPlane::CreateTexture", FAILED(hr) ? hr : E_FAIL);
+    return D3D_LogFailure("D3DPlane::CreateTexture", FAILED(hr) ? hr : E_FAIL);
   }
   TLVertex v[4];
   MakeStrip(v, static_cast<float>(width), static_cast<float>(height), -0.5f, 0.0f, 0.0f,
             static_cast<float>(width) / m_pTexture->GetWidth(),
             static_cast<float>(height) / m_pTexture->GetHeight());
   hr = CreateVB(D3DPT_TRIANGLESTRIP, kStride, kFvf, v, 4, 0, D3DPOOL_SYSTEMMEM);
-  if (FAILED(hr)) return Logged("D3DPlane::CreateTexture", hr);
+  if (FAILED(hr)) return D3D_LogFailure("D3DPlane::CreateTexture", hr);
   m_Width = width;
   m_Height = height;
   m_Pool = pool;
@@ -351,14 +335,14 @@ HRESULT D3DPlane::CreateTexture(UINT width, UINT height, DWORD usage, D3DFORMAT 
 HRESULT D3DPlane::LoadTexture(const char* path, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
   SafeRelease(m_pTexture);
   ReleaseVB();
-  if (!path) return Logged("D3DPlane::LoadTexture", D3DERR_INVALIDCALL);
+  if (!path) return D3D_LogFailure("D3DPlane::LoadTexture", D3DERR_INVALIDCALL);
   HRESULT hr = D3D_CreateTextureFromFile(path, &m_pTexture, 0, usage, format, pool,
                                          D3DX_FILTER_NONE);
   if (FAILED(hr) || !m_pTexture) {
     SafeRelease(m_pTexture);
-    return Logged("D3DPlane::LoadTexture", FAILED(hr) ? hr : E_FAIL);
+    return D3D_LogFailure("D3DPlane::LoadTexture", FAILED(hr) ? hr : E_FAIL);
   }
-  if (!m_pName) SetName(FileNamePart(path));
+  if (!m_pName) SetName(D3D_FileNamePart(path));
   const UINT w = m_pTexture->GetImageWidth();
   const UINT h = m_pTexture->GetImageHeight();
   TLVertex v[4];
@@ -366,7 +350,7 @@ HRESULT D3DPlane::LoadTexture(const char* path, DWORD usage, D3DFORMAT format, D
             static_cast<float>(w) / m_pTexture->GetWidth(),
             static_cast<float>(h) / m_pTexture->GetHeight());
   hr = CreateVB(D3DPT_TRIANGLESTRIP, kStride, kFvf, v, 4, 0, D3DPOOL_SYSTEMMEM);
-  if (FAILED(hr)) return Logged("D3DPlane::LoadTexture", hr);
+  if (FAILED(hr)) return D3D_LogFailure("D3DPlane::LoadTexture", hr);
   m_Width = w;
   m_Height = h;
   m_Pool = pool;
@@ -382,9 +366,9 @@ HRESULT D3DPlane::BackupTexture(IDirect3DTexture9** out) {
 }
 
 HRESULT D3DPlane::Draw() {
-  IDirect3DDevice9* device = Device();
+  IDirect3DDevice9* device = D3D_GetDevice();
   // A strip needs three vertices; a plane without vertices is blitted, not drawn.
-  if (!device || !m_pVB || m_VertexCount < 3) return Logged("D3DPlane::Draw", D3DERR_INVALIDCALL);
+  if (!device || !m_pVB || m_VertexCount < 3) return D3D_LogFailure("D3DPlane::Draw", D3DERR_INVALIDCALL);
   HRESULT hr = S_OK;
   if (m_Flags & D3DPLANE_DIRTY) hr = Transform(FALSE);
   if (SUCCEEDED(hr) && m_Filter != D3DTEXF_NONE) {
@@ -395,20 +379,20 @@ HRESULT D3DPlane::Draw() {
   if (SUCCEEDED(hr)) hr = device->SetFVF(kFvf);
   if (SUCCEEDED(hr)) hr = g_D3DApplication->D3D_SetTexture(0, m_pTexture);
   if (SUCCEEDED(hr)) hr = device->DrawPrimitive(m_PrimitiveType, 0, m_VertexCount - 2);
-  return Logged("D3DPlane::Draw", hr);
+  return D3D_LogFailure("D3DPlane::Draw", hr);
 }
 
 // ---- blits --------------------------------------------------------------------------------
 
 HRESULT D3DPlane::BltToSurface(IDirect3DSurface9* dest, const RECT* destRect,
                                const RECT* sourceRect, D3DTEXTUREFILTERTYPE filter) {
-  IDirect3DDevice9* device = Device();
-  if (!device || !m_pSurface) return Logged("D3DPlane::BltToSurface", D3DERR_INVALIDCALL);
+  IDirect3DDevice9* device = D3D_GetDevice();
+  if (!device || !m_pSurface) return D3D_LogFailure("D3DPlane::BltToSurface", D3DERR_INVALIDCALL);
   HRESULT hr = S_OK;
   IDirect3DSurface9* target = dest;
   if (!target) {
     hr = device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target);
-    if (FAILED(hr)) return Logged("D3DPlane::BltToSurface", hr);
+    if (FAILED(hr)) return D3D_LogFailure("D3DPlane::BltToSurface", hr);
   }
   RECT src, dst;
   const RECT* srcArg = sourceRect;
@@ -438,7 +422,7 @@ HRESULT D3DPlane::BltToSurface(IDirect3DSurface9* dest, const RECT* destRect,
   }
   if (SUCCEEDED(hr) && !empty) hr = device->StretchRect(m_pSurface, srcArg, target, dstArg, filter);
   if (!dest) target->Release();
-  return Logged("D3DPlane::BltToSurface", hr);
+  return D3D_LogFailure("D3DPlane::BltToSurface", hr);
 }
 
 HRESULT D3DPlane::BltAt(IDirect3DSurface9* dest, int x, int y, const RECT* sourceRect) {
@@ -459,7 +443,7 @@ HRESULT D3DPlane::BltAt(IDirect3DSurface9* dest, int x, int y, const RECT* sourc
 HRESULT D3DPlane::BltToPlane(D3DPlane* dest, const RECT* destRect, const RECT* sourceRect,
                              D3DTEXTUREFILTERTYPE filter) {
   if (!dest || !dest->m_pSurface || !m_pSurface) {
-    return Logged("D3DPlane::BltToPlane", D3DERR_INVALIDCALL);
+    return D3D_LogFailure("D3DPlane::BltToPlane", D3DERR_INVALIDCALL);
   }
   return BltToSurface(dest->m_pSurface, destRect, sourceRect, filter);
 }
@@ -469,7 +453,7 @@ HRESULT D3DPlane::BltToPlane(D3DPlane* dest, const RECT* destRect, const RECT* s
 HRESULT D3DPlane::Update(double seconds) {
   if (!m_Update) return S_OK;
   // The callback may release this plane: nothing of it is touched afterwards.
-  if (!m_Update(this, seconds, m_UserData)) return Logged("D3DPlane::Update", E_FAIL);
+  if (!m_Update(this, seconds, m_UserData)) return D3D_LogFailure("D3DPlane::Update", E_FAIL);
   return S_OK;
 }
 
@@ -547,7 +531,7 @@ void D3D_UpdatePlanes(double seconds) {
 }
 
 void D3D_DrawPlanes() {
-  IDirect3DDevice9* device = Device();
+  IDirect3DDevice9* device = D3D_GetDevice();
   if (!device) return;
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

@@ -17,12 +17,6 @@
 std::list<D3DTexture*> g_D3DTextureList;
 UINT g_TextureDivisor = 1;
 
-static void LogFailure(const char* name, HRESULT hr) { WriteLog("%s: %s", name, DXGetErrorString9A(hr)); }
-
-static IDirect3DDevice9* Device() {
-  return g_D3DApplication ? g_D3DApplication->m_pDevice : nullptr;
-}
-
 static char* CopyString(const char* s) {
   size_t n = strlen(s) + 1;
   char* p = new (std::nothrow) char[n];
@@ -30,7 +24,7 @@ static char* CopyString(const char* s) {
   return p;
 }
 
-static const char* FileNamePart(const char* path) {
+const char* D3D_FileNamePart(const char* path) {
   const char* name = path;
   for (const char* p = path; *p; ++p) {
     if (*p == '\\' || *p == '/') name = p + 1;
@@ -87,7 +81,7 @@ const char* D3DTexture::GetName(char* buffer) {
 }
 
 HRESULT D3DTexture::Create(UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
-  IDirect3DDevice9* dev = Device();
+  IDirect3DDevice9* dev = D3D_GetDevice();
   if (!dev) return E_FAIL;
   if (m_pTexture) {
     m_pTexture->Release();
@@ -111,18 +105,18 @@ HRESULT D3DTexture::Create(UINT width, UINT height, DWORD usage, D3DFORMAT forma
   }
   if (FAILED(hr)) {
     D3D_DumpResources((DWORD)-65);
-    LogFailure("D3DTexture::Create", hr);
+    D3D_LogFailure("D3DTexture::Create", hr);
   }
   return hr;
 }
 
 HRESULT D3DTexture::Create(const void* data, UINT size, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter) {
-  IDirect3DDevice9* dev = Device();
+  IDirect3DDevice9* dev = D3D_GetDevice();
   if (!dev) return E_FAIL;
   D3DXIMAGE_INFO info;
   HRESULT hr = D3DXGetImageInfoFromFileInMemory(data, size, &info);
   if (FAILED(hr)) {
-    LogFailure("D3DTexture::Create(memory)", hr);
+    D3D_LogFailure("D3DTexture::Create(memory)", hr);
     return hr;
   }
   if (format == D3DFMT_UNKNOWN) format = info.Format;
@@ -138,7 +132,7 @@ HRESULT D3DTexture::Create(const void* data, UINT size, DWORD usage, D3DFORMAT f
     } else if (format == D3DFMT_X8R8G8B8) {
       format = D3DFMT_R5G6B5;
     } else if (format == D3DFMT_R5G6B5) {
-      LogFailure("D3DTexture::Create(memory)", hr);
+      D3D_LogFailure("D3DTexture::Create(memory)", hr);
       return hr;
     } else {
       format = D3DFMT_X8R8G8B8;
@@ -169,16 +163,16 @@ HRESULT D3DTexture::Create(const void* data, UINT size, DWORD usage, D3DFORMAT f
       m_Filter = filter;
     }
   }
-  if (FAILED(hr)) LogFailure("D3DTexture::Create(memory)", hr);
+  if (FAILED(hr)) D3D_LogFailure("D3DTexture::Create(memory)", hr);
   return hr;
 }
 
 HRESULT D3DTexture::Create(const char* path, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter) {
-  if (!Device() || !path) return E_FAIL;
+  if (!D3D_GetDevice() || !path) return E_FAIL;
   uint32_t size = 0;
   void* data = LoadFile(path, &size, 0);
   if (!data) {
-    LogFailure("D3DTexture::Create(file)", E_FAIL);
+    D3D_LogFailure("D3DTexture::Create(file)", E_FAIL);
     return E_FAIL;
   }
   if (m_pTexture) {
@@ -189,31 +183,31 @@ HRESULT D3DTexture::Create(const char* path, DWORD usage, D3DFORMAT format, D3DP
   char* copy = CopyString(path);
   if (!copy) {
     hr = E_OUTOFMEMORY;
-    LogFailure("D3DTexture::Create(file)", hr);
+    D3D_LogFailure("D3DTexture::Create(file)", hr);
   } else {
     delete[] m_pFilePath;
     m_pFilePath = copy;
     hr = Create(data, size, usage, format, pool, filter);
-    if (SUCCEEDED(hr) && !m_pName) hr = SetName(FileNamePart(path));
+    if (SUCCEEDED(hr) && !m_pName) hr = SetName(D3D_FileNamePart(path));
   }
   LocalFree(data);
   return hr;
 }
 
 HRESULT D3DTexture::Backup(IDirect3DTexture9** out) {
-  IDirect3DDevice9* dev = Device();
+  IDirect3DDevice9* dev = D3D_GetDevice();
   if (!dev) return E_FAIL;
   IDirect3DTexture9** slot = out ? out : &m_pBackup;
   if (out) *out = nullptr;
   HRESULT hr = S_OK;
   if (!*slot) hr = D3DXCreateTexture(dev, m_SurfaceWidth, m_SurfaceHeight, 1, 0, m_Format, D3DPOOL_SYSTEMMEM, slot);
   if (SUCCEEDED(hr)) hr = m_pTexture ? CopyLevel0(m_pTexture, *slot) : E_FAIL;
-  if (FAILED(hr)) LogFailure("D3DTexture::Backup", hr);
+  if (FAILED(hr)) D3D_LogFailure("D3DTexture::Backup", hr);
   return hr;
 }
 
 HRESULT D3DTexture::Restore(IDirect3DTexture9* source) {
-  IDirect3DDevice9* dev = Device();
+  IDirect3DDevice9* dev = D3D_GetDevice();
   if (!dev) return E_FAIL;
   HRESULT hr = S_OK;
   if (!m_pTexture) hr = D3DXCreateTexture(dev, m_SurfaceWidth, m_SurfaceHeight, 1, m_Usage, m_Format, m_Pool, &m_pTexture);
@@ -225,12 +219,12 @@ HRESULT D3DTexture::Restore(IDirect3DTexture9* source) {
       hr = ColorFill(nullptr, 0xFF000000u);
     }
   }
-  if (FAILED(hr)) LogFailure("D3DTexture::Restore", hr);
+  if (FAILED(hr)) D3D_LogFailure("D3DTexture::Restore", hr);
   return hr;
 }
 
 HRESULT D3DTexture::Load(const void* data, UINT size, const RECT* destRect, const RECT* sourceRect, DWORD filter) {
-  if (!Device()) return E_FAIL;
+  if (!D3D_GetDevice()) return E_FAIL;
   HRESULT hr = E_FAIL;
   if (m_pTexture) {
     IDirect3DSurface9* level = nullptr;
@@ -240,16 +234,16 @@ HRESULT D3DTexture::Load(const void* data, UINT size, const RECT* destRect, cons
       level->Release();
     }
   }
-  if (FAILED(hr)) LogFailure("D3DTexture::Load", hr);
+  if (FAILED(hr)) D3D_LogFailure("D3DTexture::Load", hr);
   return hr;
 }
 
 HRESULT D3DTexture::Load(const char* path, const RECT* destRect, const RECT* sourceRect, DWORD filter) {
-  if (!Device()) return E_FAIL;
+  if (!D3D_GetDevice()) return E_FAIL;
   uint32_t size = 0;
   void* data = path ? LoadFile(path, &size, 0) : nullptr;
   if (!data) {
-    LogFailure("D3DTexture::Load", E_FAIL);
+    D3D_LogFailure("D3DTexture::Load", E_FAIL);
     return E_FAIL;
   }
   HRESULT hr = Load(data, size, destRect, sourceRect, filter);
@@ -261,7 +255,7 @@ HRESULT D3DTexture::LoadAt(const void* data, UINT size, int x, int y) {
   D3DXIMAGE_INFO info;
   HRESULT hr = D3DXGetImageInfoFromFileInMemory(data, size, &info);
   if (FAILED(hr)) {
-    LogFailure("D3DTexture::Load", hr);
+    D3D_LogFailure("D3DTexture::Load", hr);
     return hr;
   }
   RECT dest = {x, y, x + (LONG)info.Width, y + (LONG)info.Height};
@@ -269,32 +263,27 @@ HRESULT D3DTexture::LoadAt(const void* data, UINT size, int x, int y) {
 }
 
 HRESULT D3DTexture::LoadAt(const char* path, int x, int y) {
-  if (!Device()) return E_FAIL;
+  if (!D3D_GetDevice()) return E_FAIL;
   uint32_t size = 0;
   void* data = path ? LoadFile(path, &size, 0) : nullptr;
   if (!data) {
-    LogFailure("D3DTexture::Load", E_FAIL);
+    D3D_LogFailure("D3DTexture::Load", E_FAIL);
     return E_FAIL;
   }
-  D3DXIMAGE_INFO info;
-  HRESULT hr = D3DXGetImageInfoFromFileInMemory(data, size, &info);
+  // The bytes read once serve both the size query and the load.
+  HRESULT hr = LoadAt(data, size, x, y);
   LocalFree(data);
-  if (FAILED(hr)) {
-    LogFailure("D3DTexture::Load", hr);
-    return hr;
-  }
-  RECT dest = {x, y, x + (LONG)info.Width, y + (LONG)info.Height};
-  return Load(path, &dest, nullptr, D3DX_FILTER_NONE);
+  return hr;
 }
 
 HRESULT D3DTexture::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, UINT primitiveCount, const void* vertices,
                                   UINT stride) {
-  IDirect3DDevice9* dev = Device();
+  IDirect3DDevice9* dev = D3D_GetDevice();
   if (!dev) return E_FAIL;
   HRESULT hr = g_D3DApplication->D3D_SetTexture(0, this);
   if (SUCCEEDED(hr)) hr = dev->SetFVF(fvf);
   if (SUCCEEDED(hr)) hr = dev->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
-  if (FAILED(hr)) LogFailure("D3DTexture::DrawPrimitive", hr);
+  if (FAILED(hr)) D3D_LogFailure("D3DTexture::DrawPrimitive", hr);
   return hr;
 }
 
@@ -327,7 +316,7 @@ HRESULT D3DTexture::Draw(int x, int y, const RECT* source, D3DCOLOR color) {
 }
 
 HRESULT D3DTexture::ColorFill(const RECT* rect, D3DCOLOR color) {
-  IDirect3DDevice9* dev = Device();
+  IDirect3DDevice9* dev = D3D_GetDevice();
   if (!dev) return E_FAIL;
   HRESULT hr = E_FAIL;
   if (m_pTexture) {
@@ -338,7 +327,7 @@ HRESULT D3DTexture::ColorFill(const RECT* rect, D3DCOLOR color) {
       level->Release();
     }
   }
-  if (FAILED(hr)) LogFailure("D3DTexture::ColorFill", hr);
+  if (FAILED(hr)) D3D_LogFailure("D3DTexture::ColorFill", hr);
   return hr;
 }
 
@@ -346,7 +335,7 @@ HRESULT D3DTexture::ColorFill(const RECT* rect, D3DCOLOR color) {
 static HRESULT NewTexture(D3DTexture** out) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
-  if (!Device()) return E_FAIL;
+  if (!D3D_GetDevice()) return E_FAIL;
   *out = new (std::nothrow) D3DTexture();
   return *out ? S_OK : E_OUTOFMEMORY;
 }
@@ -361,7 +350,7 @@ HRESULT D3D_CreateTextureFromFile(const char* path, D3DTexture** out, DWORD flag
                                   D3DPOOL pool, DWORD filter) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
-  if (!Device()) return E_FAIL;
+  if (!D3D_GetDevice()) return E_FAIL;
   if (!(flags & 1)) {
     D3DTexture* found = D3D_FindTextureByFile(path, 1, format, filter);
     if (found) {

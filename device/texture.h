@@ -79,5 +79,8 @@ HRESULT D3D_CreateTextureFromMemory(const void* data, UINT size, D3DTexture** ou
 // Found textures are returned without a new reference. filter 1 (D3DX_FILTER_NONE) matches any.
 D3DTexture* D3D_FindTextureByFile(const char* path, DWORD skipEmpty, D3DFORMAT format, DWORD filter);
 D3DTexture* D3D_FindTextureByName(const char* name, DWORD skipEmpty, D3DFORMAT format, DWORD filter);
+// The file-name part of a game path (after the last backslash or slash): a loaded picture's
+// default name.
+const char* D3D_FileNamePart(const char* path);
 void D3D_SetTextureDivisor(UINT divisor);
 UINT D3D_GetTextureDivisor();

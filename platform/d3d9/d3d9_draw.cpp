@@ -717,8 +717,7 @@ void Device::BindTextures() {
       glBindTexture(GL_TEXTURE_2D, 0);
       continue;
     }
-    glBindTexture(GL_TEXTURE_2D, t->Prepare());
-    glBindTexture(GL_TEXTURE_2D, t->glTex);
+    glBindTexture(GL_TEXTURE_2D, t->Prepare());  // uploads pending levels, then names glTex
     const DWORD* sp = samp_[s];
     std::array<DWORD, 8> want = {sp[D3DSAMP_ADDRESSU], sp[D3DSAMP_ADDRESSV], sp[D3DSAMP_MAGFILTER],
                                  sp[D3DSAMP_MINFILTER], sp[D3DSAMP_MIPFILTER], sp[D3DSAMP_MAXANISOTROPY],

@@ -138,4 +138,58 @@ TEST_F(DecodeTest, EncodedMp3DecodesToItsExactLengthAndALimitIsZeroFilled) {
   }
 }
 
+// Every cut of a WAV and of an MPEG file, and every byte of their headers flipped: each read is
+// refused or answers a count inside what was asked for, and nothing is read outside the file.
+TEST_F(DecodeTest, CutAndFlippedFilesNeverReadOutsideTheirBytes) {
+  auto check = [&](const std::vector<uint8_t>& bytes, uint32_t limit, const char* what, size_t at) {
+    std::string path = Write("fuzz.bin", bytes);
+    WAVEFORMATEX f{};
+    void* data = nullptr;
+    uint32_t n = DecodeSoundFile(path.c_str(), &f, &data, limit);
+    if (limit) {
+      EXPECT_TRUE(n == 0 || n == limit) << what << " " << at;
+    }
+    if (n) {
+      EXPECT_NE(nullptr, data) << what << " " << at;
+      // The whole block is there to read.
+      uint8_t sum = 0;
+      for (uint32_t i = 0; i < n; ++i) sum ^= static_cast<uint8_t*>(data)[i];
+      volatile uint8_t sink = sum;
+      (void)sink;
+    }
+    if (data) LocalFree(data);
+    return n;
+  };
+
+  auto wav = fixtures::MakeWav(fixtures::MakePattern16(16, 2, 7), 2, 22050, 16);  // 64 data bytes
+  for (size_t cut = 0; cut <= wav.size(); ++cut) {
+    std::vector<uint8_t> part(wav.begin(), wav.begin() + (long)cut);
+    uint32_t whole = check(part, 0, "wav cut", cut);
+    EXPECT_EQ(cut == wav.size() ? 64u : 0u, whole) << cut;
+    uint32_t limited = check(part, 16, "wav cut, limit", cut);
+    EXPECT_EQ(cut >= 44 + 16 ? 16u : 0u, limited) << cut;
+  }
+  for (size_t at = 0; at < 44; ++at) {
+    auto flipped = wav;
+    flipped[at] ^= 0xFF;
+    check(flipped, 0, "wav flip", at);
+    check(flipped, 4096, "wav flip, limit", at);
+  }
+
+  auto mp3 = fixtures::MakeSilentMp3(3);
+  for (size_t cut = 0; cut <= mp3.size(); cut += (cut < 600 ? 1 : 13)) {
+    std::vector<uint8_t> part(mp3.begin(), mp3.begin() + (long)cut);
+    uint32_t n = check(part, 0, "mp3 cut", cut);
+    EXPECT_EQ(0u, n % 4) << cut;
+    check(part, 8192, "mp3 cut, limit", cut);
+  }
+  for (size_t at = 0; at < 48; ++at) {
+    for (uint8_t mask : {0x01, 0x10, 0xFF}) {
+      auto flipped = mp3;
+      flipped[at] ^= mask;
+      check(flipped, 0, "mp3 flip", at);
+    }
+  }
+}
+
 }  // namespace

@@ -185,4 +185,26 @@ TEST_F(TextureTest, NamesAndRestoreWithoutBackup) {
   t->Release();
 }
 
+TEST_F(TextureTest, LoadAtPlacesAFilePictureAtItsOwnSizeAndRefusesAMissingOne) {
+  D3DTexture* t = nullptr;
+  ASSERT_EQ(D3D_CreateTexture(&t, 16, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED), S_OK);
+  ASSERT_EQ(t->ColorFill(nullptr, 0xFF000000u), S_OK);
+  std::string path = WritePicture("bmp/part.png", 5, 3, false);
+  ASSERT_EQ(t->LoadAt(path.c_str(), 7, 4), S_OK);
+  IDirect3DSurface9* s = nullptr;
+  ASSERT_EQ(t->m_pTexture->GetSurfaceLevel(0, &s), S_OK);
+  std::vector<uint32_t> px(16 * 16);
+  ASSERT_TRUE(D3D9_ReadSurface(s, nullptr, px.data()));
+  s->Release();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      bool inside = x >= 7 && x < 12 && y >= 4 && y < 7;
+      uint32_t expected = inside ? pixels_[(size_t)(y - 4) * 5 + (x - 7)] : 0xFF000000u;
+      ASSERT_EQ(px[(size_t)y * 16 + x], expected) << x << "," << y;
+    }
+  EXPECT_EQ(t->LoadAt(folder_->Game("bmp\\none.png").c_str(), 0, 0), E_FAIL);
+  EXPECT_NE(folder_->Log().find("D3DTexture::Load: E_FAIL"), std::string::npos);
+  t->Release();
+}
+
 }  // namespace

@@ -2,7 +2,10 @@
 // saving and rejection of malformed files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,6 +196,83 @@ TEST_F(ImageTest, MalformedFilesAreRejectedWithoutReadingPastThem) {
             D3DXERR_INVALIDDATA);
   const char junk[] = "not a picture";
   EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(junk, sizeof(junk), &info), D3DXERR_INVALIDDATA);
+}
+
+// A BMP written field by field: 14-byte file header, then a 40-byte info header (or the 12-byte
+// core header), bit-field masks for compression 3, the palette and 4-byte aligned rows.
+std::vector<uint8_t> BuildBmp(int w, int h, int bpp, bool core, bool bitFields) {
+  std::vector<uint8_t> b;
+  auto put16 = [&](uint32_t v) { b.push_back((uint8_t)v); b.push_back((uint8_t)(v >> 8)); };
+  auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+  const uint32_t colours = bpp <= 8 ? (1u << bpp) : 0;
+  const uint32_t entry = core ? 3 : 4;
+  const uint32_t stride = ((uint32_t)(w * bpp) + 31) / 32 * 4;
+  const uint32_t off = 14 + (core ? 12 : 40) + (bitFields ? 12 : 0) + colours * entry;
+  b.push_back('B');
+  b.push_back('M');
+  put32(off + stride * (uint32_t)h);
+  put32(0);
+  put32(off);
+  if (core) {
+    put32(12); put16((uint32_t)w); put16((uint32_t)h); put16(1); put16((uint32_t)bpp);
+  } else {
+    put32(40); put32((uint32_t)w); put32((uint32_t)h); put16(1); put16((uint32_t)bpp);
+    put32(bitFields ? 3 : 0); put32(stride * (uint32_t)h); put32(0); put32(0); put32(colours); put32(0);
+  }
+  if (bitFields) { put32(0xF800); put32(0x07E0); put32(0x001F); }
+  for (uint32_t i = 0; i < colours; ++i) {
+    b.push_back((uint8_t)(i * 37)); b.push_back((uint8_t)(i * 11)); b.push_back((uint8_t)(i * 5));
+    if (!core) b.push_back(0);
+  }
+  for (uint32_t i = 0; i < stride * (uint32_t)h; ++i) b.push_back((uint8_t)(i * 29 + 3));
+  return b;
+}
+
+// Every kind of picture file cut at every length and with each of its first bytes flipped: the
+// header query and the full load either refuse or succeed, and never read outside the bytes.
+TEST_F(ImageTest, CutAndFlippedFilesOfEveryKindNeverReadOutside) {
+  auto opaque = PatternPixels(5, 3, false);
+  std::vector<std::vector<uint8_t>> files = {
+      BuildBmp(5, 3, 1, false, false), BuildBmp(5, 3, 4, false, false), BuildBmp(5, 3, 8, false, false),
+      BuildBmp(5, 3, 8, true, false),  BuildBmp(5, 3, 16, false, true), BuildBmp(5, 3, 32, false, false),
+      BuildPng(5, 3, opaque, PngKind::kPaletteTrns), BuildJpeg(5, 3, opaque, 70)};
+  IDirect3DSurface9* surface = nullptr;
+  ASSERT_EQ(dev_->CreateOffscreenPlainSurface(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr),
+            D3D_OK);
+  auto tryLoad = [&](const std::vector<uint8_t>& bytes) {
+    // An exact-size copy, so that a read one byte past the end is caught.
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[std::max<size_t>(bytes.size(), 1)]);
+    if (!bytes.empty()) memcpy(copy.get(), bytes.data(), bytes.size());
+    const void* data = bytes.empty() ? nullptr : copy.get();
+    D3DXIMAGE_INFO info;
+    HRESULT query = D3DXGetImageInfoFromFileInMemory(data, (UINT)bytes.size(), &info);
+    HRESULT load = D3DXLoadSurfaceFromFileInMemory(surface, nullptr, nullptr, data, (UINT)bytes.size(), nullptr,
+                                                   D3DX_FILTER_NONE, 0, nullptr);
+    if (SUCCEEDED(load)) {
+      EXPECT_TRUE(SUCCEEDED(query));
+    }
+    return SUCCEEDED(load);
+  };
+  for (size_t f = 0; f < files.size(); ++f) {
+    const auto& good = files[f];
+    ASSERT_TRUE(tryLoad(good)) << f;
+    for (size_t n = 0; n < good.size(); ++n) {
+      std::vector<uint8_t> cut(good.begin(), good.begin() + (long)n);
+      bool loaded = tryLoad(cut);
+      // A BMP needs every row; PNG and JPEG readers may fill what a cut stream lacks.
+      if (f < 6) {
+        EXPECT_FALSE(loaded) << f << " cut " << n;
+      }
+    }
+    for (size_t at = 0; at < std::min<size_t>(good.size(), 80); ++at) {
+      for (uint8_t mask : {0x01, 0x80, 0xFF}) {
+        auto flipped = good;
+        flipped[at] ^= mask;
+        tryLoad(flipped);
+      }
+    }
+  }
+  surface->Release();
 }
 
 }  // namespace

@@ -10,29 +10,11 @@
 #include "rules/command.h"
 #include "rules/player_data.h"
 #include "rules/player_unit.h"
+#include "demo_data.h"
 #include "support/game_folder.h"
 #include "support/scripted_random.h"
 
 namespace {
-
-class DemoData : public ::testing::Environment {
- public:
-  void SetUp() override {
-    folder_ = new GameFolder();
-    std::filesystem::create_directories(folder_->Root() + "/data");
-    const char* tools = std::getenv("KARVO_TOOLS");
-    const std::string tool = std::string(tools && *tools ? tools : KARVO_BINARY_DIR "/tools") + "/tables";
-    const std::string cmd = "\"" + tool + "\" build-dir \"" KARVO_SOURCE_DIR "/tools/demo/tables\" \"" +
-                            folder_->Root() + "/data\" >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  }
-  void TearDown() override { delete folder_; }
-
- private:
-  GameFolder* folder_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DemoData);
 
 // An enemy of the demo data as the battle would field it.
 class DemoEnemy : public UNIT_STATUS {

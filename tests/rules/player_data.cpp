@@ -16,29 +16,10 @@
 #include "rules/bt_table.h"
 #include "rules/player_unit.h"
 #include "rules_test_util.h"
+#include "demo_data.h"
 #include "support/game_folder.h"
 
 namespace {
-
-// The demo tables built by the tables tool into a program folder for the whole run.
-class DemoData : public ::testing::Environment {
- public:
-  void SetUp() override {
-    folder_ = new GameFolder();
-    std::filesystem::create_directories(folder_->Root() + "/data");
-    const char* tools = std::getenv("KARVO_TOOLS");
-    const std::string tool = std::string(tools && *tools ? tools : KARVO_BINARY_DIR "/tools") + "/tables";
-    const std::string cmd = "\"" + tool + "\" build-dir \"" KARVO_SOURCE_DIR "/tools/demo/tables\" \"" +
-                            folder_->Root() + "/data\" >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  }
-  void TearDown() override { delete folder_; }
-
- private:
-  GameFolder* folder_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DemoData);
 
 const GEM_SOCKET kFire0{1, 0}, kHeal1{2, 1}, kPower0{3, 0};
 
