@@ -18,6 +18,7 @@
 #include "app/frame.h"
 #include "engine/log.h"
 #include "app/main_window.h"
+#include "app/settings_host.h"
 #include "engine/settings.h"
 #include "engine/settings_dialog.h"
 #include "platform/d3d9/d3d9_control.h"
@@ -86,6 +87,7 @@ bool MainLoop() {
 }
 
 void ShutDown() {
+  InstallSettingsHost(nullptr);
   Field_End();
   ResetGame();
   BBControl_Body::ReleaseAll(1);
@@ -179,10 +181,12 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
           static const char* const kAfterDevice[] = {
               "MsgSkipUnseen", "MsgAutoInterval", "VoiceSkip",     "SoundVolume", "MusicVolume",
               "VoiceVolume",   "AdvEffectEnable", "FieldAnime",    "WndColor",    "BaloonEnable",
-              "BaloonTime",    "CursorAutoMove",  "CursorSpeed",   "ExtraSePlay"};
-          ReadSettings(kAfterDevice, 14);
+              "BaloonTime",    "CursorAutoMove",  "CursorSpeed",   "ExtraSePlay",  "MsgUseRuby"};
+          ReadSettings(kAfterDevice, (int)(sizeof kAfterDevice / sizeof kAfterDevice[0]));
           g_CursorAutoMove = g_Main.CursorAutoMove;
           g_CursorSpeed = g_Main.CursorSpeed;
+          // The settings dialog works on the record just read.
+          InstallSettingsHost(&g_Main);
           MenuWindow_LoadFramePictures(MakePath(PATH_BMP, "frame.png"));
           LOGFONTA font{};
           font.lfHeight = 20;

@@ -24,7 +24,7 @@ const MAIN_SETTING kMainSettingTable[30] = {
     {"VoiceVolume", &MainSettings::VoiceVolume, true},
     {"MsgSkipUnseen", &MainSettings::MsgSkipUnseen, true},
     {"MsgAutoInterval", &MainSettings::MsgAutoInterval, true},
-    {"MsgUseRuby", &MainSettings::MsgUseRuby, false},
+    {"MsgUseRuby", &MainSettings::MsgUseRuby, true},
     {"WndColor", &MainSettings::WndColor, true},
     {"VoiceSkip", &MainSettings::VoiceSkip, true},
     {"AdvEffectEnable", &MainSettings::AdvEffectEnable, true},

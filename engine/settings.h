@@ -50,7 +50,7 @@ struct MainSettings {
   uint32_t VoiceVolume = 10000;
   uint32_t MsgSkipUnseen = 0;
   uint32_t MsgAutoInterval = 500;
-  uint32_t MsgUseRuby = 1;        // never read: keeps its default at each start
+  uint32_t MsgUseRuby = 1;        // reading aids over difficult characters
   uint32_t WndColor = 0x80000000u;
   uint32_t VoiceSkip = 0;
   uint32_t AdvEffectEnable = 1;
@@ -79,6 +79,6 @@ constexpr const char* kWindowRectName = "WindowRect";
 
 // Reads one 32-bit value of "main" into its variable, which keeps its value when absent.
 bool ReadMainSetting(const char* name, uint32_t* variable);
-// Reads every value of "main" that the program reads (all but "SafetyQuit" and "MsgUseRuby",
-// which are only written) into the record, and "WindowRect" (16 bytes at most).
+// Reads every value of "main" that the program reads (all but "SafetyQuit", which is only
+// written) into the record, and "WindowRect" (16 bytes at most).
 void ReadMainSettings(MainSettings* settings);

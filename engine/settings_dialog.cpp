@@ -17,6 +17,7 @@
 #include "platform/win32/memory.h"
 #include "platform/win32/resource.h"
 #include "platform/win32/sdl_window.h"
+#include "resources/program_icon.h"
 #include "resources/settings_dialog.h"
 #include "script/voice_table.h"
 
@@ -89,6 +90,7 @@ constexpr int kIdFullText = 1207;
 constexpr int kIdCopy = 1206;
 // About box.
 constexpr int kIdAboutText = 1000;
+constexpr int kIdAboutIcon = 1228;
 
 struct HELP {
   int id;
@@ -558,7 +560,11 @@ void FindField(const char* text, uint32_t length, uint32_t* from, const char* pr
 // ---- Interface ---------------------------------------------------------------------------------
 void SetSettingsDialogHost(SettingsDialogHost* host) { g_Host = host; }
 
-void RegisterSettingsDialogResources() { Win32_RegisterResources(&karvo_resources::kSettingsResourceTable); }
+void RegisterSettingsDialogResources() {
+  Win32_RegisterResources(&karvo_resources::kSettingsResourceTable);
+  Win32_RegisterIcons(karvo_resources::kProgramIcons,
+                      (int)(sizeof karvo_resources::kProgramIcons / sizeof karvo_resources::kProgramIcons[0]));
+}
 
 HWND GetSettingsPage() { return g_SettingsPage; }
 int GetSettingsTab() { return g_SettingsTab; }
@@ -713,7 +719,15 @@ INT_PTR AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       std::snprintf(text, sizeof text, "%s Ver.%d.%02d\r\n%s", Sjis(kAboutName), kProgramVersionMajor,
                     kProgramVersionMinor, kAboutNotice);
       SetDlgItemTextA(dialog, kIdAboutText, text);
+      HICON icon = LoadIconA(g_hInstance, MAKEINTRESOURCEA(karvo_resources::kProgramIconId));
+      if (icon) SendDlgItemMessageA(dialog, kIdAboutIcon, STM_SETIMAGE, IMAGE_ICON, (LPARAM)icon);
       return TRUE;
+    }
+    case WM_DESTROY: {
+      // The icon was loaded for this box and goes with it.
+      HICON icon = (HICON)SendDlgItemMessageA(dialog, kIdAboutIcon, STM_SETIMAGE, IMAGE_ICON, 0);
+      if (icon) DestroyIcon(icon);
+      return FALSE;
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {

@@ -4,6 +4,8 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,29 +28,59 @@ namespace {
 struct Action {
   int frame = -1;        // at FRAME
   double seconds = -1;   // after SECONDS
-  bool relative = false; // after +SECONDS: counted from the previous action's run
+  bool relative = false; // after +SECONDS: counted from the run of the action on the line before
   std::vector<std::string> words;
   bool done = false;
+  double ranAt = 0;      // Elapsed() when it ran
 };
 
 struct PendingUp {
   std::vector<int> scancodes;  // released in reverse order
   int frame;
-  Uint32 ticks;
+  double seconds;
+};
+
+// One step of a dialog answer.
+struct DialogStep {
+  enum Kind { kClick, kSet, kReport, kClipboard } kind = kClick;
+  int id = 0;
+  int value = 0;
 };
 
 bool g_active = false;
 std::vector<Action> g_actions;
-std::map<int, std::deque<std::vector<int>>> g_dialogAnswers;
+std::map<int, std::deque<std::vector<DialogStep>>> g_dialogAnswers;
 std::deque<int> g_boxAnswers;
 double g_timeout = -1;
 Uint64 g_start = 0;
 int g_frames = 0;
 std::vector<PendingUp> g_ups;
-double g_lastRun = 0;  // Elapsed() when the last action ran
+double (*g_clock)() = nullptr;  // tests: replaces the time since the start
 
 double Elapsed() {
+  if (g_clock) return g_clock();
   return (double)(SDL_GetPerformanceCounter() - g_start) / (double)SDL_GetPerformanceFrequency();
+}
+
+// A whole decimal integer (sign allowed); false for anything else.
+bool ParseInt(const std::string& text, int* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long v = strtol(text.c_str(), &end, 10);
+  if (errno || *end || v < INT32_MIN || v > INT32_MAX) return false;
+  *out = (int)v;
+  return true;
+}
+
+// Non-negative seconds; false for anything else.
+bool ParseSeconds(const std::string& text, double* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  double v = strtod(text.c_str(), &end);
+  if (*end || !(v >= 0) || v > 1e9) return false;
+  *out = v;
+  return true;
 }
 
 std::string Upper(std::string s) {
@@ -86,7 +118,8 @@ int BoxAnswer(const std::string& w) {
   if (a == "OK") return IDOK;
   if (a == "CANCEL") return IDCANCEL;
   if (a == "DEFAULT") return -1;
-  return atoi(w.c_str());
+  int n = 0;
+  return ParseInt(w, &n) && n > 0 ? n : 0;
 }
 
 bool WritePng(const char* path, const uint32_t* argb, UINT w, UINT h) {
@@ -134,9 +167,9 @@ void Capture(void* device, const std::string& path) {
 }
 
 void ReleaseKeys(bool all) {
-  Uint32 now = SDL_GetTicks();
+  double now = Elapsed();
   for (auto it = g_ups.begin(); it != g_ups.end();) {
-    if (all || g_frames >= it->frame || (Sint32)(now - it->ticks) >= 0) {
+    if (all || g_frames >= it->frame || now >= it->seconds) {
       for (auto k = it->scancodes.rbegin(); k != it->scancodes.rend(); ++k) Win32_InjectKey(*k, false);
       it = g_ups.erase(it);
     } else {
@@ -146,10 +179,10 @@ void ReleaseKeys(bool all) {
 }
 
 // Runs an action; `device` is set when it runs right before a present.
-void Perform(const Action& a, void* device) {
+void Perform(Action& a, void* device) {
   const auto& w = a.words;
   const std::string verb = w.empty() ? "" : w[0];
-  g_lastRun = Elapsed();
+  a.ranAt = Elapsed();
   fprintf(stderr, "automation: frame %d: %s\n", g_frames, verb.c_str());
   if (verb == "key" || verb == "keydown" || verb == "keyup") {
     std::vector<int> keys;
@@ -158,7 +191,7 @@ void Perform(const Action& a, void* device) {
       for (int k : keys) Win32_InjectKey(k, true);
     if (verb == "keyup")
       for (auto k = keys.rbegin(); k != keys.rend(); ++k) Win32_InjectKey(*k, false);
-    if (verb == "key") g_ups.push_back(PendingUp{keys, g_frames + 2, SDL_GetTicks() + 100});
+    if (verb == "key") g_ups.push_back(PendingUp{keys, g_frames + 2, Elapsed() + 0.1});
   } else if (verb == "type" && w.size() >= 2) {
     std::string text = w[1];
     for (size_t i = 2; i < w.size(); ++i) text += " " + w[i];
@@ -187,10 +220,11 @@ void Perform(const Action& a, void* device) {
 bool Due(const Action& a, bool atPresent) {
   if (a.done) return false;
   if (a.relative) {
-    // Waits for the action before it in the script.
+    // Waits for the action on the line before; the first action counts from the start.
     size_t i = (size_t)(&a - g_actions.data());
-    if (i > 0 && !g_actions[i - 1].done) return false;
-    return Elapsed() >= g_lastRun + a.seconds;
+    if (i == 0) return Elapsed() >= a.seconds;
+    if (!g_actions[i - 1].done) return false;
+    return Elapsed() >= g_actions[i - 1].ranAt + a.seconds;
   }
   if (a.frame >= 0) return atPresent && g_frames >= a.frame;
   return Elapsed() >= a.seconds;
@@ -223,16 +257,114 @@ void OnPresent(HWND, void* device) {
   }
 }
 
-bool OnDialog(int id, int* clicks, int* count) {
+// Text for the log: printable ASCII as it is, the rest escaped (\r, \n, \t, \\, \", \xNN).
+std::string Escaped(const char* text, size_t length) {
+  std::string out;
+  out.reserve(length + 16);
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char ch = (unsigned char)text[i];
+    switch (ch) {
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      default:
+        if (ch >= 0x20 && ch < 0x7F) {
+          out += (char)ch;
+        } else {
+          char hex[8];
+          snprintf(hex, sizeof hex, "\\x%02X", ch);
+          out += hex;
+        }
+    }
+  }
+  return out;
+}
+
+void ReportControl(int dialogId, HWND dialog, int id) {
+  HWND c = Win32_DialogFindControl(dialog, id);
+  if (!c) {
+    fprintf(stderr, "automation: dialog %d control %d missing\n", dialogId, id);
+    return;
+  }
+  char text[8192];
+  int n = GetWindowTextA(c, text, sizeof text);
+  fprintf(stderr, "automation: dialog %d control %d: position %d checked %d selection %d enabled %d visible %d text \"%s\"\n",
+          dialogId, id, (int)SendMessageA(c, TBM_GETPOS, 0, 0), (int)SendMessageA(c, BM_GETCHECK, 0, 0),
+          (int)SendMessageA(c, CB_GETCURSEL, 0, 0), IsWindowEnabled(c) ? 1 : 0, IsWindowVisible(c) ? 1 : 0,
+          Escaped(text, n > 0 ? (size_t)n : 0).c_str());
+}
+
+void ReportClipboard() {
+  std::string text;
+  bool has = false;
+  if (OpenClipboard(nullptr)) {
+    if (const char* data = static_cast<const char*>(GetClipboardData(CF_TEXT))) {
+      text = data;
+      has = true;
+    }
+    CloseClipboard();
+  }
+  if (has) fprintf(stderr, "automation: clipboard \"%s\"\n", Escaped(text.data(), text.size()).c_str());
+  else fprintf(stderr, "automation: clipboard empty\n");
+}
+
+bool OnDialog(int id, HWND dialog) {
   auto it = g_dialogAnswers.find(id);
   if (it == g_dialogAnswers.end() || it->second.empty()) return false;
-  std::vector<int> c = it->second.front();
+  std::vector<DialogStep> steps = it->second.front();
   it->second.pop_front();
-  *count = 0;
-  for (int v : c)
-    if (*count < 16) clicks[(*count)++] = v;
   fprintf(stderr, "automation: dialog %d answered\n", id);
+  for (const DialogStep& s : steps) {
+    if (Win32_DialogEnded(dialog)) break;
+    bool ok = true;
+    switch (s.kind) {
+      case DialogStep::kClick: ok = Win32_DialogPress(dialog, s.id); break;
+      case DialogStep::kSet: ok = Win32_DialogSetValue(dialog, s.id, s.value); break;
+      case DialogStep::kReport: ReportControl(id, dialog, s.id); break;
+      case DialogStep::kClipboard: ReportClipboard(); break;
+    }
+    if (!ok) fprintf(stderr, "automation: dialog %d: control %d could not be used\n", id, s.id);
+  }
   return true;
+}
+
+// One dialog step: ID (click), ID=VALUE (set), ?ID (report), ?clipboard.
+bool ParseDialogStep(const std::string& word, DialogStep* out) {
+  if (word == "?clipboard") {
+    out->kind = DialogStep::kClipboard;
+    return true;
+  }
+  if (!word.empty() && word[0] == '?') {
+    out->kind = DialogStep::kReport;
+    return ParseInt(word.substr(1), &out->id);
+  }
+  size_t eq = word.find('=');
+  if (eq != std::string::npos) {
+    out->kind = DialogStep::kSet;
+    return ParseInt(word.substr(0, eq), &out->id) && ParseInt(word.substr(eq + 1), &out->value);
+  }
+  out->kind = DialogStep::kClick;
+  return ParseInt(word, &out->id);
+}
+
+// Whether the words (verb first) make an action that can run.
+bool ValidAction(const std::vector<std::string>& w) {
+  if (w.empty()) return false;
+  const std::string& verb = w[0];
+  if (verb == "key" || verb == "keydown" || verb == "keyup") {
+    std::vector<int> keys;
+    return w.size() == 2 && Keys(w[1], &keys);
+  }
+  int n = 0;
+  if (verb == "type") return w.size() >= 2;
+  if (verb == "move") return w.size() == 3 && ParseInt(w[1], &n) && ParseInt(w[2], &n);
+  if (verb == "click") return w.size() == 1 || (w.size() == 2 && (Upper(w[1]) == "LEFT" || Upper(w[1]) == "RIGHT"));
+  if (verb == "wheel" || verb == "menu") return w.size() == 2 && ParseInt(w[1], &n);
+  if (verb == "capture") return w.size() == 2;
+  if (verb == "close" || verb == "quit") return w.size() == 1;
+  return false;
 }
 
 int OnMessageBox(const char* text, UINT type) {
@@ -260,24 +392,32 @@ bool Parse(const std::string& text) {
     for (std::string s; ls >> s;) w.push_back(s);
     if (w.empty()) continue;
     bool ok = true;
-    if (w[0] == "dialog" && w.size() >= 3) {
-      std::vector<int> clicks;
-      for (size_t i = 2; i < w.size(); ++i) clicks.push_back(atoi(w[i].c_str()));
-      g_dialogAnswers[atoi(w[1].c_str())].push_back(clicks);
+    int dialogId = 0;
+    if (w[0] == "dialog" && w.size() >= 3 && ParseInt(w[1], &dialogId)) {
+      std::vector<DialogStep> steps;
+      for (size_t i = 2; i < w.size() && ok; ++i) {
+        DialogStep step;
+        ok = ParseDialogStep(w[i], &step);
+        steps.push_back(step);
+      }
+      if (ok) g_dialogAnswers[dialogId].push_back(steps);
     } else if (w[0] == "msgbox" && w.size() == 2) {
-      g_boxAnswers.push_back(BoxAnswer(w[1]));
+      int answer = BoxAnswer(w[1]);
+      ok = answer != 0;
+      g_boxAnswers.push_back(answer);
     } else if ((w[0] == "at" || w[0] == "after") && w.size() >= 3) {
       Action a;
       if (w[0] == "at") {
-        a.frame = atoi(w[1].c_str());
+        ok = ParseInt(w[1], &a.frame) && a.frame >= 0;
       } else {
         a.relative = w[1][0] == '+';
-        a.seconds = atof(w[1].c_str() + (a.relative ? 1 : 0));
+        ok = ParseSeconds(w[1].substr(a.relative ? 1 : 0), &a.seconds);
       }
       a.words.assign(w.begin() + 2, w.end());
+      ok = ok && ValidAction(a.words);
       g_actions.push_back(a);
     } else if (w[0] == "timeout" && w.size() == 2) {
-      g_timeout = atof(w[1].c_str());
+      ok = ParseSeconds(w[1], &g_timeout);
     } else {
       ok = false;
     }
@@ -334,7 +474,8 @@ void Automation_Stop() {
   g_ups.clear();
   g_timeout = -1;
   g_frames = 0;
-  g_lastRun = 0;
 }
+
+void Automation_SetClock(double (*seconds)()) { g_clock = seconds; }
 
 int Automation_FrameCount() { return g_frames; }

@@ -5,14 +5,27 @@
 // text of KARVO_AUTOMATION_SCRIPT, lines separated by newlines or ';'). One command a line;
 // '#' starts a comment:
 //
-//   dialog ID CLICK...   the next showing of dialog ID is answered without a window: the
-//                        controls CLICK (ids) are clicked in order (2 = Esc when the dialog has
-//                        no control 2). Answers of one dialog are used in the order given.
+//   dialog ID STEP...    the next showing of dialog ID is answered without a window by its
+//                        steps, in order, until one ends the dialog (else it ends with -1):
+//                          N        clicks control N of the dialog or of the page shown in it
+//                                   (2 = Esc when there is no control 2)
+//                          N=V      drags track bar N to V and lets go (TB_THUMBTRACK, then
+//                                   TB_ENDTRACK); selects item V of a combo or list box, tab V
+//                                   of a tab control
+//                          ?N       reports control N: "automation: dialog ID control N:
+//                                   position P checked C selection S enabled E visible V text
+//                                   "T"" (or "... control N missing")
+//                          ?clipboard  reports the clipboard's text: "automation: clipboard
+//                                   "T"" (or "automation: clipboard empty")
+//                        Reported texts are the bytes as they are (Shift-JIS), with \r, \n,
+//                        \t, \\, \" and \xNN for the rest. Answers of one dialog are used
+//                        in the order given.
 //   msgbox ANSWER        the next message box answers yes, no, ok, cancel, default or a number.
 //   at FRAME ACTION      does ACTION when frame FRAME (counted in presents from 1) is presented.
 //   after SECONDS ACTION does ACTION once SECONDS have passed since the start; with a plus
 //                        sign (after +1.5 ...) the seconds count from the run of the action on
-//                        the line before, which must have run first.
+//                        the line before, which must have run first (for the first action,
+//                        from the start). A capture due by time waits for the next present.
 //   timeout SECONDS      ends the process with exit code 3 when it still runs then.
 //
 // Actions: key NAME (down, and up again two frames or 100 ms later; NAME like F3, SPACE,
@@ -22,6 +35,8 @@
 // right before it is presented, so with the menu bar drawn), close (posts WM_CLOSE to the main
 // window, as its close box), quit (close, answering the next message box yes).
 //
+// A line that does not parse (an unknown command or action, a number that is not a whole
+// number, negative seconds, a key name SDL does not know) rejects the whole script.
 // Unanswered message boxes show as usual (without a display they answer their default button).
 // Every performed action writes a line "automation: ..." to stderr; a capture writes
 // "automation: captured frame N to FILE".
@@ -36,3 +51,5 @@ bool Automation_StartScript(const char* text);
 void Automation_Stop();
 // The number of frames presented since the start.
 int Automation_FrameCount();
+// Tests: the seconds since the start come from `seconds` (null: the real clock).
+void Automation_SetClock(double (*seconds)());

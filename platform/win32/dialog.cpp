@@ -33,8 +33,8 @@ struct Control {
   bool readOnly = false;
   bool multiLine = false;
   bool enabled = true;
-  bool visible = true;
   bool checked = false;
+  HICON image = nullptr;  // STM_SETIMAGE
   struct Item {
     std::string text;
     LPARAM data = 0;
@@ -58,8 +58,28 @@ struct Dialog {
   ImGuiHost* gui = nullptr;
 };
 
+// An icon made by LoadIconA: its pixels as ARGB rows.
+struct Icon {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;
+};
+
+// Input taken while the dialogs are drawn, acted on once drawing is done (the owner's answer
+// may destroy pages and controls that the drawing still walks).
+struct PendingInput {
+  enum Kind { kNone, kClick, kSelect, kScroll } kind = kNone;
+  HWND control = nullptr;
+  int value = 0;
+  int code = 0;
+};
+constexpr int kMaxPendingInput = 8;
+
 std::set<Dialog*> g_dialogs;
 std::set<Control*> g_controls;
+std::set<Icon*> g_icons;
+std::vector<std::pair<const RES_ICON_DEF*, int>> g_iconTables;
+PendingInput g_pending[kMaxPendingInput];
+int g_pendingCount = 0;
 bool g_classesRegistered = false;
 DIALOG_ANSWER_FN g_dialogAnswer = nullptr;
 MESSAGEBOX_ANSWER_FN g_boxAnswer = nullptr;
@@ -101,6 +121,20 @@ LRESULT ControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto& items = c->items;
   int n = (int)items.size();
   switch (msg) {
+    case WM_PAINT: {
+      // Controls are drawn with their dialog; painting only validates.
+      PAINTSTRUCT ps;
+      BeginPaint(h, &ps);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case STM_SETIMAGE: {
+      if (wp != IMAGE_ICON) return 0;
+      HICON old = c->image;
+      c->image = reinterpret_cast<HICON>(lp);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case STM_GETIMAGE: return wp == IMAGE_ICON ? reinterpret_cast<LRESULT>(c->image) : 0;
     case BM_GETCHECK: return c->checked ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK: c->checked = wp == BST_CHECKED; return 0;
     case CB_ADDSTRING:
@@ -174,12 +208,62 @@ void EndFromDefault(Dialog* d, INT_PTR result) {
   d->result = result;
 }
 
+// Destroys the pages shown inside the dialog and its controls (the dialog's procedure has had
+// its WM_DESTROY and may have read them).
+void DestroyChildren(Dialog* d) {
+  HWND pages[16];
+  int pageCount = 0;
+  for (Dialog* page : g_dialogs)
+    if (page != d && page->def->child && GetParent(page->hwnd) == d->hwnd && pageCount < 16) pages[pageCount++] = page->hwnd;
+  for (int i = 0; i < pageCount; ++i)
+    if (IsWindow(pages[i])) DestroyWindow(pages[i]);
+  for (Control* c : d->controls) {
+    if (c->hwnd) {
+      Win32_NoteWindowDestroyed(c->hwnd);
+      if (IsWindow(c->hwnd)) DestroyWindow(c->hwnd);
+    }
+    g_controls.erase(c);
+    delete c;
+  }
+  d->controls.clear();
+}
+
+// Forgets the dialog: its record goes with its window.
+void Forget(Dialog* d) {
+  DestroyChildren(d);
+  if (d->gui) {
+    ImGuiHost_Destroy(d->gui);
+    d->gui = nullptr;
+  }
+  Win32_NoteWindowDestroyed(d->hwnd);
+  g_dialogs.erase(d);
+  delete d;
+}
+
 LRESULT DialogWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) return TRUE;
   Dialog* d = DialogOf(h);
-  if (!d || !d->proc) return DefWindowProcA(h, msg, wp, lp);
-  INT_PTR r = d->proc(h, msg, wp, lp);
-  if (!r && msg == WM_CLOSE) d->proc(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  if (!d) return DefWindowProcA(h, msg, wp, lp);
+  INT_PTR r = d->proc ? d->proc(h, msg, wp, lp) : 0;
+  switch (msg) {
+    case WM_CLOSE:
+      if (!r && d->proc) d->proc(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(h, &ps);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_DESTROY:
+      if ((d = DialogOf(h))) DestroyChildren(d);
+      break;
+    case WM_NCDESTROY:
+      if ((d = DialogOf(h))) Forget(d);
+      return 0;
+    default:
+      break;
+  }
   return r;
 }
 
@@ -234,29 +318,23 @@ Dialog* Build(const RES_DIALOG_DEF* def, HWND owner, DLGPROC proc) {
     c->hwnd = CreateWindowExA(0, kControlClass, "", WS_CHILD | WS_VISIBLE, cd.x, cd.y, cd.width, cd.height,
                               d->hwnd, nullptr, nullptr, c);
     d->controls.push_back(c);
+    if (c->hwnd) {
+      // The window layer keeps the control's visibility (ShowWindow, IsWindowVisible).
+      Win32_NoteWindowCreated(c->hwnd, kControlClass, "", WS_CHILD | WS_VISIBLE, 0, cd.x, cd.y, cd.width,
+                              cd.height, d->hwnd);
+      ShowWindow(c->hwnd, SW_SHOWNOACTIVATE);
+    }
   }
   return d;
 }
 
+// Destroys the dialog's window, which sends WM_DESTROY and WM_NCDESTROY (the record goes with
+// the last); a record whose window is already gone is forgotten directly.
 void Destroy(Dialog* d) {
   if (!d) return;
-  if (d->gui) {
-    ImGuiHost_Destroy(d->gui);
-    d->gui = nullptr;
-  }
-  for (Control* c : d->controls) {
-    if (c->hwnd && IsWindow(c->hwnd)) DestroyWindow(c->hwnd);
-    g_controls.erase(c);
-    delete c;
-  }
-  d->controls.clear();
   HWND h = d->hwnd;
-  g_dialogs.erase(d);
-  delete d;
-  if (h && IsWindow(h)) {
-    Win32_NoteWindowDestroyed(h);
-    DestroyWindow(h);
-  }
+  if (h && IsWindow(h)) DestroyWindow(h);
+  if (g_dialogs.count(d) && DialogOf(h) == d) Forget(d);
 }
 
 Control* FindControl(Dialog* d, int id) {
@@ -283,6 +361,11 @@ void Click(Dialog* d, Control* c) {
   SendMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(c->id, BN_CLICKED), (LPARAM)c->hwnd);
 }
 
+// Hands a track bar's position to its owner as WM_HSCROLL with `code`.
+void Scroll(Dialog* d, Control* c, int code) {
+  SendMessageA(d->hwnd, WM_HSCROLL, MAKEWPARAM(code, c->position), (LPARAM)c->hwnd);
+}
+
 void Select(Dialog* d, Control* c, int index) {
   c->selection = index;
   if (c->kind == RES_TAB) {
@@ -293,9 +376,52 @@ void Select(Dialog* d, Control* c, int index) {
   SendMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(c->id, CBN_SELCHANGE), (LPARAM)c->hwnd);
 }
 
+void Defer(PendingInput::Kind kind, Control* c, int value, int code = 0) {
+  if (g_pendingCount >= kMaxPendingInput) return;
+  g_pending[g_pendingCount++] = PendingInput{kind, c->hwnd, value, code};
+}
+
+// Acts on the input taken while drawing, for controls that still exist.
+void RunPendingInput() {
+  int count = g_pendingCount;
+  g_pendingCount = 0;
+  for (int i = 0; i < count; ++i) {
+    const PendingInput& p = g_pending[i];
+    Control* c = ControlOf(p.control);
+    Dialog* d = c ? DialogOf(c->dialog) : nullptr;
+    if (!d) continue;
+    switch (p.kind) {
+      case PendingInput::kClick: Click(d, c); break;
+      case PendingInput::kSelect: Select(d, c, p.value); break;
+      case PendingInput::kScroll: Scroll(d, c, p.code); break;
+      default: break;
+    }
+  }
+}
+
+// An icon drawn cell by cell, runs of one colour as one rectangle.
+void DrawIcon(const Icon* icon, ImVec2 at, ImVec2 size) {
+  if (!icon || icon->width <= 0 || icon->height <= 0) return;
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  float cw = size.x / (float)icon->width, ch = size.y / (float)icon->height;
+  for (int y = 0; y < icon->height; ++y) {
+    const uint32_t* row = &icon->argb[(size_t)y * (size_t)icon->width];
+    for (int x = 0; x < icon->width;) {
+      int end = x + 1;
+      while (end < icon->width && row[end] == row[x]) ++end;
+      uint32_t p = row[x];
+      if (p >> 24)
+        list->AddRectFilled(ImVec2(at.x + cw * (float)x, at.y + ch * (float)y),
+                            ImVec2(at.x + cw * (float)end, at.y + ch * (float)(y + 1)),
+                            IM_COL32((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, p >> 24));
+      x = end;
+    }
+  }
+}
+
 void DrawControls(Dialog* d, float offsetX, float offsetY) {
   for (Control* c : d->controls) {
-    if (!c->visible) continue;
+    if (!IsWindowVisible(c->hwnd)) continue;
     ImGui::PushID(c);
     ImGui::SetCursorPos(ImVec2(offsetX + (float)c->rect.left, offsetY + (float)c->rect.top));
     ImVec2 size((float)(c->rect.right - c->rect.left), (float)(c->rect.bottom - c->rect.top));
@@ -305,22 +431,23 @@ void DrawControls(Dialog* d, float offsetX, float offsetY) {
     switch (c->kind) {
       case RES_PUSHBUTTON:
       case RES_DEFPUSHBUTTON:
-        if (ImGui::Button(label.c_str(), size)) Click(d, c);
+        if (ImGui::Button(label.c_str(), size)) Defer(PendingInput::kClick, c, 0);
         break;
       case RES_CHECKBOX: {
         bool v = c->checked;
-        if (ImGui::Checkbox(label.c_str(), &v)) Click(d, c);
+        if (ImGui::Checkbox(label.c_str(), &v)) Defer(PendingInput::kClick, c, 0);
         break;
       }
       case RES_RADIOBUTTON:
-        if (ImGui::RadioButton(label.c_str(), c->checked)) Click(d, c);
+        if (ImGui::RadioButton(label.c_str(), c->checked)) Defer(PendingInput::kClick, c, 0);
         break;
       case RES_COMBOBOX: {
         ImGui::SetNextItemWidth(size.x);
         std::string cur = c->selection >= 0 && c->selection < (int)c->items.size() ? ToUtf8(c->items[(size_t)c->selection].text) : "";
         if (ImGui::BeginCombo("##combo", cur.c_str())) {
           for (size_t i = 0; i < c->items.size(); ++i)
-            if (ImGui::Selectable(ToUtf8(c->items[i].text).c_str(), (int)i == c->selection)) Select(d, c, (int)i);
+            if (ImGui::Selectable(ToUtf8(c->items[i].text).c_str(), (int)i == c->selection))
+              Defer(PendingInput::kSelect, c, (int)i);
           ImGui::EndCombo();
         }
         break;
@@ -328,7 +455,8 @@ void DrawControls(Dialog* d, float offsetX, float offsetY) {
       case RES_LISTBOX:
         if (ImGui::BeginListBox("##list", size)) {
           for (size_t i = 0; i < c->items.size(); ++i)
-            if (ImGui::Selectable(ToUtf8(c->items[i].text).c_str(), (int)i == c->selection)) Select(d, c, (int)i);
+            if (ImGui::Selectable(ToUtf8(c->items[i].text).c_str(), (int)i == c->selection))
+              Defer(PendingInput::kSelect, c, (int)i);
           ImGui::EndListBox();
         }
         break;
@@ -337,8 +465,10 @@ void DrawControls(Dialog* d, float offsetX, float offsetY) {
         int v = c->position;
         if (ImGui::SliderInt("##track", &v, c->rangeMin, c->rangeMax)) {
           c->position = v;
-          SendMessageA(d->hwnd, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, v), (LPARAM)c->hwnd);
+          Defer(PendingInput::kScroll, c, v, TB_THUMBTRACK);
         }
+        // The thumb let go ends the drag.
+        if (ImGui::IsItemDeactivated()) Defer(PendingInput::kScroll, c, c->position, TB_ENDTRACK);
         break;
       }
       case RES_TAB:
@@ -346,7 +476,7 @@ void DrawControls(Dialog* d, float offsetX, float offsetY) {
           if (i) ImGui::SameLine();
           if (ImGui::Selectable(ToUtf8(c->items[i].text).c_str(), (int)i == c->selection, 0,
                                 ImGui::CalcTextSize(ToUtf8(c->items[i].text).c_str())))
-            Select(d, c, (int)i);
+            Defer(PendingInput::kSelect, c, (int)i);
         }
         break;
       case RES_EDIT:
@@ -365,6 +495,14 @@ void DrawControls(Dialog* d, float offsetX, float offsetY) {
         break;
       case RES_STATIC:
       default:
+        if (c->image) {
+          if (g_icons.count(reinterpret_cast<Icon*>(c->image))) {
+            ImVec2 origin = ImGui::GetCursorScreenPos();
+            DrawIcon(reinterpret_cast<const Icon*>(c->image), origin, size);
+            ImGui::Dummy(size);
+          }
+          break;
+        }
         ImGui::TextUnformatted(label.c_str());
         break;
     }
@@ -393,7 +531,9 @@ bool NoDisplay() {
   return !driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0;
 }
 
-void RunWindow(Dialog* d) {
+void RunWindow(HWND h) {
+  Dialog* d = DialogOf(h);
+  if (!d) return;
   RECT r;
   GetWindowRect(d->hwnd, &r);
   RECT in{0, 0, 0, 0};
@@ -408,12 +548,12 @@ void RunWindow(Dialog* d) {
     return;
   }
   ++g_windowCount;
-  while (!d->ended) {
+  while ((d = DialogOf(h)) && !d->ended) {
     Win32_PumpEvents();
     MSG m;
     // Messages for the dialog's windows (timers, posted commands) are handled here.
-    while (!d->ended && PeekMessageA(&m, d->hwnd, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    if (d->ended) break;
+    while ((d = DialogOf(h)) && !d->ended && PeekMessageA(&m, h, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    if (!(d = DialogOf(h)) || d->ended) break;
     if (ImGuiHost_CloseRequested(d->gui)) {
       SendMessageA(d->hwnd, WM_CLOSE, 0, 0);
       continue;
@@ -425,11 +565,14 @@ void RunWindow(Dialog* d) {
     ImGui::Begin("##dialog", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
     DrawControls(d, 0, 0);
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) SendMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    else if (ImGui::IsKeyPressed(ImGuiKey_Enter) && !ImGui::IsAnyItemActive())
-      if (Control* def = DefaultButton(d)) Click(d, def);
+    bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape);
+    Control* def = !escape && ImGui::IsKeyPressed(ImGuiKey_Enter) && !ImGui::IsAnyItemActive() ? DefaultButton(d) : nullptr;
+    HWND enter = def ? def->hwnd : nullptr;
     ImGui::End();
     ImGuiHost_EndFrame(d->gui);
+    RunPendingInput();
+    if (escape) SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    else if (Control* c = ControlOf(enter); c && DialogOf(c->dialog)) Click(DialogOf(c->dialog), c);
     SDL_Delay(10);
   }
 }
@@ -452,27 +595,26 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc
   HWND h = d->hwnd;
   if (owner) EnableWindow(owner, FALSE);
   proc(h, WM_INITDIALOG, 0, param);
-  int clicks[16];
-  int clickCount = 0;
-  if (!d->ended && g_dialogAnswer && g_dialogAnswer(id, clicks, &clickCount)) {
-    for (int i = 0; i < clickCount && i < 16 && !d->ended; ++i) {
-      if (clicks[i] == IDCANCEL && !FindControl(d, IDCANCEL)) {
-        SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        continue;
-      }
-      if (Control* c = FindControl(d, clicks[i])) Click(d, c);
-    }
-    if (!d->ended) EndFromDefault(d, -1);
-  } else if (!d->ended && NoDisplay()) {
+  // Each step may end the dialog, or its procedure may even destroy the window: the record is
+  // looked up again after every call into the game.
+  auto open = [h]() {
+    Dialog* alive = DialogOf(h);
+    return alive && !alive->ended ? alive : nullptr;
+  };
+  if (open() && g_dialogAnswer && g_dialogAnswer(id, h)) {
+    if ((d = open())) EndFromDefault(d, -1);
+  } else if ((d = open()) && NoDisplay()) {
     // Nobody could answer a window here: the default button (else Esc) answers, as for a
     // message box.
     if (Control* c = DefaultButton(d)) Click(d, c);
-    if (!d->ended) SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    if (!d->ended) EndFromDefault(d, -1);
-  } else if (!d->ended) {
-    RunWindow(d);
+    if (open()) SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if ((d = open())) EndFromDefault(d, -1);
+  } else if (open()) {
+    RunWindow(h);
   }
-  INT_PTR result = d->result;
+  // The procedure may have destroyed its own window meanwhile.
+  d = DialogOf(h);
+  INT_PTR result = d ? d->result : -1;
   Destroy(d);
   if (owner) EnableWindow(owner, TRUE);
   return result;
@@ -584,8 +726,102 @@ bool Win32_DialogHandleEvent(const SDL_Event* event) {
 
 int Win32_DialogWindowCount() { return g_windowCount; }
 
+int Win32_DialogCount() { return (int)g_dialogs.size(); }
+
+HWND Win32_DialogFindControl(HWND dialog, int id) {
+  Dialog* d = DialogOf(dialog);
+  if (!d) return nullptr;
+  if (Control* c = FindControl(d, id)) return c->hwnd;
+  for (Dialog* page : g_dialogs)
+    if (page != d && page->def->child && GetParent(page->hwnd) == dialog && IsWindowVisible(page->hwnd))
+      if (Control* c = FindControl(page, id)) return c->hwnd;
+  return nullptr;
+}
+
+bool Win32_DialogPress(HWND dialog, int id) {
+  Control* c = ControlOf(Win32_DialogFindControl(dialog, id));
+  if (!c) {
+    if (id != IDCANCEL || !DialogOf(dialog)) return false;
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);  // Esc
+    return true;
+  }
+  Dialog* owner = DialogOf(c->dialog);
+  if (!owner || !c->enabled) return false;
+  Click(owner, c);
+  return true;
+}
+
+bool Win32_DialogSetValue(HWND dialog, int id, int value) {
+  Control* c = ControlOf(Win32_DialogFindControl(dialog, id));
+  Dialog* owner = c ? DialogOf(c->dialog) : nullptr;
+  if (!owner || !c->enabled) return false;
+  switch (c->kind) {
+    case RES_TRACKBAR:
+      // Dragged to the value (held inside the range), then let go.
+      c->position = std::clamp(value, c->rangeMin, c->rangeMax);
+      Scroll(owner, c, TB_THUMBTRACK);
+      if ((c = ControlOf(c->hwnd)) && (owner = DialogOf(c->dialog))) Scroll(owner, c, TB_ENDTRACK);
+      return true;
+    case RES_COMBOBOX:
+    case RES_LISTBOX:
+    case RES_TAB:
+      if (value < 0 || value >= (int)c->items.size()) return false;
+      Select(owner, c, value);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Win32_DialogEnded(HWND dialog) {
+  Dialog* d = DialogOf(dialog);
+  return !d || d->ended;
+}
+
+// ---- icons ----------------------------------------------------------------------------------
+void Win32_RegisterIcons(const RES_ICON_DEF* icons, int count) {
+  if (!icons || count <= 0) return;
+  for (const auto& t : g_iconTables)
+    if (t.first == icons) return;
+  g_iconTables.emplace_back(icons, count);
+}
+
+HICON LoadIconA(HINSTANCE, LPCSTR name) {
+  if (!IS_INTRESOURCE(name)) return nullptr;
+  WORD id = (WORD)(uintptr_t)name;
+  const RES_ICON_DEF* def = nullptr;
+  for (const auto& t : g_iconTables)
+    for (int i = 0; i < t.second && !def; ++i)
+      if (t.first[i].id == id) def = &t.first[i];
+  if (!def || def->width <= 0 || def->height <= 0 || !def->rows) return nullptr;
+  auto* icon = new Icon;
+  icon->width = def->width;
+  icon->height = def->height;
+  icon->argb.assign((size_t)def->width * (size_t)def->height, 0);
+  for (int y = 0; y < def->height; ++y) {
+    const char* row = def->rows[y];
+    // A short row leaves the rest of its pixels transparent.
+    for (int x = 0; row && x < def->width && row[x]; ++x)
+      for (int k = 0; k < def->paletteCount; ++k)
+        if (def->palette[k].key == row[x]) icon->argb[(size_t)y * (size_t)def->width + (size_t)x] = def->palette[k].argb;
+  }
+  g_icons.insert(icon);
+  return reinterpret_cast<HICON>(icon);
+}
+
+BOOL DestroyIcon(HICON handle) {
+  auto* icon = reinterpret_cast<Icon*>(handle);
+  if (!g_icons.erase(icon)) return FALSE;
+  delete icon;
+  return TRUE;
+}
+
 void Win32_DialogShutdown() {
   while (!g_dialogs.empty()) Destroy(*g_dialogs.begin());
+  // Icons nobody destroyed end with the program.
+  for (Icon* icon : g_icons) delete icon;
+  g_icons.clear();
+  g_pendingCount = 0;
   if (g_classesRegistered) {
     UnregisterClassA(kDialogClass, nullptr);
     UnregisterClassA(kControlClass, nullptr);

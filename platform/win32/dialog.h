@@ -16,8 +16,17 @@
 // makes the second button the default (Enter) button. Without a display it answers the
 // default button.
 //
+// Destroying a dialog (DestroyWindow, or the end of DialogBoxParamA) sends WM_DESTROY to its
+// procedure, destroys the pages inside it and its controls, and forgets the dialog with its
+// last message (WM_NCDESTROY), so that a later window at the same address is never taken for
+// it. ShowWindow on a control shows or hides it on screen (IsWindowVisible). A track bar
+// reports a drag with TB_THUMBTRACK and the thumb's release with TB_ENDTRACK (WM_HSCROLL).
+// A static control shows an icon handed to it with STM_SETIMAGE (IMAGE_ICON); LoadIconA
+// makes icons from the records registered with Win32_RegisterIcons (resource.h), and the one
+// who loaded an icon destroys it (DestroyIcon).
+//
 // Automation (platform/automation) can answer both: a dialog is then run without a window
-// (WM_INITDIALOG and the scripted clicks still reach its procedure) and a message box is not
+// (WM_INITDIALOG and the scripted steps still reach its procedure) and a message box is not
 // shown at all.
 #pragma once
 #include "platform/win32/types.h"
@@ -89,6 +98,9 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define TCN_SELCHANGE (-551)
 #define TB_THUMBTRACK 5
 #define TB_ENDTRACK 8
+#define STM_SETIMAGE 0x0172
+#define STM_GETIMAGE 0x0173
+#define IMAGE_ICON 1
 
 typedef struct tagNMHDR {
   HWND hwndFrom;
@@ -124,14 +136,35 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// Icons of the registered records (resource.h); null for an unknown id.
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+BOOL DestroyIcon(HICON icon);
+
 // ---- platform-internal -------------------------------------------------------------------
-// Answers for automation: a function asked for each dialog that is about to show (its
-// resource id); it returns true and fills `clicks` (control ids to click in order, at most 16,
-// ended by the first that ends the dialog) to run the dialog without a window; and one asked
-// for each message box (returns 0 to let it show).
-typedef bool (*DIALOG_ANSWER_FN)(int dialogId, int* clicks, int* clickCount);
+// Answers for automation: a function asked for each modal dialog right after WM_INITDIALOG
+// (its resource id and window). It returns false to let the dialog show; or it acts on the
+// dialog with the functions below and returns true, and the dialog then runs without a window
+// (ended with -1 when the answer did not end it). One function is asked for each message box
+// (returns 0 to let it show).
+typedef bool (*DIALOG_ANSWER_FN)(int dialogId, HWND dialog);
 typedef int (*MESSAGEBOX_ANSWER_FN)(const char* textUtf8, UINT type);
 void Win32_SetDialogAnswerer(DIALOG_ANSWER_FN dialogs, MESSAGEBOX_ANSWER_FN messageBoxes);
+// The control `id` of the dialog or of a page shown inside it (the dialog's own first); null
+// when there is none.
+HWND Win32_DialogFindControl(HWND dialog, int id);
+// Clicks the control as the user would (a check box or radio button changes first, then the
+// owner hears BN_CLICKED); 2 without a control 2 is Esc. False when there is no such enabled
+// control.
+bool Win32_DialogPress(HWND dialog, int id);
+// Sets a control as the user would: a track bar is dragged to `value` and let go
+// (TB_THUMBTRACK, then TB_ENDTRACK), a combo or list box selects item `value`
+// (CBN_SELCHANGE), a tab control selects tab `value` (TCN_SELCHANGE). False when there is no
+// such enabled control, it takes no value or the item does not exist.
+bool Win32_DialogSetValue(HWND dialog, int id, int value);
+// Whether EndDialog was called for the dialog (true for a window that is no dialog).
+bool Win32_DialogEnded(HWND dialog);
+// The number of dialogs alive (tests).
+int Win32_DialogCount();
 // The button that MessageBoxA answers by default for a type (Enter).
 int Win32_MessageBoxDefault(UINT type);
 // Hooks of the window functions for controls; -1 (or false) when the window is no control.

@@ -77,6 +77,22 @@ struct RES_TABLE {
   int dialogCount;
 };
 
+// Icons: `rows` holds `height` strings of `width` characters, each character a pixel whose
+// colour (ARGB) the palette gives; a character the palette lacks is transparent.
+struct RES_ICON_PALETTE_ENTRY {
+  char key;
+  uint32_t argb;
+};
+struct RES_ICON_DEF {
+  WORD id;
+  int width, height;
+  const char* const* rows;
+  const RES_ICON_PALETTE_ENTRY* palette;
+  int paletteCount;
+};
+// Registers icons for LoadIconA (the records must live as long as the program).
+void Win32_RegisterIcons(const RES_ICON_DEF* icons, int count);
+
 // Registers the program's resources (the table must live as long as the program).
 void Win32_RegisterResources(const RES_TABLE* table);
 const RES_MENU_DEF* Win32_FindMenuResource(WORD id);

@@ -37,7 +37,7 @@ TEST(Settings, SurviveARestartAndMainIsTheSameKeyAsmain) {
   MainSettings s;
   ReadMainSettings(&s);
   EXPECT_EQ(s.CursorSpeed, 2u);
-  EXPECT_EQ(s.MsgUseRuby, 1u);  // never read
+  EXPECT_EQ(s.MsgUseRuby, 0u);  // the reading-aids choice lasts
   ASSERT_TRUE(s.HasWindowRect);
   EXPECT_EQ(s.WindowRect[0], -10);
   EXPECT_EQ(s.WindowRect[3], 620);

@@ -100,10 +100,12 @@ class RecordingHost : public SettingsDialogHost {
 // What the answer hook does while the dialog is open (before it is closed by `clicks`).
 std::function<void()> g_whileOpen;
 std::vector<int> g_clicks = {1};
-bool Answer(int, int* clicks, int* count) {
+HWND g_answered = nullptr;  // the dialog being answered
+bool Answer(int, HWND dialog) {
+  g_answered = dialog;
   if (g_whileOpen) g_whileOpen();
-  *count = (int)g_clicks.size();
-  for (int i = 0; i < *count; ++i) clicks[i] = g_clicks[(size_t)i];
+  for (int id : g_clicks)
+    if (!Win32_DialogEnded(dialog)) Win32_DialogPress(dialog, id);
   return true;
 }
 
@@ -381,7 +383,6 @@ TEST_F(SettingsDialogTest, MessageColourFollowsTheSlidersAndIsWrittenOnClose) {
   EXPECT_EQ(next.WndColor, 0xFF0000FFu);
   EXPECT_EQ(next.VoiceSkip, 1u);
   // The reading-aids choice is read back at start-up with the other message settings.
-  ReadMainSetting("MsgUseRuby", &next.MsgUseRuby);
   EXPECT_EQ(next.MsgUseRuby, 0u);
 
   // The page opens on a stored colour: pure blue at hue 240.
@@ -645,7 +646,16 @@ TEST_F(SettingsDialogTest, AboutBoxShowsTheVersionAndClosesWithOkOrEsc) {
     ASSERT_TRUE(TranslateAcceleratorA(main_, accel_, &msg));
     EXPECT_EQ(Command(40005), 0);
   }
+  // The icon control shows the program's icon while the box is open; the box destroys it.
+  HICON shown = nullptr;
+  g_whileOpen = [&] {
+    shown = (HICON)SendDlgItemMessageA(g_answered, 1228, STM_GETIMAGE, IMAGE_ICON, 0);
+  };
   g_clicks = {1};
+  EXPECT_EQ(Command(40005), 0);
+  EXPECT_NE(shown, nullptr);
+  EXPECT_FALSE(DestroyIcon(shown)) << "the About box destroyed its icon";
+  g_whileOpen = nullptr;
   EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kAboutDialogId), main_, AboutReader, 0), 0);
   std::string utf8;
   Win32_Cp932ToUtf8(g_aboutText, &utf8);

@@ -1,0 +1,139 @@
+// The automation script: what parses and what rejects the whole script, and when actions run
+// (frames, seconds since the start, seconds after the line before, captures waiting for a
+// picture, the timeout), on a clock the test moves.
+#include "platform/automation/automation.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/win32/sdl_window.h"
+
+namespace {
+
+double g_now = 0;
+double Now() { return g_now; }
+
+class AutomationScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_now = 0;
+    Automation_SetClock(Now);
+  }
+  void TearDown() override {
+    Automation_Stop();
+    Automation_SetClock(nullptr);
+  }
+  // Moves the clock, pumps once and presents `presents` frames; the actions that ran, as
+  // "verb@frame".
+  static std::vector<std::string> Step(double seconds, int presents = 0) {
+    g_now = seconds;
+    testing::internal::CaptureStderr();
+    Win32_PumpEvents();
+    for (int i = 0; i < presents; ++i) Win32_BeforePresent(nullptr, nullptr);
+    std::string err = testing::internal::GetCapturedStderr();
+    std::vector<std::string> ran;
+    std::regex re("automation: frame (\\d+): (\\w+)\n");
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), re); it != std::sregex_iterator(); ++it)
+      ran.push_back((*it)[2].str() + "@" + (*it)[1].str());
+    return ran;
+  }
+};
+
+using Ran = std::vector<std::string>;
+
+TEST_F(AutomationScript, WholeScriptsParseOrAreRejected) {
+  struct Case {
+    const char* script;
+    bool ok;
+  } cases[] = {
+      {"dialog 163 1203=3 1213=1 ?1225 ?clipboard -1 1; msgbox yes; msgbox default; msgbox 7", true},
+      {"at 3 key ALT+ENTER\nafter 1.5 type hello world\nafter +0.5 click right  # comment\ntimeout 30", true},
+      {"at 0 move 10 -20; at 1 wheel -2; at 2 menu 40001; at 3 capture out.png; at 4 close; at 5 quit", true},
+      {"", true},
+      {"at x key F3", false},
+      {"at -1 close", false},
+      {"after -1 close", false},
+      {"after +abc close", false},
+      {"after 1", false},
+      {"timeout soon", false},
+      {"dialog 163", false},
+      {"dialog abc 1", false},
+      {"dialog 163 1x", false},
+      {"dialog 163 5=", false},
+      {"dialog 163 ?", false},
+      {"at 3 key NOSUCHKEY", false},
+      {"at 3 key", false},
+      {"at 3 fly away", false},
+      {"at 3 click middle", false},
+      {"at 3 move 10", false},
+      {"at 3 close now", false},
+      {"msgbox maybe", false},
+      {"bogus", false},
+      {"at 1 close; at 2 nothing", false},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    bool ok = Automation_StartScript(c.script);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, c.ok) << c.script;
+    if (!c.ok) {
+      EXPECT_NE(err.find("does not parse"), std::string::npos) << c.script;
+    }
+    Automation_Stop();
+  }
+  EXPECT_FALSE(Automation_StartScript(nullptr));
+}
+
+TEST_F(AutomationScript, FramesSecondsAndTheLineBefore) {
+  ASSERT_TRUE(Automation_StartScript(
+      "after 1 type a; after +0.5 type b; at 2 close; after 0.2 capture x.png; after 5 type c; after +0.1 type d"));
+  EXPECT_EQ(Step(0.1), Ran{});
+  // A capture due by time waits for a picture; frame 1 is presented.
+  EXPECT_EQ(Step(0.3), Ran{});
+  EXPECT_EQ(Step(0.3, 1), Ran{"capture@1"});
+  EXPECT_EQ(Step(0.99), Ran{});
+  EXPECT_EQ(Step(1.0), Ran{"type@1"});
+  // Half a second after the line before ran, not after the start.
+  EXPECT_EQ(Step(1.4), Ran{});
+  EXPECT_EQ(Step(1.5, 1), (Ran{"type@1", "close@2"}));
+  // "+0.1" waits for "after 5", however long ago the start was.
+  EXPECT_EQ(Step(4.0), Ran{});
+  EXPECT_EQ(Step(5.0), Ran{"type@2"});
+  EXPECT_EQ(Step(5.05), Ran{});
+  EXPECT_EQ(Step(5.1), Ran{"type@2"});
+  EXPECT_EQ(Step(100, 3), Ran{}) << "every action runs once";
+  EXPECT_EQ(Automation_FrameCount(), 5);
+}
+
+TEST_F(AutomationScript, FrameActionsRunAtTheirPresentOrTheFirstAfter) {
+  ASSERT_TRUE(Automation_StartScript("at 2 type a; at 2 type b; at 4 close"));
+  EXPECT_EQ(Step(0, 1), Ran{});
+  EXPECT_EQ(Step(10), Ran{}) << "frames wait for presents, not for time";
+  EXPECT_EQ(Step(10, 1), (Ran{"type@2", "type@2"}));
+  EXPECT_EQ(Step(10, 3), Ran{"close@4"});
+}
+
+TEST_F(AutomationScript, FirstRelativeActionCountsFromTheStart) {
+  ASSERT_TRUE(Automation_StartScript("after +0.5 type a"));
+  EXPECT_EQ(Step(0.4), Ran{});
+  EXPECT_EQ(Step(0.5), Ran{"type@0"});
+}
+
+TEST_F(AutomationScript, TheTimeoutEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        Automation_SetClock(Now);
+        if (!Automation_StartScript("timeout 2")) _exit(9);
+        g_now = 1.9;
+        Win32_PumpEvents();
+        g_now = 2.0;
+        Win32_PumpEvents();
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(3), "automation: timeout after 2.0 s");
+}
+
+}  // namespace
