@@ -59,11 +59,7 @@ void HandleMessage(MSG* msg) {
 }
 
 // Blocks until a message comes; false for the quit message.
-bool TakeMessage(MSG* msg) {
-  MSG peek;
-  if (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
-  return GetMessageA(msg, nullptr, 0, 0) > 0;
-}
+bool TakeMessage(MSG* msg) { return GetMessageA(msg, nullptr, 0, 0) > 0; }
 
 // Runs the main loop; true when it ended by the quit message.
 bool MainLoop() {

@@ -128,6 +128,11 @@ void RunFrame(uint32_t runGame) {
   }
 
   device->EndScene();
+  // The menu bar draws into the framebuffer the device has bound, which copies between
+  // surfaces (the cursor's) may have changed: clearing an empty rectangle binds the render
+  // target again and changes no pixel.
+  const D3DRECT nothing{0, 0, 0, 0};
+  device->Clear(1, &nothing, D3DCLEAR_TARGET, 0, 1.0f, 0);
   // The menu bar and the automation's captures see the finished picture.
   Win32_BeforePresent(g_hWnd, device);
   if (g_D3DApplication->Present() == D3DERR_DRIVERINTERNALERROR) g_D3DApplication->Reset(&g_D3DPresentParameters);

@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "engine/settings_dialog.h"
+#include "app/settings_host.h"
 #include "app/startup_dialog.h"
 #include "engine/typed_keys.h"
 #include "field/field_mode.h"
@@ -25,6 +26,7 @@
 #include "platform/win32/menu.h"
 #include "platform/win32/resource.h"
 #include "platform/win32/sdl_window.h"
+#include "platform/win32/sysparams.h"
 #include "script/story.h"
 #include "sprite/frame_services.h"
 
@@ -59,9 +61,7 @@ bool FullScreen() { return !g_D3DPresentParameters.Windowed; }
 POINT SavedPlace(int width, int height) {
   int32_t rect[4] = {0, 0, 0, 0};
   ReadRegistry(kSettingsSubkeyMain, kWindowRectName, rect, sizeof rect);
-  int sw, sh;
-  Win32_GetScreenSize(&sw, &sh);
-  return PlaceWindow(rect[0], rect[1], width, height, sw, sh);
+  return PlaceWindow(rect[0], rect[1], width, height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
 void DialogModal(int id, DLGPROC proc, LPARAM param) {
@@ -127,6 +127,7 @@ LRESULT OnCommand(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case 40090:
     case 40097:
       DialogModal(kSettingsDialogId, SettingsDialogProc, command);
+      ApplySettingsDialogResults();
       return 0;
     case 40091:
       g_ShowFps = !g_ShowFps;
@@ -180,8 +181,6 @@ HWND CreateMainWindow() {
   HWND w = CreateWindowExA(WS_EX_APPWINDOW, kProductWord, kMainWindowTitle, kWindowedStyle, at.x, at.y, width,
                            height, nullptr, nullptr, g_hInstance, nullptr);
   if (!w) return nullptr;
-  Win32_NoteWindowCreated(w, kProductWord, kMainWindowTitle, kWindowedStyle, WS_EX_APPWINDOW, at.x, at.y, width,
-                          height, nullptr);
   g_hWnd = w;
   ShowWindow(w, SW_SHOW);
   // The device presents into the window's surface.
@@ -333,7 +332,6 @@ LRESULT MainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_DESTROY:
       D3D9_AttachWindow(w, nullptr);
-      Win32_NoteWindowDestroyed(w);
       PostQuitMessage(0);
       return DefWindowProcA(w, m, wp, lp);
     case WM_INITMENUPOPUP:

@@ -7,9 +7,11 @@
 
 #include "engine/log.h"
 #include "platform/d3d9/dxerr.h"
+#include "platform/win32/sdl_window.h"
 #include "platform/win32/sysparams.h"
 
 DIApplication* g_DIApplication = nullptr;
+BYTE g_Windowed = 1;
 
 namespace {
 
@@ -365,4 +367,27 @@ void DI_DestroyApplication() {
   DIApplication* app = g_DIApplication;
   g_DIApplication = nullptr;
   delete app;
+}
+
+// ---- free functions on the platform's key state and pointer --------------------------------
+bool IsKeyDown(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+
+bool IsKeyOrButtonDown(int virtualKey) {
+  if (GetSystemMetrics(SM_SWAPBUTTON)) {
+    if (virtualKey == VK_LBUTTON) virtualKey = VK_RBUTTON;
+    else if (virtualKey == VK_RBUTTON) virtualKey = VK_LBUTTON;
+  }
+  return IsKeyDown(virtualKey);
+}
+
+POINT* GetClientCursorPos(HWND window, POINT* point) {
+  if (!point) return point;
+  GetCursorPos(point);
+  ScreenToClientIfWindowed(window, point);
+  return point;
+}
+
+bool ScreenToClientIfWindowed(HWND window, POINT* point) {
+  if (!g_Windowed) return true;
+  return ScreenToClient(window, point) != FALSE;
 }

@@ -80,3 +80,19 @@ extern DIApplication* g_DIApplication;
 HRESULT DI_CreateApplication(HINSTANCE instance);
 // Releases the devices and the DirectInput object and clears g_DIApplication.
 void DI_DestroyApplication();
+
+// Whether the picture is shown in a window (1 at start); the scene keeps it in step with the
+// device. Pointer positions are client coordinates only in a window: in full screen the
+// screen is the picture.
+extern BYTE g_Windowed;
+
+// The asynchronous key state of a virtual key: true while it is held.
+bool IsKeyDown(int virtualKey);
+// IsKeyDown where VK_LBUTTON and VK_RBUTTON mean the primary and secondary button (they trade
+// places while the system's buttons are swapped).
+bool IsKeyOrButtonDown(int virtualKey);
+// The pointer's screen position converted by ScreenToClientIfWindowed; returns point.
+POINT* GetClientCursorPos(HWND window, POINT* point);
+// In a window: the point to client coordinates, with the platform's answer. Otherwise the
+// point stays and the answer is true.
+bool ScreenToClientIfWindowed(HWND window, POINT* point);

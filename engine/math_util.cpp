@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "platform/win32/debug.h"
 #include "platform/win32/mbcs.h"
+#include "platform/win32/sdl_window.h"
 #include "platform/win32/sysparams.h"
 
 namespace {
@@ -14,6 +15,36 @@ namespace {
 // Steps of the plain wrapping loop before the remainder shortcut takes over. Every ordinary
 // caller (angles a few turns away) is answered by the loop itself.
 constexpr int kWrapLoopLimit = 4096;
+
+constexpr int kKeyCount = 256;
+uint8_t g_IsKeyPressedArmed[kKeyCount] = {};
+uint8_t g_KeyPressedArmed[kKeyCount] = {};
+uint8_t g_KeyReleasedArmed[kKeyCount] = {};
+
+bool AsyncDown(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
+
+// One edge detector: `fire` is the state that answers true once the flag is armed.
+bool Edge(uint8_t* armed, int vk, bool fire) {
+  if (vk < 0 || vk >= kKeyCount) return false;
+  bool down = AsyncDown(vk);
+  if (down != fire) {
+    armed[vk] = 1;
+    return false;
+  }
+  if (!armed[vk]) return false;
+  armed[vk] = 0;
+  return true;
+}
+
+uint32_t Modifiers(int primaryVk, int secondaryVk) {
+  uint32_t bits = 0;
+  if (AsyncDown(VK_CONTROL)) bits |= INPUT_MOD_CONTROL;
+  if (AsyncDown(VK_SHIFT)) bits |= INPUT_MOD_SHIFT;
+  if (AsyncDown(VK_MBUTTON)) bits |= INPUT_MOD_MIDDLE;
+  if (AsyncDown(primaryVk)) bits |= INPUT_MOD_PRIMARY;
+  if (AsyncDown(secondaryVk)) bits |= INPUT_MOD_SECONDARY;
+  return bits;
+}
 
 }  // namespace
 
@@ -188,6 +219,13 @@ int MapMouseButton(int vk) {
   }
   return vk;
 }
+
+bool IsKeyPressed(int vk) { return Edge(g_IsKeyPressedArmed, MapMouseButton(vk), true); }
+bool KeyPressed(int vk) { return Edge(g_KeyPressedArmed, vk, true); }
+bool KeyReleased(int vk) { return Edge(g_KeyReleasedArmed, vk, false); }
+
+uint32_t GetInputModifiers() { return Modifiers(MapMouseButton(VK_LBUTTON), MapMouseButton(VK_RBUTTON)); }
+uint32_t GetInputModifiersRaw() { return Modifiers(VK_LBUTTON, VK_RBUTTON); }
 
 void DebugPrintf(const char* format, ...) {
   char line[4096 + 2];

@@ -111,6 +111,34 @@ extern const D3DXVECTOR3 g_UpVector;
 int MapMouseButton(int vk);
 
 // ---------------------------------------------------------------------------------------
+// Key edges on the asynchronous key state (virtual-key codes; a key is down while the top bit
+// of GetAsyncKeyState is set). Each detector keeps one armed flag per key: an up key arms it
+// (a down key for KeyReleased), and the first reading of the other state with the flag armed
+// clears it and answers true. So a key held since before the first call never counts as
+// pressed until it has been released once.
+
+// A press of the key after MapMouseButton (VK_LBUTTON is the primary button).
+bool IsKeyPressed(int vk);
+// A press of the raw key, with its own flags.
+bool KeyPressed(int vk);
+// A release of the raw key.
+bool KeyReleased(int vk);
+
+// Held modifiers and buttons as bits.
+enum : uint32_t {
+  INPUT_MOD_PRIMARY = 1,
+  INPUT_MOD_SECONDARY = 2,
+  INPUT_MOD_SHIFT = 4,
+  INPUT_MOD_CONTROL = 8,
+  INPUT_MOD_MIDDLE = 16,
+};
+// Ctrl, Shift, the middle button and the primary and secondary buttons, which follow the
+// swapped-buttons setting.
+uint32_t GetInputModifiers();
+// The same with VK_LBUTTON as 1 and VK_RBUTTON as 2 whatever the setting.
+uint32_t GetInputModifiersRaw();
+
+// ---------------------------------------------------------------------------------------
 // Debug output
 
 // One formatted line (at most 4 KB) with "\r\n" to the debugger output.

@@ -1,6 +1,7 @@
 // Thin stand-ins of the story mode and the script-driven screens until they are built: each
 // says once in the log that it does nothing yet. ExecScript keeps the mode switch that the
 // frame relies on (the current mode is remembered and the story mode 1 runs).
+#include "device/d3d_application.h"
 #include "engine/app_state.h"
 #include "engine/log.h"
 #include "script/story.h"
@@ -46,7 +47,14 @@ bool SaveToSlot(int) { NOT_YET("SaveToSlot"); return false; }
 bool LoadGameData(int) { NOT_YET("LoadGameData"); return false; }
 void RefreshSaveMenu(HMENU) { NOT_YET("RefreshSaveMenu"); }
 
-int Adv_Frame(double) { NOT_YET("Adv_Frame"); return 0; }
+// The story draws its whole picture every frame; until it exists the frame starts from black,
+// so that what is drawn over it (the FPS text, the cursor) does not pile up.
+int Adv_Frame(double) {
+  NOT_YET("Adv_Frame");
+  if (g_D3DApplication && g_D3DApplication->m_pDevice)
+    g_D3DApplication->m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  return 0;
+}
 int Title_Frame(double) { NOT_YET("Title_Frame"); return 0; }
 int StaffRoll_Frame(double) { NOT_YET("StaffRoll_Frame"); return 0; }
 int Status_Frame(double) { NOT_YET("Status_Frame"); return 0; }

@@ -299,6 +299,12 @@ bool Win32_ChooseMenuItem(HWND window, UINT command) {
   }
   MenuItem* it = Locate(bar, command, MF_BYCOMMAND);
   if (!it || it->grayed) usable = false;
+  if (it) {
+    UINT state = MF_HILITE | MF_MOUSESELECT | (it->grayed ? MF_GRAYED : 0) | (it->checked ? MF_CHECKED : 0);
+    SendMessageA(window, WM_MENUSELECT, MAKEWPARAM(command, state),
+                 (LPARAM)(path.empty() ? bar : path.back().first));
+  }
+  SendMessageA(window, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   SendMessageA(window, WM_EXITMENULOOP, FALSE, 0);
   if (usable) PostMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
   return usable;

@@ -7,8 +7,11 @@
 // is open; it needs the window to be repainted while the game is paused, which the menu asks
 // for by invalidating the window. Choosing an item sends the window the messages of the menu
 // loop in the usual order: WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP for the opened
-// pop-up (and again for an opened sub-menu), WM_EXITMENULOOP, then a posted WM_COMMAND with the
-// item's id.
+// pop-up (and again for an opened sub-menu), WM_MENUSELECT for the item under the pointer,
+// WM_MENUSELECT with 0xFFFF when the menus close, WM_EXITMENULOOP, then a posted WM_COMMAND
+// with the item's id. The pointer drives the drawn bar (a press on a bar entry opens its pop-up,
+// a release over an item chooses it, a press elsewhere or Esc closes the menus); automation
+// chooses through Win32_ChooseMenuItem, which sends the same messages.
 //
 // Accelerator tables translate WM_KEYDOWN/WM_SYSKEYDOWN into a WM_COMMAND (high word 1) sent to
 // the window at once; the modifier state is the keyboard state of the window layer.
@@ -31,6 +34,13 @@ constexpr int kMenuBarHeight = 19;
 #define MF_STRING 0x00000000u
 #define MF_POPUP 0x00000010u
 #define MF_SEPARATOR 0x00000800u
+#define MF_HILITE 0x00000080u
+#define MF_MOUSESELECT 0x00008000u
+
+// Sent while the menus are open: wParam = MAKEWPARAM(command, or the position of a pop-up
+// entry, MF_ flags), lParam = the menu holding the item; MAKEWPARAM(0, 0xFFFF) with no menu
+// when the menus close.
+#define WM_MENUSELECT 0x011F
 
 #define FVIRTKEY 0x01
 #define FNOINVERT 0x02
@@ -76,8 +86,14 @@ bool Win32_MenuBarWantsMouse(HWND window);
 // An SDL event for an open menu bar; true when the bar took it.
 bool Win32_MenuHandleEvent(const SDL_Event* event);
 // Draws the window's menu bar over the picture (the device's render target, right before
-// its present).
+// its present). The bar shows while the pointer is over its rows or a pop-up is open; it is
+// drawn into the colour texture of the bound draw framebuffer and nothing is drawn when the
+// default framebuffer is bound.
 void Win32_DrawMenuBar(HWND window);
+// Where the last drawn frame put the item at the position of the menu (picture coordinates),
+// and whether a pop-up of the bar is open; for tests.
+bool Win32_GetMenuItemRect(HMENU menu, UINT position, RECT* rect);
+bool Win32_MenuIsOpen();
 // Releases the menu bar's drawing resources (before the GL context goes).
 void Win32_MenuShutdown();
 // The menu item's text as shown (UTF-8, mnemonic marks removed); for tests.

@@ -1,11 +1,492 @@
 // The menu bar of a window, drawn with Dear ImGui over the top rows of the device's picture.
+//
+// The bar has its own ImGui context on the device's GL context (the one current when the
+// device is about to present). It draws into the framebuffer the device has bound, whose colour
+// attachment is the render target of the frame (the back buffer); the back buffer keeps the top
+// row of the picture at GL row 0, so the draw lists are turned upside down before rendering.
+//
+// Input: the pointer and button events of the window are queued as they come and handed to
+// ImGui one button change per drawn frame (ImGui 1.86 reads the button state once a frame, so a
+// press and release that arrive together would otherwise be lost). Pointer coordinates are
+// scaled from the window to the picture (full screen stretches the picture over the screen).
+// While a pop-up is open the bar takes every pointer event, as the system's menu loop does.
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <backends/imgui_impl_opengl3.h>
 
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/win32/imgui_host.h"
 #include "platform/win32/menu.h"
 #include "platform/win32/menu_internal.h"
+#include "platform/win32/message.h"
 #include "platform/win32/sdl_window.h"
 
-bool Win32_MenuBarWantsMouse(HWND) { return false; }
-bool Win32_MenuHandleEvent(const SDL_Event*) { return false; }
-void Win32_DrawMenuBar(HWND) {}
-void Win32_MenuShutdown() {}
+namespace {
+
+constexpr float kBarFontSize = 13.0f;
+constexpr int kSettleFrames = 4;  // frames drawn after an input event (hover, pop-up opening)
+constexpr int kDefaultPictureWidth = 800;
+constexpr int kDefaultPictureHeight = 600;
+
+struct PointerEvent {
+  bool button;  // false: a move
+  int index;    // ImGui button index
+  bool down;
+  float x, y;   // picture coordinates
+};
+
+struct ItemRect {
+  MenuObject* menu;
+  size_t index;
+  RECT rect;
+};
+
+struct BarState {
+  ImGuiContext* context = nullptr;
+  SDL_GLContext gl = nullptr;
+  bool backendReady = false;
+  HWND window = nullptr;
+  float pointerX = -1, pointerY = -1;
+  bool buttonDown[3] = {};
+  std::deque<PointerEvent> pending;
+  int settle = 0;
+  bool inLoop = false;
+  std::vector<MenuObject*> open;      // pop-ups open at the last drawn frame
+  std::vector<MenuObject*> openNow;   // pop-ups open in the frame being drawn
+  MenuObject* hoveredMenu = nullptr;
+  UINT hoveredKey = 0xFFFFFFFFu;
+  UINT chosen = 0;
+  bool haveChosen = false;
+  int pictureWidth = kDefaultPictureWidth;
+  int pictureHeight = kDefaultPictureHeight;
+  std::vector<ItemRect> rects;  // where the items were drawn (tests)
+  Uint32 lastTicks = 0;
+};
+
+BarState g_bar;
+
+HWND WindowOf(Uint32 sdlId) {
+  SDL_Window* w = SDL_GetWindowFromID(sdlId);
+  return w ? static_cast<HWND>(SDL_GetWindowData(w, "karvo.hwnd")) : nullptr;
+}
+
+// Window coordinates to picture coordinates.
+void ToPicture(HWND h, int x, int y, float* px, float* py) {
+  auto* sdl = static_cast<SDL_Window*>(Win32_GetSDLWindow(h));
+  int ww = 0, wh = 0;
+  if (sdl) SDL_GetWindowSize(sdl, &ww, &wh);
+  *px = ww > 0 ? (float)x * (float)g_bar.pictureWidth / (float)ww : (float)x;
+  *py = wh > 0 ? (float)y * (float)g_bar.pictureHeight / (float)wh : (float)y;
+}
+
+bool PopupOpen() { return !g_bar.open.empty() || !g_bar.openNow.empty(); }
+
+void EnterLoop(HWND h) {
+  if (g_bar.inLoop) return;
+  g_bar.inLoop = true;
+  g_bar.hoveredMenu = nullptr;
+  g_bar.hoveredKey = 0xFFFFFFFFu;
+  SendMessageA(h, WM_ENTERMENULOOP, FALSE, 0);
+  SendMessageA(h, WM_INITMENU, (WPARAM)GetMenu(h), 0);
+}
+
+void ExitLoop(HWND h) {
+  if (!g_bar.inLoop) return;
+  g_bar.inLoop = false;
+  SendMessageA(h, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  SendMessageA(h, WM_EXITMENULOOP, FALSE, 0);
+  if (g_bar.haveChosen) PostMessageA(h, WM_COMMAND, MAKEWPARAM(g_bar.chosen, 0), 0);
+  g_bar.haveChosen = false;
+}
+
+void NoteRect(MenuObject* m, size_t index) {
+  ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  g_bar.rects.push_back(ItemRect{m, index, RECT{(LONG)a.x, (LONG)a.y, (LONG)b.x, (LONG)b.y}});
+}
+
+void NoteHover(HWND h, MenuObject* m, size_t index) {
+  if (!g_bar.inLoop || !ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
+  const MenuItem& it = m->items[index];
+  UINT key = it.sub ? (UINT)index : it.id;
+  if (g_bar.hoveredMenu == m && g_bar.hoveredKey == key) return;
+  g_bar.hoveredMenu = m;
+  g_bar.hoveredKey = key;
+  UINT flags = MF_HILITE | MF_MOUSESELECT;
+  if (it.sub) flags |= MF_POPUP;
+  if (it.grayed) flags |= MF_GRAYED;
+  if (it.checked) flags |= MF_CHECKED;
+  SendMessageA(h, WM_MENUSELECT, MAKEWPARAM(key, flags), (LPARAM)m);
+}
+
+void DrawItems(HWND h, MenuObject* m);
+
+// A pop-up entry; its pop-up is initialised by the window the frame it opens.
+void DrawPopupEntry(HWND h, MenuObject* parent, size_t index, bool onBar) {
+  MenuItem& it = parent->items[index];
+  MenuObject* sub = it.sub;
+  std::string label = Win32_MenuDisplayText(it.text) + "##" + std::to_string(index);
+  bool opened = ImGui::BeginMenu(label.c_str(), !it.grayed);
+  NoteRect(parent, index);
+  if (!onBar) NoteHover(h, parent, index);
+  if (!opened) return;
+  if (!Win32_Menu(reinterpret_cast<HMENU>(sub))) {
+    ImGui::EndMenu();
+    return;
+  }
+  g_bar.openNow.push_back(sub);
+  if (std::find(g_bar.open.begin(), g_bar.open.end(), sub) == g_bar.open.end()) {
+    EnterLoop(h);
+    SendMessageA(h, WM_INITMENUPOPUP, (WPARAM)sub, MAKELPARAM(index, 0));
+  }
+  DrawItems(h, sub);
+  ImGui::EndMenu();
+}
+
+void DrawItems(HWND h, MenuObject* m) {
+  // Indexes, not iterators: the window may relabel items while they are drawn.
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    MenuItem& it = m->items[i];
+    if (it.separator) {
+      ImGui::Separator();
+      continue;
+    }
+    if (it.sub) {
+      DrawPopupEntry(h, m, i, false);
+      continue;
+    }
+    std::string text = Win32_MenuDisplayText(it.text);
+    std::string shortcut;
+    size_t tab = text.find('\t');
+    if (tab != std::string::npos) {
+      shortcut = text.substr(tab + 1);
+      text.resize(tab);
+    }
+    text += "##" + std::to_string(i);
+    bool clicked = ImGui::MenuItem(text.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), it.checked,
+                                   !it.grayed);
+    NoteRect(m, i);
+    NoteHover(h, m, i);
+    if (clicked && !it.grayed) {
+      g_bar.chosen = it.id;
+      g_bar.haveChosen = true;
+    }
+  }
+}
+
+bool EnsureContext() {
+  SDL_GLContext gl = SDL_GL_GetCurrentContext();
+  if (!gl) return false;
+  if (g_bar.context && g_bar.gl != gl) return false;  // another GL context: not ours to draw in
+  if (g_bar.context) return true;
+  ImGuiContext* prev = ImGui::GetCurrentContext();
+  g_bar.context = ImGui::CreateContext();
+  ImGui::SetCurrentContext(g_bar.context);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsLight();
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.FramePadding.y = ((float)kMenuBarHeight - kBarFontSize) * 0.5f;
+  style.WindowRounding = 0;
+  style.PopupRounding = 0;
+  style.WindowBorderSize = 1;
+  style.PopupBorderSize = 1;
+  ImGuiHost_AddFonts(kBarFontSize);
+  g_bar.backendReady = ImGui_ImplOpenGL3_Init("#version 330 core");
+  g_bar.gl = gl;
+  ImGui::SetCurrentContext(prev);
+  return g_bar.backendReady;
+}
+
+// The size of the colour attachment of the bound draw framebuffer; false for the window's own
+// framebuffer or an attachment that is not a texture.
+bool BoundTargetSize(int* width, int* height) {
+  GLint fbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+  if (fbo == 0) return false;
+  GLint type = GL_NONE, name = 0;
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  if (type != GL_TEXTURE) return false;
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+  GLint active = 0, bound = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, (GLuint)name);
+  GLint w = 0, h = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+  glActiveTexture((GLenum)active);
+  if (w <= 0 || h <= 0) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+// Turns the draw lists upside down: picture row y goes to GL row y.
+void FlipDrawData(ImDrawData* data, float height) {
+  for (int n = 0; n < data->CmdListsCount; ++n) {
+    ImDrawList* list = data->CmdLists[n];
+    for (ImDrawVert& v : list->VtxBuffer) v.pos.y = height - v.pos.y;
+    for (ImDrawCmd& c : list->CmdBuffer) {
+      float top = height - c.ClipRect.w, bottom = height - c.ClipRect.y;
+      c.ClipRect.y = top;
+      c.ClipRect.w = bottom;
+    }
+  }
+}
+
+// Hands queued input to ImGui: moves up to the first button change, which ends the batch.
+void FeedInput(ImGuiIO& io) {
+  while (!g_bar.pending.empty()) {
+    PointerEvent e = g_bar.pending.front();
+    g_bar.pending.pop_front();
+    io.MousePos = ImVec2(e.x, e.y);
+    if (e.button) {
+      io.MouseDown[e.index] = e.down;
+      break;
+    }
+  }
+}
+
+void Reset(HWND h) {
+  if (g_bar.inLoop && h && IsWindow(h)) {
+    g_bar.haveChosen = false;
+    ExitLoop(h);
+  }
+  g_bar.inLoop = false;
+  g_bar.open.clear();
+  g_bar.openNow.clear();
+  g_bar.pending.clear();
+  g_bar.haveChosen = false;
+  if (g_bar.context) {
+    ImGuiContext* prev = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(g_bar.context);
+    ImGui::ClosePopupsOverWindow(nullptr, false);
+    ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    for (bool& d : ImGui::GetIO().MouseDown) d = false;
+    ImGui::SetCurrentContext(prev);
+  }
+}
+
+}  // namespace
+
+bool Win32_MenuBarWantsMouse(HWND window) {
+  if (!window || !GetMenu(window)) return false;
+  if (window == g_bar.window && PopupOpen()) return true;
+  return window == g_bar.window && g_bar.pointerY >= 0 && g_bar.pointerY < (float)kMenuBarHeight;
+}
+
+bool Win32_MenuHandleEvent(const SDL_Event* e) {
+  Uint32 id = 0;
+  switch (e->type) {
+    case SDL_MOUSEMOTION: id = e->motion.windowID; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: id = e->button.windowID; break;
+    case SDL_MOUSEWHEEL: id = e->wheel.windowID; break;
+    case SDL_KEYDOWN: id = e->key.windowID; break;
+    default: return false;
+  }
+  HWND h = WindowOf(id);
+  if (!h) return false;
+  if (!GetMenu(h)) {
+    // The pointer is followed without a menu too: a menu attached on a move (full screen, top
+    // row) shows at the next frame.
+    if (e->type == SDL_MOUSEMOTION && (h == g_bar.window || !g_bar.inLoop)) {
+      g_bar.window = h;
+      ToPicture(h, e->motion.x, e->motion.y, &g_bar.pointerX, &g_bar.pointerY);
+    }
+    return false;
+  }
+  if (h != g_bar.window) {
+    Reset(g_bar.window);
+    g_bar.window = h;
+  }
+  bool open = PopupOpen();
+  switch (e->type) {
+    case SDL_MOUSEMOTION: {
+      float x, y;
+      ToPicture(h, e->motion.x, e->motion.y, &x, &y);
+      g_bar.pointerX = x;
+      g_bar.pointerY = y;
+      bool inBar = y >= 0 && y < (float)kMenuBarHeight;
+      if (!open && !inBar) {
+        // Leaving the bar: one more frame draws it away.
+        if (!g_bar.pending.empty() || g_bar.settle > 0) g_bar.pending.push_back(PointerEvent{false, 0, false, x, y});
+        return false;
+      }
+      g_bar.pending.push_back(PointerEvent{false, 0, false, x, y});
+      g_bar.settle = kSettleFrames;
+      InvalidateRect(h, nullptr, FALSE);
+      return open;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int index = e->button.button == SDL_BUTTON_LEFT ? 0 : e->button.button == SDL_BUTTON_RIGHT ? 1
+                  : e->button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+      float x, y;
+      ToPicture(h, e->button.x, e->button.y, &x, &y);
+      g_bar.pointerX = x;
+      g_bar.pointerY = y;
+      bool inBar = y >= 0 && y < (float)kMenuBarHeight;
+      bool down = e->type == SDL_MOUSEBUTTONDOWN;
+      if (index < 0) return open;
+      // A release whose press the bar took belongs to the bar.
+      bool ours = open || inBar || (!down && g_bar.buttonDown[index]);
+      if (!ours) return false;
+      g_bar.buttonDown[index] = down;
+      g_bar.pending.push_back(PointerEvent{true, index, down, x, y});
+      g_bar.settle = kSettleFrames;
+      InvalidateRect(h, nullptr, FALSE);
+      // Pressed on the bar: the game does not see it (the press opens a menu).
+      return true;
+    }
+    case SDL_MOUSEWHEEL:
+      return open;
+    case SDL_KEYDOWN:
+      if (open && e->key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+        if (g_bar.context) {
+          ImGuiContext* prev = ImGui::GetCurrentContext();
+          ImGui::SetCurrentContext(g_bar.context);
+          ImGui::ClosePopupsOverWindow(nullptr, false);
+          ImGui::SetCurrentContext(prev);
+        }
+        g_bar.settle = kSettleFrames;
+        InvalidateRect(h, nullptr, FALSE);
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+void Win32_DrawMenuBar(HWND window) {
+  MenuObject* bar = Win32_Menu(GetMenu(window));
+  if (!bar) {
+    if (window == g_bar.window && g_bar.inLoop) Reset(window);
+    return;
+  }
+  if (window != g_bar.window) return;  // no input has reached this window's bar yet
+  bool inBar = g_bar.pointerY >= 0 && g_bar.pointerY < (float)kMenuBarHeight && g_bar.pointerX >= 0;
+  if (!inBar && !PopupOpen() && g_bar.pending.empty() && g_bar.settle <= 0) return;
+  if (!EnsureContext()) return;
+  int pw = kDefaultPictureWidth, ph = kDefaultPictureHeight;
+  if (!BoundTargetSize(&pw, &ph)) return;
+  g_bar.pictureWidth = pw;
+  g_bar.pictureHeight = ph;
+
+  ImGuiContext* prev = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(g_bar.context);
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2((float)pw, (float)ph);
+  io.DisplayFramebufferScale = ImVec2(1, 1);
+  Uint32 now = SDL_GetTicks();
+  io.DeltaTime = g_bar.lastTicks && now > g_bar.lastTicks ? (float)(now - g_bar.lastTicks) / 1000.0f : 1.0f / 60.0f;
+  g_bar.lastTicks = now;
+  FeedInput(io);
+  if (g_bar.pending.empty() && g_bar.settle > 0) --g_bar.settle;
+
+  // The texture upload of the first frame changes the unpack state the device relies on.
+  GLint rowLength = 0, alignment = 4;
+  glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui::NewFrame();
+  g_bar.rects.clear();
+  g_bar.openNow.clear();
+  if (ImGui::BeginMainMenuBar()) {
+    for (size_t i = 0; i < bar->items.size(); ++i) {
+      MenuItem& it = bar->items[i];
+      if (it.separator) continue;
+      if (it.sub) {
+        DrawPopupEntry(window, bar, i, true);
+        continue;
+      }
+      std::string label = Win32_MenuDisplayText(it.text) + "##" + std::to_string(i);
+      bool clicked = ImGui::MenuItem(label.c_str(), nullptr, it.checked, !it.grayed);
+      NoteRect(bar, i);
+      if (clicked && !it.grayed) {
+        EnterLoop(window);
+        g_bar.chosen = it.id;
+        g_bar.haveChosen = true;
+      }
+    }
+    ImGui::EndMainMenuBar();
+  }
+  ImGui::Render();
+  FlipDrawData(ImGui::GetDrawData(), (float)ph);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  ImGui::SetCurrentContext(prev);
+
+  g_bar.open = g_bar.openNow;
+  g_bar.openNow.clear();
+  if (g_bar.haveChosen) {
+    // The chosen item closes the menus; ImGui shows them closed from the next frame.
+    g_bar.open.clear();
+    ExitLoop(window);
+  } else if (g_bar.open.empty() && g_bar.inLoop) {
+    ExitLoop(window);
+  }
+  // The game is paused while the menus are open and draws only when asked: keep frames coming
+  // while they are open, settle or input waits (at the pace the game itself runs).
+  if (!g_bar.pending.empty() || g_bar.settle > 0 || !g_bar.open.empty()) InvalidateRect(window, nullptr, FALSE);
+}
+
+void Win32_MenuShutdown() {
+  g_bar.pending.clear();
+  g_bar.open.clear();
+  g_bar.openNow.clear();
+  g_bar.inLoop = false;
+  g_bar.window = nullptr;
+  g_bar.rects.clear();
+  if (!g_bar.context) return;
+  ImGuiContext* prev = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(g_bar.context);
+  if (g_bar.backendReady) {
+    // The renderer's GL objects belong to the device's context, which lives as long as the
+    // process; when it is not current, a small hidden GL window makes it current for this.
+    SDL_Window* prevWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext prevGl = SDL_GL_GetCurrentContext();
+    SDL_Window* helper = nullptr;
+    bool current = prevGl == g_bar.gl;
+    if (!current) {
+      helper = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      current = helper && SDL_GL_MakeCurrent(helper, g_bar.gl) == 0;
+    }
+    if (current) ImGui_ImplOpenGL3_Shutdown();
+    if (helper) {
+      if (prevGl) SDL_GL_MakeCurrent(prevWindow, prevGl);
+      else SDL_GL_MakeCurrent(helper, nullptr);
+      SDL_DestroyWindow(helper);
+    }
+  }
+  ImGui::DestroyContext(g_bar.context);
+  ImGui::SetCurrentContext(prev == g_bar.context ? nullptr : prev);
+  g_bar = BarState{};
+}
+
+bool Win32_GetMenuItemRect(HMENU menu, UINT position, RECT* rect) {
+  MenuObject* m = Win32_Menu(menu);
+  if (!m || !rect) return false;
+  for (const ItemRect& r : g_bar.rects)
+    if (r.menu == m && r.index == position) {
+      *rect = r.rect;
+      return true;
+    }
+  return false;
+}
+
+bool Win32_MenuIsOpen() { return PopupOpen(); }

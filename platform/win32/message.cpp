@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "platform/win32/timer.h"
 #include "platform/win32/window.h"
@@ -13,6 +14,23 @@ namespace {
 std::mutex g_queueLock;
 std::condition_variable g_queueSignal;
 std::deque<MSG> g_queue;
+
+// How long GetMessageA sleeps between runs of the event pump: events of the window system do
+// not wake the queue's condition.
+constexpr DWORD kPumpInterval = 5;
+void (*g_pump)() = nullptr;
+std::thread::id g_pumpThread;
+
+bool PumpHere() {
+  void (*pump)() = nullptr;
+  {
+    std::lock_guard<std::mutex> lk(g_queueLock);
+    if (g_pump && std::this_thread::get_id() == g_pumpThread) pump = g_pump;
+  }
+  if (!pump) return false;
+  pump();
+  return true;
+}
 
 bool Matches(const MSG& m, HWND window, UINT first, UINT last) {
   if (window && m.hwnd != window) return false;
@@ -39,6 +57,7 @@ bool TakeMessage(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
 
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT removeFlags) {
   if (!msg) return FALSE;
+  PumpHere();
   return TakeMessage(msg, window, first, last, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
@@ -46,8 +65,11 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT first, UINT last) {
   if (!msg) return -1;
   for (;;) {
     if (TakeMessage(msg, window, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    bool pumped = PumpHere();
+    if (pumped && TakeMessage(msg, window, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
     DWORD wait = Win32_MillisecondsToNextTimer();
-    if (wait > 50) wait = 50;  // a bound, so that a timer set meanwhile is not missed
+    DWORD bound = pumped ? kPumpInterval : 50;  // so that a timer set meanwhile is not missed
+    if (wait > bound) wait = bound;
     std::unique_lock<std::mutex> lk(g_queueLock);
     if (!g_queue.empty()) continue;
     g_queueSignal.wait_for(lk, std::chrono::milliseconds(wait));
@@ -94,6 +116,12 @@ void PostQuitMessage(int exitCode) {
   std::lock_guard<std::mutex> lk(g_queueLock);
   g_queue.push_back(m);
   g_queueSignal.notify_all();
+}
+
+void Win32_SetMessagePump(void (*pump)()) {
+  std::lock_guard<std::mutex> lk(g_queueLock);
+  g_pump = pump;
+  g_pumpThread = std::this_thread::get_id();
 }
 
 void Win32_RemoveWindowMessages(HWND window) {

@@ -4,6 +4,10 @@
 // timer that has come due (see window.h). SendMessageA calls the window procedure at once,
 // on the calling thread. DispatchMessageA hands a message to its window's procedure, or a
 // WM_TIMER that carries a timer procedure to that procedure.
+// Input and window events come from the window layer's pump (sdl_window.h installs it): on
+// the thread that installed it, PeekMessageA runs the pump before looking, and GetMessageA
+// runs it whenever the queue is empty, waiting at most a few milliseconds between runs. Other
+// threads never pump.
 #pragma once
 #include "platform/win32/types.h"
 
@@ -63,6 +67,10 @@ LRESULT DispatchMessageA(const MSG* msg);
 // Key messages make no character messages here (the frame reads typed text itself).
 BOOL TranslateMessage(const MSG* msg);
 void PostQuitMessage(int exitCode);
+
+// Installs (null removes) the function that turns pending input and window events into posted
+// messages; the calling thread becomes the pumping thread.
+void Win32_SetMessagePump(void (*pump)());
 
 // Drops the posted messages of a window (its destruction).
 void Win32_RemoveWindowMessages(HWND window);

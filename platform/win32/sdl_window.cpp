@@ -58,11 +58,22 @@ std::vector<void (*)(HWND, void*)> g_presentHooks;
 bool g_inPump = false;
 WIN32_INPUT_SINK g_sink{};
 int g_comCount = 0;
+bool g_glLoaded = false;  // this layer holds a load of SDL's GL library
+bool g_pumpInstalled = false;
+
+// The message queue pumps SDL's events on the thread that made the first window (or started
+// SDL's video): the window thread.
+void InstallPump() {
+  if (g_pumpInstalled) return;
+  g_pumpInstalled = true;
+  Win32_SetMessagePump(Win32_PumpEvents);
+}
 
 bool EnsureVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   g_videoInit = true;
+  InstallPump();
   return true;
 }
 
@@ -178,8 +189,7 @@ void MakeSDLWindow(HWND hwnd, TopWindow& w) {
   if (w.sdl || !EnsureVideo()) return;
   // The GL library stays loaded for the life of the process: unloading it when the last GL
   // window goes would leave the driver's own allocations unreachable (reported as leaks).
-  static bool glLoaded = false;
-  if (!glLoaded) glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  if (!g_glLoaded) g_glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
   RECT c = ClientScreenRect(w);
   int cw = std::max(1, (int)(c.right - c.left)), ch = std::max(1, (int)(c.bottom - c.top));
   w.sdl = SDL_CreateWindow(Utf8Title(w.title).c_str(), c.left, c.top, cw, ch,
@@ -333,12 +343,14 @@ bool InMenuBar(HWND h, int y) {
   return w && w->menu && y >= 0 && y < kMenuBarHeight;
 }
 
-void OnMotion(HWND h, int x, int y, int dx, int dy) {
+void NotePointer(HWND h, int x, int y) {
   TopWindow* w = Find(h);
-  if (w) {
-    RECT c = ClientScreenRect(*w);
-    g_pointer = POINT{c.left + x, c.top + y};
-  }
+  if (!w) return;
+  RECT c = ClientScreenRect(*w);
+  g_pointer = POINT{c.left + x, c.top + y};
+}
+
+void OnMotion(HWND h, int x, int y, int dx, int dy) {
   if (g_sink.motion) g_sink.motion(dx, dy);
   if (!h) return;
   if (Win32_MenuBarWantsMouse(h) || InMenuBar(h, y)) {
@@ -424,8 +436,14 @@ void PostPaints() {
 void Win32_NoteWindowCreated(HWND window, LPCSTR className, LPCSTR title, DWORD style,
                              DWORD exStyle, int x, int y, int width, int height, HWND parent) {
   if (!window) return;
+  InstallPump();
   TopWindow& w = g_windows[window];
+  // Noted again (a dialog gives its real place after creation): the SDL window and lock stay.
+  SDL_Window* sdl = w.sdl;
+  int lockFd = w.lockFd;
   w = TopWindow{};
+  w.sdl = sdl;
+  w.lockFd = lockFd;
   w.className = className ? className : "";
   w.title = title ? title : "";
   w.style = style;
@@ -861,6 +879,8 @@ void Win32_PumpEvents() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      // The pointer's position follows every motion, also those an open menu takes.
+      if (e.type == SDL_MOUSEMOTION) NotePointer(FromSDLId(e.motion.windowID), e.motion.x, e.motion.y);
       if (Win32_MenuHandleEvent(&e)) continue;
       if (Win32_DialogHandleEvent(&e)) continue;
       switch (e.type) {
@@ -952,6 +972,9 @@ void Win32_InjectMouseMove(int x, int y) {
   HWND h = InjectTarget(&id);
   POINT p = g_pointer;
   ScreenToClient(h, &p);
+  // The pointer is there at once, as SDL's own mouse state is: a click injected next lands on
+  // the new position.
+  NotePointer(h, x, y);
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
   e.motion.windowID = id;
@@ -1002,9 +1025,14 @@ void Win32_ShutdownWindows() {
   g_pumpHooks.clear();
   g_presentHooks.clear();
   g_sink = WIN32_INPUT_SINK{};
+  Win32_SetMessagePump(nullptr);
+  g_pumpInstalled = false;
   memset(g_keyDown, 0, sizeof g_keyDown);
   memset(g_keyPressedSince, 0, sizeof g_keyPressedSince);
-  if (g_videoInit) {
+  // Once the GL library is loaded, SDL's video stays up for the rest of the process, as the
+  // device's GL context does: quitting it would drop the loader's data while the library
+  // stays loaded, and unloading the library would orphan the driver's own allocations.
+  if (g_videoInit && !g_glLoaded) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     g_videoInit = false;
   }

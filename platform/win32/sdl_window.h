@@ -245,6 +245,9 @@ HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 
 // Waits (pumping SDL's events) until a posted message or a due window timer is there.
+// PeekMessageA and GetMessageA pump by themselves (the window layer installs its pump into the
+// message queue when the first window is made or SDL's video starts), so a loop needs no
+// WaitMessage before GetMessageA.
 BOOL WaitMessage();
 
 // The clipboard: text only (CF_TEXT, Shift-JIS), kept in SDL's clipboard as UTF-8.
@@ -269,8 +272,9 @@ void Win32_RemovePumpHook(void (*hook)());
 void Win32_GetScreenSize(int* width, int* height);
 // The SDL_Window* behind a window, or null.
 void* Win32_GetSDLWindow(HWND window);
-// A window was made (class, title, style, rectangle of its creation) or is being destroyed.
-// The window layer calls these; until then a window is known from its first use here.
+// A window was made (class, title, style, rectangle of its creation) or has been destroyed.
+// CreateWindowExA and DestroyWindow call these; a later call for the same window (a dialog
+// placing itself) replaces the record but keeps its SDL window.
 void Win32_NoteWindowCreated(HWND window, LPCSTR className, LPCSTR title, DWORD style,
                              DWORD exStyle, int x, int y, int width, int height, HWND parent);
 void Win32_NoteWindowDestroyed(HWND window);

@@ -1,6 +1,8 @@
 // Fixed answers for the system parameters the game reads (see sysparams.h).
 #include "platform/win32/sysparams.h"
 
+#include "platform/win32/sdl_window.h"
+
 namespace {
 
 constexpr int kDefaultKeyboardDelay = 1;
@@ -29,8 +31,19 @@ BOOL SystemParametersInfoA(UINT action, UINT, LPVOID param, UINT) {
 }
 
 int GetSystemMetrics(int index) {
-  if (index == SM_SWAPBUTTON) return g_swapButtons ? 1 : 0;
-  return 0;
+  int width = 0, height = 0;
+  switch (index) {
+    case SM_CXSCREEN:
+      Win32_GetScreenSize(&width, nullptr);
+      return width;
+    case SM_CYSCREEN:
+      Win32_GetScreenSize(nullptr, &height);
+      return height;
+    case SM_SWAPBUTTON:
+      return g_swapButtons ? 1 : 0;
+    default:
+      return 0;
+  }
 }
 
 void Win32_SetKeyboardRepeatSettings(int delay, int speed) {

@@ -8,12 +8,16 @@
 #define SPI_GETKEYBOARDSPEED 0x000A
 #define SPI_GETKEYBOARDDELAY 0x0016
 
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
 #define SM_SWAPBUTTON 23
 
 // SPI_GETKEYBOARDDELAY and SPI_GETKEYBOARDSPEED write an int (UINT) through param; other
 // actions answer FALSE.
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, LPVOID param, UINT winIni);
-// SM_SWAPBUTTON: non-zero when the primary button is the right one; other metrics answer 0.
+// SM_CXSCREEN, SM_CYSCREEN: the size of the primary screen in pixels (the desktop of the
+// window system; 1024 x 768 when it reports none). SM_SWAPBUTTON: non-zero when the primary
+// button is the right one. Other metrics answer 0.
 int GetSystemMetrics(int index);
 
 // Test hooks: the keyboard delay (0..3) and speed (0..31) settings, and swapped buttons.

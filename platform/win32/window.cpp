@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/error.h"
+#include "platform/win32/sdl_window.h"
 #include "platform/win32/timer.h"
 
 namespace {
@@ -139,6 +140,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     g_windows.insert(reinterpret_cast<HWND>(w));
   }
   HWND hwnd = reinterpret_cast<HWND>(w);
+  // The window layer knows the window (style, rectangle) before its procedure runs, so that
+  // WM_CREATE can already show or place it.
+  Win32_NoteWindowCreated(hwnd, className, windowName, style, exStyle, x, y, width, height, parent);
   CREATESTRUCTA cs{};
   cs.lpCreateParams = param;
   cs.hInstance = instance;
@@ -177,6 +181,8 @@ BOOL DestroyWindow(HWND window) {
   }
   proc(window, WM_DESTROY, 0, 0);
   proc(window, WM_NCDESTROY, 0, 0);
+  // After the procedure has let go of the window (the device detaches in WM_DESTROY).
+  Win32_NoteWindowDestroyed(window);
   {
     std::lock_guard<std::recursive_mutex> lk(g_lock);
     g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(),
