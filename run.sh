@@ -17,7 +17,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   shot="$PWD/build/screenshot.png"
   rm -f "$shot"
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
-  KARVO_AUTOMATION_SCRIPT="dialog 109 1001 1; at 2 key SHIFT+I; after 3 capture $shot; after +0.5 quit; timeout 30" \
+  KARVO_AUTOMATION_SCRIPT="dialog 109 1001=0 1; at 2 key SHIFT+I; after 3 capture $shot; after +0.5 quit; timeout 30" \
     build/demo/karvo2 "$PWD/build/demo" "$@" || true
   if [ ! -f "$shot" ]; then
     echo "No screenshot was written." >&2

@@ -11,7 +11,8 @@
 //                                   (2 = Esc when there is no control 2)
 //                          N=V      drags track bar N to V and lets go (TB_THUMBTRACK, then
 //                                   TB_ENDTRACK); selects item V of a combo or list box, tab V
-//                                   of a tab control
+//                                   of a tab control; sets a check box or radio button to V
+//                                   (0 or 1), clicking it only when its state differs
 //                          ?N       reports control N: "automation: dialog ID control N:
 //                                   position P checked C selection S enabled E visible V text
 //                                   "T"" (or "... control N missing")

@@ -762,6 +762,11 @@ bool Win32_DialogSetValue(HWND dialog, int id, int value) {
       Scroll(owner, c, TB_THUMBTRACK);
       if ((c = ControlOf(c->hwnd)) && (owner = DialogOf(c->dialog))) Scroll(owner, c, TB_ENDTRACK);
       return true;
+    case RES_CHECKBOX:
+    case RES_RADIOBUTTON:
+      // Clicked only when its state differs, so the answer is the same whatever was stored.
+      if (c->checked != (value != 0)) Click(owner, c);
+      return true;
     case RES_COMBOBOX:
     case RES_LISTBOX:
     case RES_TAB:

@@ -146,8 +146,14 @@ TEST_F(Win32Dialog, HiddenControlsAreHiddenAndPageControlsAnswerAutomation) {
     for (const Seen& s : g_pageSeen)
       if (s.message == WM_HSCROLL) codes.push_back(LOWORD(s.wParam));
     EXPECT_EQ(codes, (std::vector<int>{TB_THUMBTRACK, TB_ENDTRACK}));
+    // A check box set to a state is clicked only when its state differs.
+    EXPECT_TRUE(Win32_DialogSetValue(dialog, 21, 1));
+    EXPECT_EQ(IsDlgButtonChecked(g_page, 21), (UINT)BST_CHECKED);
+    EXPECT_EQ(Count(g_pageSeen, WM_COMMAND, 21), 1);
+    EXPECT_TRUE(Win32_DialogSetValue(dialog, 21, 0));
+    EXPECT_EQ(IsDlgButtonChecked(g_page, 21), (UINT)BST_UNCHECKED);
+    EXPECT_EQ(Count(g_pageSeen, WM_COMMAND, 21), 2);
     // What cannot be used says so.
-    EXPECT_FALSE(Win32_DialogSetValue(dialog, 21, 1)) << "a check box takes no value";
     EXPECT_FALSE(Win32_DialogPress(dialog, 4242));
     EnableWindow(Win32_DialogFindControl(dialog, 21), FALSE);
     EXPECT_FALSE(Win32_DialogPress(dialog, 21));
