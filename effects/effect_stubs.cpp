@@ -2,13 +2,8 @@
 // nothing yet.
 #include "effects/effect_tasks.h"
 #include "engine/log.h"
+#include "engine/not_yet.h"
 
-#define NOT_YET(name)                                    \
-  do {                                                   \
-    static bool said = false;                            \
-    if (!said) WriteLog("%s: not available yet.", name); \
-    said = true;                                         \
-  } while (0)
 
 void ResetEffectTasks() { NOT_YET("ResetEffectTasks"); }
 void SetEffectFrameTime(float) { NOT_YET("SetEffectFrameTime"); }

@@ -1,13 +1,8 @@
 // Thin stand-ins of the field mode until it is built; each says once that it does nothing yet.
 #include "engine/log.h"
+#include "engine/not_yet.h"
 #include "field/field_mode.h"
 
-#define NOT_YET(name)                                    \
-  do {                                                   \
-    static bool said = false;                            \
-    if (!said) WriteLog("%s: not available yet.", name); \
-    said = true;                                         \
-  } while (0)
 
 int Field_Frame(double, int) { NOT_YET("Field_Frame"); return 0; }
 LRESULT Field_WndProc(HWND, UINT, WPARAM, LPARAM) { NOT_YET("Field_WndProc"); return 1; }

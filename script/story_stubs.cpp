@@ -4,6 +4,7 @@
 #include "device/d3d_application.h"
 #include "engine/app_state.h"
 #include "engine/log.h"
+#include "engine/not_yet.h"
 #include "script/story.h"
 
 uint32_t g_StoryLoadAllowed = 1;
@@ -17,12 +18,6 @@ namespace {
 // The mode stack, kept small and plain (no container), as the stand-in needs little.
 int g_modeStack[64];
 int g_modeDepth = 0;
-#define NOT_YET(name)                                          \
-  do {                                                         \
-    static bool said = false;                                  \
-    if (!said) WriteLog("%s: not available yet.", name);       \
-    said = true;                                               \
-  } while (0)
 }  // namespace
 
 void InitGameData(int) { NOT_YET("InitGameData"); }

@@ -1,14 +1,9 @@
 // Thin stand-ins of the screen sprites, the billboard manager and the menu windows until they
 // are built; each says once that it does nothing yet.
 #include "engine/log.h"
+#include "engine/not_yet.h"
 #include "sprite/frame_services.h"
 
-#define NOT_YET(name)                                    \
-  do {                                                   \
-    static bool said = false;                            \
-    if (!said) WriteLog("%s: not available yet.", name); \
-    said = true;                                         \
-  } while (0)
 
 void ISprite_UpdateAll(int) { NOT_YET("ISprite_UpdateAll"); }
 void ISprite_DrawAll(int) { NOT_YET("ISprite_DrawAll"); }
