@@ -117,9 +117,9 @@ bool COMMAND::FilterTargets(UNIT_LIST& candidates) {
 bool COMMAND::CollectProspects() {
   m_prospects.Clear(false);
   if (!m_action || !m_pool || !m_user) return false;
-  const TARGET_SPEC spec(m_user, m_action->targetMask, m_inverted, true, true);
+  const TARGET_SPEC query(m_user, m_action->targetMask, m_inverted, true, true);
   BTLUNIT_LIST candidates;
-  if (!m_pool->CollectIf(spec, candidates)) return false;
+  if (!m_pool->CollectIf(query, candidates)) return false;
   if (!FilterTargets(candidates)) return false;
   bool added = false;
   for (UNIT_STATUS* u : candidates) added = m_prospects.Add(u) || added;

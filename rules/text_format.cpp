@@ -137,21 +137,21 @@ size_t FormatDataText(char* out, size_t outSize, const char* format, const TEXT_
       if (left) o.Pad(pad, ' ');
     } else {
       // Integers go through snprintf with a format built here from the parsed pieces only.
-      char spec[16];
+      char conversion[16];
       char number[48];
       if (width >= 0 && precision >= 0)
-        std::snprintf(spec, sizeof spec, "%%%s%d.%d%c", flags, width, precision, letter);
+        std::snprintf(conversion, sizeof conversion, "%%%s%d.%d%c", flags, width, precision, letter);
       else if (width >= 0)
-        std::snprintf(spec, sizeof spec, "%%%s%d%c", flags, width, letter);
+        std::snprintf(conversion, sizeof conversion, "%%%s%d%c", flags, width, letter);
       else if (precision >= 0)
-        std::snprintf(spec, sizeof spec, "%%%s.%d%c", flags, precision, letter);
+        std::snprintf(conversion, sizeof conversion, "%%%s.%d%c", flags, precision, letter);
       else
-        std::snprintf(spec, sizeof spec, "%%%s%c", flags, letter);
+        std::snprintf(conversion, sizeof conversion, "%%%s%c", flags, letter);
       int n;
       if (letter == 'u')
-        n = std::snprintf(number, sizeof number, spec, static_cast<unsigned>(arg.integer));
+        n = std::snprintf(number, sizeof number, conversion, static_cast<unsigned>(arg.integer));
       else
-        n = std::snprintf(number, sizeof number, spec, static_cast<int>(arg.integer));
+        n = std::snprintf(number, sizeof number, conversion, static_cast<int>(arg.integer));
       if (n > 0) o.Put(number, static_cast<size_t>(n) < sizeof number ? n : sizeof number - 1);
     }
     p += 1 + len;

@@ -84,10 +84,10 @@ int32_t UNIT_LIST::FindById(int32_t id, int32_t start) const {
   return -1;
 }
 
-bool UNIT_LIST::CollectIf(const TARGET_SPEC& spec, UNIT_LIST& out) const {
+bool UNIT_LIST::CollectIf(const TARGET_SPEC& query, UNIT_LIST& out) const {
   if (&out == this || out.m_owning) return false;
   ++out.m_changeCount;
-  return ::CollectIf(m_entries, spec, out.m_entries);
+  return ::CollectIf(m_entries, query, out.m_entries);
 }
 
 bool UNIT_LIST::CollectAll(UNIT_LIST& out) const {

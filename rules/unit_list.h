@@ -63,7 +63,7 @@ class UNIT_LIST {
   // Empties out and appends, in list order, every unit the query matches (CollectIf) or every
   // unit (CollectAll); answers whether out is non-empty. out must be a non-owning list other
   // than this one; otherwise nothing happens and the answer is false.
-  bool CollectIf(const TARGET_SPEC& spec, UNIT_LIST& out) const;
+  bool CollectIf(const TARGET_SPEC& query, UNIT_LIST& out) const;
   bool CollectAll(UNIT_LIST& out) const;
 
  protected:

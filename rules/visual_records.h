@@ -38,8 +38,8 @@ struct BtVisual {
   int32_t effect;                 // effect id, or missile kind, by motion kind
   uint32_t effectWord;            // effect flags and level, or weapon sprite number
   int32_t motionParameter;        // duration, or two signed 16-bit halves
-  uint32_t actionPointFlags;      // action point specification: flags
-  float actionPointDistance;      // action point specification: distance
+  uint32_t actionPointFlags;      // action point: flags
+  float actionPointDistance;      // action point: distance
   float liftFactor;
   float hitTime;
   float endTime;

@@ -130,12 +130,12 @@ TEST(TargetSpec, MasksSelectBySideIdAndState) {
       {"no state bits", nullptr, 0x3, false, false, false, {}},
   };
   for (const Case& c : cases) {
-    TARGET_SPEC spec(c.reference, c.mask, c.inverted, c.relative, c.participantsOnly);
+    TARGET_SPEC query(c.reference, c.mask, c.inverted, c.relative, c.participantsOnly);
     UNIT_LIST out;
-    const bool any = f.all.CollectIf(spec, out);
+    const bool any = f.all.CollectIf(query, out);
     EXPECT_EQ(any, !c.expected.empty()) << c.what;
     EXPECT_EQ(out.GetEntries(), c.expected) << c.what;
-    EXPECT_FALSE(spec.Matches(nullptr)) << c.what;
+    EXPECT_FALSE(query.Matches(nullptr)) << c.what;
   }
   TARGET_SPEC rel(nullptr, 0x101, false, true, false);
   EXPECT_FALSE(rel.IsRelative());
