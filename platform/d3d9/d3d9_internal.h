@@ -31,6 +31,7 @@ struct GLHost {
   SDL_Window* window = nullptr;
   void* context = nullptr;
   SDL_Window* current = nullptr;  // the window the context is current on
+  uint32_t currentId = 0;          // its SDL id: a new window may reuse a destroyed one's address
   int refs = 0;
   char renderer[256] = {};
   char version[256] = {};

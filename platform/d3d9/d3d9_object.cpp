@@ -50,6 +50,7 @@ GLHost* AcquireGL() {
   g_host.window = w;
   g_host.context = ctx;
   g_host.current = w;
+  g_host.currentId = SDL_GetWindowID(w);
   g_host.refs = 1;
   SDL_GL_MakeCurrent(w, ctx);
   auto copy = [](char* dst, GLenum name) {
@@ -79,12 +80,15 @@ void ReleaseGL() {
 void MakeCurrent(SDL_Window* window) {
   if (!g_hostMade) return;
   if (!window) window = g_host.window;
-  if (g_host.current == window) return;
+  const uint32_t id = SDL_GetWindowID(window);
+  if (g_host.current == window && g_host.currentId == id) return;
   if (SDL_GL_MakeCurrent(window, (SDL_GLContext)g_host.context) == 0) {
     g_host.current = window;
+    g_host.currentId = id;
   } else {
     SDL_GL_MakeCurrent(g_host.window, (SDL_GLContext)g_host.context);
     g_host.current = g_host.window;
+    g_host.currentId = SDL_GetWindowID(g_host.window);
   }
 }
 
