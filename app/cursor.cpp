@@ -32,6 +32,10 @@ const POINT kHotSpots[5] = {{0, 0}, {0, 0}, {12, 0}, {0, 0}, {1, 1}};
 
 int g_CursorShape = 0;
 D3DPlane* g_CursorPicture = nullptr;   // system-memory surface of "cursor.png"
+// Set when "cursor.png" failed to load: the picture is looked for again only when the cursor is
+// made anew (ReleaseCursor, SetCursorShape (5)), not on every frame, so a missing file costs
+// no file-system search and no log lines per frame.
+bool g_CursorPictureFailed = false;
 D3DPlane* g_HwCursorPlane = nullptr;   // "HW Cursor"
 D3DTexture* g_SwCursorTexture = nullptr;  // "SW Cursor"
 int g_TargetX = -1, g_TargetY = -1;
@@ -49,6 +53,7 @@ int GetCursorShape() { return g_CursorShape; }
 
 void SetCursorShape(int shape) {
   if (shape == 5) {
+    g_CursorPictureFailed = false;
     UpdateCursor();
     return;
   }
@@ -59,10 +64,12 @@ bool UpdateCursor() {
   D3DFORMAT format = g_HardwareCursor ? D3DFMT_A8R8G8B8 : D3DFMT_A1R5G5B5;
   if (!g_D3DApplication || !g_D3DApplication->m_pDevice) return false;
   if (!g_CursorPicture) {
+    if (g_CursorPictureFailed) return false;
     D3DPlane* plane = nullptr;
     HRESULT hr = D3D_CreatePlaneFromFile(MakePath(PATH_BMP, "cursor.png"), &plane, FALSE, 0, format, D3DPOOL_SYSTEMMEM);
     if (FAILED(hr)) {
       if (plane) plane->Release();
+      g_CursorPictureFailed = true;
       return false;
     }
     g_CursorPicture = plane;
@@ -107,6 +114,7 @@ void ReleaseCursor() {
   g_HwCursorPlane = nullptr;
   if (g_CursorPicture) g_CursorPicture->Release();
   g_CursorPicture = nullptr;
+  g_CursorPictureFailed = false;
   g_FpsFont = nullptr;  // the fonts are destroyed with the device layer's font list
 }
 

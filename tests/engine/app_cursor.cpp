@@ -247,8 +247,13 @@ TEST_P(AppCursorBadPicture, ProgramRunsWithoutACursor) {
   ASSERT_TRUE(ReadPicture(a, &pic)) << r.err;
   for (int n = 0; n < kShapes; ++n) EXPECT_EQ(pic.Count(kCellColours[n]), 0) << "cell " << n;
   if (c.loaderLine) {
+    // The picture is looked for when the cursor is made (start, and the quit question's
+    // dialog-box mode on and off), not on every one of the frames that ran.
     const std::string line = std::string("\r\n") + c.loaderLine + "\r\n";
-    EXPECT_NE(r.log.find(line), std::string::npos) << r.log;
+    int times = 0;
+    for (size_t at = r.log.find(line); at != std::string::npos; at = r.log.find(line, at + 1)) ++times;
+    EXPECT_GE(times, 1) << r.log;
+    EXPECT_LE(times, 3) << r.log;
   }
   std::vector<std::string> bare = BareErrorLines(r.log);
   if (c.bareName) {
