@@ -21,12 +21,13 @@
 #include <vector>
 
 #include "support/image_builder.h"
+#include "support/program_sandbox.h"
 
 namespace fs = std::filesystem;
+using program_sandbox::ProgramRun;
+using program_sandbox::Sandbox;
 
 namespace {
-
-const std::string kProgram = std::string(KARVO_BINARY_DIR) + "/karvo2";
 
 constexpr int kCell = 32;
 constexpr int kShapes = 5;
@@ -35,65 +36,9 @@ constexpr int kShapes = 5;
 constexpr int kBlock = 20;
 constexpr uint32_t kCellColours[kShapes] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFFFF00FFu};
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string err;  // automation's report lines
-  std::string log;  // karvo2.log
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+void WriteCursor(const Sandbox& box, const std::vector<uint8_t>& bytes) {
+  box.WriteGameFile(fs::path("bmp") / "cursor.png", std::string(bytes.begin(), bytes.end()));
 }
-
-// A game folder and a user configuration of its own.
-class Sandbox {
- public:
-  Sandbox() {
-    root_ = fs::temp_directory_path() / ("karvo_cursor_" + std::to_string(getpid()) + "_" + std::to_string(counter_++));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "game" / "bmp");
-    fs::create_directories(root_ / "config");
-    fs::create_directories(root_ / "runtime");
-  }
-  ~Sandbox() { fs::remove_all(root_); }
-  fs::path root() const { return root_; }
-
-  void WriteCursor(const std::vector<uint8_t>& bytes) const {
-    std::ofstream f(root_ / "game" / "bmp" / "cursor.png", std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-  }
-
-  ProgramRun Run(const std::string& script) const {
-    fs::path err = root_ / "stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-      setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
-      setenv("KARVO_AUTOMATION_SCRIPT", script.c_str(), 1);
-      unsetenv("KARVO_AUTOMATION");
-      if (!freopen(err.c_str(), "w", stderr)) _exit(120);
-      execl(kProgram.c_str(), kProgram.c_str(), (root_ / "game").c_str(), (char*)nullptr);
-      _exit(121);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ProgramRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.err = ReadAll(err);
-    r.log = ReadAll(root_ / "game" / "karvo2.log");
-    return r;
-  }
-
- private:
-  fs::path root_;
-  static inline int counter_ = 0;
-};
 
 // The cursor strip: kShapes cells side by side.
 std::vector<uint8_t> CursorStrip(int cells, int height) {
@@ -172,9 +117,6 @@ void ExpectCellAt(const Picture& pic, int shape, int x, int y) {
     }
 }
 
-#define REQUIRE_PROGRAM() \
-  if (access(kProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "karvo2 is not built"
-
 // Start-up dialog answers: the advanced variant (3), there windowed (1001 off), the hardware
 // cursor (1216) on or off, then Start.
 std::string Startup(bool hardwareCursor) {
@@ -184,9 +126,9 @@ std::string Startup(bool hardwareCursor) {
 TEST(AppCursor, SoftwareCursorDrawsShapeZeroOnThePointerAndFollowsIt) {
   REQUIRE_PROGRAM();
   Sandbox box;
-  box.WriteCursor(CursorStrip(kShapes, kCell));
+  WriteCursor(box, CursorStrip(kShapes, kCell));
   const fs::path a = box.root() / "a.png", b = box.root() / "b.png";
-  ProgramRun r = box.Run(Startup(false) + "at 3 move 100 120; at 6 capture " + a.string() +
+  ProgramRun r = box.RunScript(Startup(false) + "at 3 move 100 120; at 6 capture " + a.string() +
                          "; at 7 move 300 200; at 10 capture " + b.string() + "; at 11 quit; timeout 60");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   Picture first, second;
@@ -206,9 +148,9 @@ TEST(AppCursor, SoftwareCursorDrawsShapeZeroOnThePointerAndFollowsIt) {
 TEST(AppCursor, HardwareCursorLeavesTheFrameAlone) {
   REQUIRE_PROGRAM();
   Sandbox box;
-  box.WriteCursor(CursorStrip(kShapes, kCell));
+  WriteCursor(box, CursorStrip(kShapes, kCell));
   const fs::path a = box.root() / "a.png";
-  ProgramRun r = box.Run(Startup(true) + "at 3 move 100 120; at 6 capture " + a.string() + "; at 7 quit; timeout 60");
+  ProgramRun r = box.RunScript(Startup(true) + "at 3 move 100 120; at 6 capture " + a.string() + "; at 7 quit; timeout 60");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   Picture pic;
   ASSERT_TRUE(ReadPicture(a, &pic)) << r.err;
@@ -237,9 +179,9 @@ TEST_P(AppCursorBadPicture, ProgramRunsWithoutACursor) {
   REQUIRE_PROGRAM();
   const BadPicture& c = GetParam();
   Sandbox box;
-  if (c.write) box.WriteCursor(c.bytes);
+  if (c.write) WriteCursor(box, c.bytes);
   const fs::path a = box.root() / "a.png";
-  ProgramRun r = box.Run(Startup(c.hardwareCursor) + "at 3 move 100 120; at 6 capture " + a.string() +
+  ProgramRun r = box.RunScript(Startup(c.hardwareCursor) + "at 3 move 100 120; at 6 capture " + a.string() +
                          "; at 7 quit; timeout 60");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("captured frame 6"), std::string::npos) << "frames ran: " << r.err;

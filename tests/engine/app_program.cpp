@@ -17,80 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/program_sandbox.h"
+
 namespace fs = std::filesystem;
+using program_sandbox::ProgramRun;
+using program_sandbox::Sandbox;
 
 namespace {
-
-const std::string kProgram = std::string(KARVO_BINARY_DIR) + "/karvo2";
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string stderrText;
-  std::string log;       // karvo2.log with "\r\n" kept
-  std::string registry;  // the registry file
-};
-
-class Sandbox {
- public:
-  Sandbox() {
-    root_ = fs::temp_directory_path() / ("karvo_app_" + std::to_string(getpid()) + "_" + std::to_string(counter_++));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "game" / "bmp");
-    fs::create_directories(root_ / "config");
-    fs::create_directories(root_ / "runtime");
-  }
-  ~Sandbox() { fs::remove_all(root_); }
-  fs::path root() const { return root_; }
-
-  // Starts the program with the automation script; returns the child's pid.
-  pid_t Start(const std::string& script, const fs::path& runtime = {}) const {
-    std::string err = (root_ / ("stderr" + std::to_string(starts_))).string();
-    lastErr_ = err;
-    ++starts_;
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-      setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", (runtime.empty() ? root_ / "runtime" : runtime).c_str(), 1);
-      setenv("KARVO_AUTOMATION_SCRIPT", script.c_str(), 1);
-      unsetenv("KARVO_AUTOMATION");
-      if (!freopen(err.c_str(), "w", stderr)) _exit(120);
-      execl(kProgram.c_str(), kProgram.c_str(), (root_ / "game").c_str(), (char*)nullptr);
-      _exit(121);
-    }
-    return pid;
-  }
-
-  ProgramRun Wait(pid_t pid) const {
-    ProgramRun r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.stderrText = Read(lastErr_);
-    r.log = Read(root_ / "game" / "karvo2.log");
-    r.registry = Read(root_ / "config" / "karvo2" / "registry.txt");
-    return r;
-  }
-
-  ProgramRun RunScript(const std::string& script) const { return Wait(Start(script)); }
-
-  static std::string Read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
-
- private:
-  fs::path root_;
-  static inline int counter_ = 0;
-  mutable int starts_ = 0;
-  mutable std::string lastErr_;
-};
-
-bool HaveProgram() { return access(kProgram.c_str(), X_OK) == 0; }
 
 // The frame numbers that automation reported for the actions of one verb, in order.
 std::vector<int> ActionFrames(const std::string& err, const std::string& verb) {
@@ -138,16 +71,13 @@ int GreenPixels(const std::string& path) {
   return green;
 }
 
-#define REQUIRE_PROGRAM() \
-  if (!HaveProgram()) GTEST_SKIP() << "karvo2 is not built"
-
 TEST(AppProgram, StartsRunsFramesAndQuitsThroughTheConfirmation) {
   REQUIRE_PROGRAM();
   Sandbox box;
   ProgramRun r = box.RunScript("dialog 109 1; at 5 capture " + (box.root() / "f5.png").string() + "; at 10 quit; timeout 60");
-  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_NE(Find(r.stderrText, "captured frame 5"), std::string::npos);
-  EXPECT_NE(Find(r.stderrText, "answered 6"), std::string::npos) << "the quit question was asked";
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(Find(r.err, "captured frame 5"), std::string::npos);
+  EXPECT_NE(Find(r.err, "answered 6"), std::string::npos) << "the quit question was asked";
   // The start-up lines in their order.
   size_t product = Find(r.log, "Product: karvo2 1.05\r\n");
   size_t path = Find(r.log, "Path: " + (box.root() / "game").string() + "\\karvo2\r\n");
@@ -182,10 +112,10 @@ TEST(AppProgram, StartupDialogVariantsSwitchAndBackToDesktopWritesNothing) {
   REQUIRE_PROGRAM();
   Sandbox box;
   ProgramRun r = box.RunScript("dialog 109 3; dialog 210 1246; dialog 109 3; dialog 210 2; timeout 60");
-  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_NE(Find(r.stderrText, "dialog 210 answered"), std::string::npos);
-  size_t first = Find(r.stderrText, "dialog 109 answered");
-  EXPECT_NE(Find(r.stderrText, "dialog 109 answered", first + 1), std::string::npos);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(Find(r.err, "dialog 210 answered"), std::string::npos);
+  size_t first = Find(r.err, "dialog 109 answered");
+  EXPECT_NE(Find(r.err, "dialog 109 answered", first + 1), std::string::npos);
   EXPECT_EQ(Find(r.log, "[DirectSound]"), std::string::npos) << "no window or device after leaving";
   EXPECT_EQ(SafetyQuit(r.registry), "") << "leaving from the dialog writes no SafetyQuit";
 }
@@ -195,8 +125,8 @@ TEST(AppProgram, UnanswerableStartupDialogEndsTheProgram) {
   Sandbox box;
   // A click on a control the dialog does not have leaves it unanswered: result -1.
   ProgramRun r = box.RunScript("dialog 109 4242; timeout 30");
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_EQ(Find(r.stderrText, "timeout"), std::string::npos);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Find(r.err, "timeout"), std::string::npos);
   EXPECT_EQ(Find(r.log, "[DirectSound]"), std::string::npos);
 }
 
@@ -211,7 +141,7 @@ TEST(AppProgram, SecondCopyEndsBeforeCreatingAWindow) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ProgramRun r = second.Wait(second.Start("dialog 109 1; timeout 30", runtime));
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Find(r.log, "[DirectSound]"), std::string::npos) << r.log;
   EXPECT_EQ(SafetyQuit(r.registry), "00000001") << "the second copy wrote 1 and never 0";
   kill(pid, SIGKILL);
@@ -223,10 +153,10 @@ TEST(AppProgram, PauseStopsFramesAndSpaceRunsOneStep) {
   Sandbox box;
   ProgramRun r = box.RunScript(
       "dialog 109 1001 1; at 5 key PAUSE; after +1 key SPACE; after +1 key PAUSE; after +1 quit; timeout 60");
-  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-  std::vector<int> keys = ActionFrames(r.stderrText, "key");
-  std::vector<int> quit = ActionFrames(r.stderrText, "quit");
-  ASSERT_EQ(keys.size(), 3u) << r.stderrText;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<int> keys = ActionFrames(r.err, "key");
+  std::vector<int> quit = ActionFrames(r.err, "quit");
+  ASSERT_EQ(keys.size(), 3u) << r.err;
   ASSERT_EQ(quit.size(), 1u);
   // Paused for a second: at most the frames already on their way, then nothing.
   EXPECT_LE(keys[1] - keys[0], 2);
@@ -242,9 +172,9 @@ TEST(AppProgram, AcceleratorsAndMenuReachTheirCommands) {
   std::string shot = (box.root() / "fps.png").string();
   ProgramRun r = box.RunScript("dialog 109 1001 1; dialog 105 1; dialog 163 2; at 3 key F1; at 6 key F8; at 9 key SHIFT+I; at 14 capture " + shot +
                         "; at 16 menu 40001; msgbox yes; timeout 60");
-  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_NE(Find(r.stderrText, "dialog 105 answered"), std::string::npos) << "F1 opens the About box";
-  EXPECT_NE(Find(r.stderrText, "dialog 163 answered"), std::string::npos) << "F8 opens the settings";
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(Find(r.err, "dialog 105 answered"), std::string::npos) << "F1 opens the About box";
+  EXPECT_NE(Find(r.err, "dialog 163 answered"), std::string::npos) << "F8 opens the settings";
   EXPECT_GT(GreenPixels(shot), 50) << "Shift+I shows the FPS text";
   EXPECT_EQ(SafetyQuit(r.registry), "00000000") << "File/Quit ends the program";
 }
@@ -253,16 +183,16 @@ TEST(AppProgram, DeclinedQuitKeepsRunning) {
   REQUIRE_PROGRAM();
   Sandbox box;
   ProgramRun r = box.RunScript("dialog 109 1001 1; msgbox no; at 3 close; at 8 quit; timeout 60");
-  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_NE(Find(r.stderrText, "answered 7"), std::string::npos);
-  EXPECT_EQ(ActionFrames(r.stderrText, "quit").size(), 1u) << "frames went on after the declined quit";
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(Find(r.err, "answered 7"), std::string::npos);
+  EXPECT_EQ(ActionFrames(r.err, "quit").size(), 1u) << "frames went on after the declined quit";
 }
 
 TEST(AppProgram, AltEnterSwitchesToFullScreenThroughReset) {
   REQUIRE_PROGRAM();
   Sandbox box;
   ProgramRun r = box.RunScript("dialog 109 1001 1; at 4 key ALT+ENTER; at 10 quit; timeout 60");
-  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   // Windowed at start (1001 unticked), full screen after the switch: the window rectangle is
   // written only by a windowed quit.
   EXPECT_EQ(Find(r.registry, "\"WindowRect\""), std::string::npos) << r.registry;

@@ -14,67 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "support/program_sandbox.h"
+
 namespace fs = std::filesystem;
+using program_sandbox::ProgramRun;
+using program_sandbox::Sandbox;
 
 namespace {
-
-const std::string kProgram = std::string(KARVO_BINARY_DIR) + "/karvo2";
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string err;       // automation's report lines
-  std::string log;       // karvo2.log
-  std::string registry;  // the registry file
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-// A game folder and a user configuration of its own; runs of one sandbox share the registry.
-class Sandbox {
- public:
-  Sandbox() {
-    root_ = fs::temp_directory_path() / ("karvo_settings_" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "game" / "bmp");
-    fs::create_directories(root_ / "config");
-    fs::create_directories(root_ / "runtime");
-  }
-  ~Sandbox() { fs::remove_all(root_); }
-
-  ProgramRun Start(const std::string& script) {
-    fs::path err = root_ / ("stderr" + std::to_string(runs_++));
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-      setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
-      setenv("KARVO_AUTOMATION_SCRIPT", script.c_str(), 1);
-      unsetenv("KARVO_AUTOMATION");
-      if (!freopen(err.c_str(), "w", stderr)) _exit(120);
-      execl(kProgram.c_str(), kProgram.c_str(), (root_ / "game").c_str(), (char*)nullptr);
-      _exit(121);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ProgramRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.err = ReadAll(err);
-    r.log = ReadAll(root_ / "game" / "karvo2.log");
-    r.registry = ReadAll(root_ / "config" / "karvo2" / "registry.txt");
-    return r;
-  }
-
- private:
-  fs::path root_;
-  int runs_ = 0;
-};
 
 // The reports of one control in order: each a map of its fields.
 struct Report {
@@ -134,14 +80,11 @@ std::string LogField(const std::string& log, const std::string& prefix) {
   return log.substr(at, log.find('\r', at) - at);
 }
 
-#define REQUIRE_PROGRAM() \
-  if (access(kProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "karvo2 is not built"
-
 TEST(AppSettings, PagesOpenByKeyChangesLiveAndLastAcrossAStart) {
   REQUIRE_PROGRAM();
   Sandbox box;
   // F7 System, F8 Sound, F9 Message, F10 Other, F11 Voice, then F9 again within the same run.
-  ProgramRun first = box.Start(
+  ProgramRun first = box.RunScript(
       "dialog 109 1001 1;"
       "dialog 163 ?1203 ?1225 ?1236 ?1229 ?1226 ?1234 ?1207 1227 ?1207 1206 ?clipboard 1;"
       "dialog 163 ?1203 ?1134 1134=2500 1135=3000 ?1134 1;"
@@ -204,7 +147,7 @@ TEST(AppSettings, PagesOpenByKeyChangesLiveAndLastAcrossAStart) {
   EXPECT_EQ(Stored(first.registry, "CursorSpeed"), 2);
 
   // The next start reads them back.
-  ProgramRun second = box.Start(
+  ProgramRun second = box.RunScript(
       "dialog 109 1001 1;"
       "dialog 163 ?1134 ?1135 1;"
       "dialog 163 ?1006 ?1009 ?1190 1;"
