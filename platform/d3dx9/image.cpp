@@ -34,35 +34,88 @@ bool SizeOk(uint64_t w, uint64_t h) {
 }
 
 // ---- PNG -----------------------------------------------------------------------------------
-bool DecodePng(const uint8_t* data, UINT size, Image* img, bool infoOnly) {
-  png_image pi;
-  memset(&pi, 0, sizeof(pi));
-  pi.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&pi, data, size)) {
-    Reject(pi.message);
-    return false;
-  }
-  if (!SizeOk(pi.width, pi.height)) {
-    png_image_free(&pi);
+// Read through libpng's classic interface, so that pixels come out as stored: no gamma or
+// colour-space conversion (gAMA, cHRM, sRGB and iCCP are skipped unread), 16-bit samples keep
+// their high byte, palettes, grey and tRNS are expanded, and Adam7 interlacing is undone by
+// libpng's own pass handling.
+struct PngSource {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+void PngRead(png_structp png, png_bytep out, size_t length) {
+  PngSource* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > src->size - src->pos) png_error(png, "PNG file cut short");
+  memcpy(out, src->data + src->pos, length);
+  src->pos += length;
+}
+
+void PngFail(png_structp png, png_const_charp message) {
+  Reject(message);
+  png_longjmp(png, 1);
+}
+void PngWarn(png_structp, png_const_charp) {}
+
+// Decodes into img; libpng errors jump back here, and nothing with a destructor is created
+// between the setjmp and the end of the decode.
+bool DecodePngRows(png_structp png, png_infop info, Image* img, bool infoOnly, std::vector<png_bytep>* rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  static const png_byte kIgnored[] = {'g', 'A', 'M', 'A', 0, 'c', 'H', 'R', 'M', 0,
+                                      's', 'R', 'G', 'B', 0, 'i', 'C', 'C', 'P', 0};
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, 4);
+  png_set_user_limits(png, kMaxDimension, kMaxDimension);
+  png_read_info(png, info);
+  png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  if (!SizeOk(w, h)) {
     Reject("PNG size out of range");
     return false;
   }
-  img->w = pi.width;
-  img->h = pi.height;
-  img->alpha = (pi.format & PNG_FORMAT_FLAG_ALPHA) != 0;  // alpha channel or tRNS chunk
+  int colorType = png_get_color_type(png, info);
+  img->w = w;
+  img->h = h;
+  img->alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   img->ff = D3DXIFF_PNG;
-  if (infoOnly) {
-    png_image_free(&pi);
-    return true;
-  }
-  pi.format = PNG_FORMAT_BGRA;  // little-endian words read as A8R8G8B8
-  img->px.assign((size_t)img->w * img->h, 0);
-  if (!png_image_finish_read(&pi, nullptr, img->px.data(), 0, nullptr)) {
-    Reject(pi.message);
-    png_image_free(&pi);
+  if (infoOnly) return true;
+
+  png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to an alpha channel
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);  // B, G, R, A bytes: a little-endian A8R8G8B8 word
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != (size_t)w * 4) {
+    Reject("PNG layout not supported");
     return false;
   }
+  img->px.assign((size_t)w * h, 0);
+  rows->resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = reinterpret_cast<png_bytep>(img->px.data() + (size_t)y * w);
+  png_read_image(png, rows->data());
+  png_read_end(png, nullptr);
   return true;
+}
+
+bool DecodePng(const uint8_t* data, UINT size, Image* img, bool infoOnly) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
+  if (!png) {
+    Reject("PNG reader not available");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    Reject("PNG reader not available");
+    return false;
+  }
+  PngSource src = {data, size, 0};
+  png_set_read_fn(png, &src, PngRead);
+  std::vector<png_bytep> rows;
+  bool ok = DecodePngRows(png, info, img, infoOnly, &rows);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!ok) img->px.clear();
+  return ok;
 }
 
 // ---- JPEG ----------------------------------------------------------------------------------

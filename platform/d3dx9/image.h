@@ -5,6 +5,9 @@
 // - A file is recognised by its first bytes ("\x89PNG", 0xFF 0xD8, "BM"). A picture with an
 //   alpha channel (or a PNG tRNS chunk, or a 32-bit BMP with an alpha mask) reports and loads as
 //   D3DFMT_A8R8G8B8; every other picture (grey, palette, RGB) as D3DFMT_X8R8G8B8.
+// - PNG pixels load as the file stores them: gAMA, cHRM, sRGB and iCCP are ignored (no gamma or
+//   colour-space conversion), 16-bit samples keep their high byte, palettes, grey and low bit
+//   depths widen to 8-bit RGB, tRNS becomes alpha, interlaced files decode at every depth.
 // - Textures are made with power-of-two sizes: a requested size (or, with D3DX_DEFAULT, the
 //   picture's size) is rounded up to the next power of two. The picture is scaled to the
 //   requested size (only when that differs from its own size) and placed at the top-left of

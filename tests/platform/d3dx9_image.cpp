@@ -165,6 +165,144 @@ TEST_F(ImageTest, SurfacesLoadFromFilesAndOtherSurfacesAndSaveAsPng) {
   b->Release();
 }
 
+// PNG pictures load with the values they store: the colour-space chunks change nothing, 16-bit
+// samples keep their high byte (0x12FF gives 0x12, where rounding would give 0x13), palettes,
+// low bit depths, grey and tRNS are expanded.
+TEST_F(ImageTest, PngSamplesLoadAsStored) {
+  struct Case {
+    const char* what;
+    PngSpec spec;
+    std::vector<uint32_t> want;
+    D3DFORMAT format;
+  };
+  auto spec = [](uint32_t w, uint32_t h, int type, int depth, std::vector<uint16_t> samples) {
+    PngSpec s;
+    s.width = w;
+    s.height = h;
+    s.colorType = type;
+    s.bitDepth = depth;
+    s.samples = std::move(samples);
+    return s;
+  };
+  const std::vector<uint16_t> rgb8 = {0x40, 0x80, 0xC0, 0x10, 0x20, 0x30};
+  const std::vector<uint32_t> rgb8Want = {0xFF4080C0u, 0xFF102030u};
+  std::vector<Case> cases;
+  cases.push_back({"gamma 1.0", spec(2, 1, 2, 8, rgb8), rgb8Want, D3DFMT_X8R8G8B8});
+  cases.back().spec.gamma = 1.0;
+  cases.push_back({"gamma 0.45455", spec(2, 1, 2, 8, rgb8), rgb8Want, D3DFMT_X8R8G8B8});
+  cases.back().spec.gamma = 0.45455;
+  cases.push_back({"sRGB and cHRM", spec(2, 1, 2, 8, rgb8), rgb8Want, D3DFMT_X8R8G8B8});
+  cases.back().spec.srgbChunks = true;
+  cases.push_back({"junk iCCP", spec(2, 1, 2, 8, rgb8), rgb8Want, D3DFMT_X8R8G8B8});
+  cases.back().spec.junkIccp = true;
+  cases.push_back({"grey 16", spec(2, 1, 0, 16, {0x12FF, 0xAB01}), {0xFF121212u, 0xFFABABABu}, D3DFMT_X8R8G8B8});
+  cases.push_back({"RGB 16", spec(2, 1, 2, 16, {0x12FF, 0x3480, 0x56FF, 0xFF00, 0x0100, 0x80FF}),
+                   {0xFF123456u, 0xFFFF0180u}, D3DFMT_X8R8G8B8});
+  cases.push_back({"RGBA 16, gamma 1.0", spec(2, 1, 6, 16, {0x12FF, 0x3480, 0x56FF, 0x7FFF, 0xFFFF, 0, 0x0180, 0}),
+                   {0x7F123456u, 0x00FF0001u}, D3DFMT_A8R8G8B8});
+  cases.back().spec.gamma = 1.0;
+  cases.push_back({"grey and alpha 16", spec(1, 1, 4, 16, {0x9A00, 0x33FF}), {0x339A9A9Au}, D3DFMT_A8R8G8B8});
+  cases.push_back({"palette 2-bit with tRNS", spec(4, 1, 3, 2, {0, 1, 2, 1}),
+                   {0x80FF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF00FF00u}, D3DFMT_A8R8G8B8});
+  cases.back().spec.palette = {0x80FF0000u, 0xFF00FF00u, 0xFF0000FFu};
+  cases.push_back({"palette 8-bit opaque", spec(2, 1, 3, 8, {1, 0}), {0xFF0A0B0Cu, 0xFF010203u}, D3DFMT_X8R8G8B8});
+  cases.back().spec.palette = {0xFF010203u, 0xFF0A0B0Cu};
+  cases.push_back({"grey 4", spec(3, 1, 0, 4, {0, 5, 15}), {0xFF000000u, 0xFF555555u, 0xFFFFFFFFu}, D3DFMT_X8R8G8B8});
+  cases.push_back({"grey 1", spec(3, 1, 0, 1, {1, 0, 1}), {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}, D3DFMT_X8R8G8B8});
+  cases.push_back({"grey 8 with tRNS", spec(2, 1, 0, 8, {0x40, 0x41}), {0x00404040u, 0xFF414141u}, D3DFMT_A8R8G8B8});
+  cases.back().spec.trnsColor = {0x40};
+  cases.push_back({"grey and alpha 8", spec(1, 1, 4, 8, {0x20, 0x90}), {0x90202020u}, D3DFMT_A8R8G8B8});
+  cases.push_back({"RGB 16 with tRNS", spec(2, 1, 2, 16, {0x1234, 0x5678, 0x9ABC, 0x1234, 0x5678, 0x9ABD}),
+                   {0x0012569Au, 0xFF12569Au}, D3DFMT_A8R8G8B8});
+  cases.back().spec.trnsColor = {0x1234, 0x5678, 0x9ABC};
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto file = BuildPngSamples(c.spec);
+    ASSERT_FALSE(file.empty());
+    D3DXIMAGE_INFO info;
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), (UINT)file.size(), &info), D3D_OK);
+    EXPECT_EQ(info.Format, c.format);
+    IDirect3DSurface9* s = nullptr;
+    ASSERT_EQ(dev_->CreateOffscreenPlainSurface(c.spec.width, c.spec.height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &s,
+                                                nullptr),
+              D3D_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(s, nullptr, nullptr, file.data(), (UINT)file.size(), nullptr,
+                                              D3DX_FILTER_NONE, 0, nullptr),
+              D3D_OK);
+    std::vector<uint32_t> got(c.want.size());
+    D3D9_ReadSurface(s, nullptr, got.data());
+    s->Release();
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], c.want[i]) << std::hex << "pixel " << i;
+  }
+}
+
+// Interlaced pictures come out whole at every bit depth: every pixel of every Adam7 pass in its
+// place. The picture is 9 x 7, so that each of the seven passes holds pixels.
+TEST_F(ImageTest, InterlacedPngsOfEveryDepthDecodeWhole) {
+  const UINT w = 9, h = 7;
+  auto load = [&](const PngSpec& spec, std::vector<uint32_t>* got) {
+    auto file = BuildPngSamples(spec);
+    ASSERT_FALSE(file.empty());
+    IDirect3DSurface9* s = nullptr;
+    ASSERT_EQ(dev_->CreateOffscreenPlainSurface(w, h, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &s, nullptr), D3D_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(s, nullptr, nullptr, file.data(), (UINT)file.size(), nullptr,
+                                              D3DX_FILTER_NONE, 0, nullptr),
+              D3D_OK);
+    got->assign((size_t)w * h, 0);
+    D3D9_ReadSurface(s, nullptr, got->data());
+    s->Release();
+  };
+  // 16-bit RGB with alpha: the high bytes name the pixel (red x·16 + y, blue y·16 + x); the
+  // low bytes are noise that must not show.
+  PngSpec rgba;
+  rgba.width = w;
+  rgba.height = h;
+  rgba.colorType = 6;
+  rgba.bitDepth = 16;
+  rgba.interlaced = true;
+  rgba.gamma = 1.0;
+  for (UINT y = 0; y < h; ++y)
+    for (UINT x = 0; x < w; ++x) {
+      rgba.samples.push_back((uint16_t)((x * 16 + y) << 8 | 0xFF));
+      rgba.samples.push_back(0x80FF);
+      rgba.samples.push_back((uint16_t)((y * 16 + x) << 8 | 0x7F));
+      rgba.samples.push_back(0xC0FF);
+    }
+  std::vector<uint32_t> got;
+  load(rgba, &got);
+  for (UINT y = 0; y < h; ++y)
+    for (UINT x = 0; x < w; ++x)
+      EXPECT_EQ(got[y * w + x], 0xC0008000u | (x * 16 + y) << 16 | (y * 16 + x)) << x << "," << y;
+
+  // Grey at each depth: sample (x + 2y) mod 2^depth, widened to 8 bits by the depth's factor.
+  struct Depth {
+    int bits;
+    uint32_t factor;  // 8-bit grey of sample 1
+  } depths[] = {{1, 255}, {2, 85}, {4, 17}, {8, 1}, {16, 1}};
+  for (const Depth& d : depths) {
+    SCOPED_TRACE(d.bits);
+    PngSpec grey;
+    grey.width = w;
+    grey.height = h;
+    grey.colorType = 0;
+    grey.bitDepth = d.bits;
+    grey.interlaced = true;
+    uint32_t mask = d.bits >= 8 ? 255 : (1u << d.bits) - 1;
+    for (UINT y = 0; y < h; ++y)
+      for (UINT x = 0; x < w; ++x) {
+        uint32_t v = (x + 2 * y) & mask;
+        grey.samples.push_back((uint16_t)(d.bits == 16 ? (v << 8 | 0x55) : v));
+      }
+    load(grey, &got);
+    for (UINT y = 0; y < h; ++y)
+      for (UINT x = 0; x < w; ++x) {
+        uint32_t g = ((x + 2 * y) & mask) * d.factor;
+        EXPECT_EQ(got[y * w + x], 0xFF000000u | g << 16 | g << 8 | g) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(ImageTest, MalformedFilesAreRejectedWithoutReadingPastThem) {
   auto opaque = PatternPixels(8, 8, false);
   std::vector<std::vector<uint8_t>> files = {BuildPng(8, 8, opaque, PngKind::kRgb), BuildBmp24(8, 8, opaque),
