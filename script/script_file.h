@@ -73,8 +73,9 @@ class CScriptFile {
 
   // Appends this file's local initial values to the variable table.
   void AddLocal();
-  // Takes this file's locals out of the variable table: the block at `firstLocal` when that is
-  // where it stands, else the last entries. False (logged) when the table cannot give them.
+  // Takes this file's local count out of the variable table: the last entries, or the block at
+  // `firstLocal` when one is given (the frame that jumped to another file). False (logged) when
+  // the table cannot give them.
   bool SubLocal(uint32_t firstLocal = SCRIPT_NO_POSITION);
   void AddRef() { ++m_refCount; }
   // SubLocal, then one reference less; destroys the file at 0.

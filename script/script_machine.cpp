@@ -138,10 +138,12 @@ void Script_AppendLocals(const std::vector<uint32_t>& locals) {
   g_machine.variables.insert(g_machine.variables.end(), locals.begin(), locals.end());
 }
 
-// A frame's locals leave the table. The globals are never taken: at most the entries above the
-// global count can go. When the frame's block is not the last one (a file jump releases the
-// jumping frame below the new one), the block is cut out where it stands and the frames above
-// it move down, so that the remaining frames keep their own locals.
+// A frame's locals leave the table: the last `count` entries, whichever frame is released.
+// The globals are never taken: at most the entries above the global count can go (a file with
+// more locals than there are globals still gives all of them back). Only the frame that jumps
+// to another file passes its own first local index: the new frame's block already stands
+// behind it, so the jumping frame's block is cut out where it stands and the new frame's
+// locals keep their values and move down to its first local index.
 bool Script_RemoveLocals(uint32_t firstLocal, uint32_t count, const char* name) {
   if (count == 0) return true;
   SCRIPT_MACHINE& m = g_machine;
@@ -166,17 +168,23 @@ bool Script_RemoveLocals(uint32_t firstLocal, uint32_t count, const char* name) 
 // ---------------------------------------------------------------------------------------------
 // Frames
 
-void Script_ReleaseFrame(CScriptFrame* frame) {
+namespace {
+
+void ReleaseFrame(CScriptFrame* frame, bool cutOwnLocals) {
   if (!frame) return;
   std::vector<CScriptFrame*>& frames = g_machine.frames;
   auto it = std::find(frames.begin(), frames.end(), frame);
   if (it != frames.end()) {
     frames.erase(it);
-    if (frame->file) frame->file->Release(frame->firstLocal);
+    if (frame->file) frame->file->Release(cutOwnLocals ? frame->firstLocal : SCRIPT_NO_POSITION);
     frame->file = nullptr;
   }
   delete frame;
 }
+
+}  // namespace
+
+void Script_ReleaseFrame(CScriptFrame* frame) { ReleaseFrame(frame, false); }
 
 bool CScriptFrame::Run(float dt) {
   if (!file) {
@@ -543,7 +551,7 @@ bool CScriptFile::Execute(CScriptFrame* frame, float dt) {
         const std::string label(reinterpret_cast<const char*>(code + at + 1 + nameLen));
         const uint32_t generation = m.generation;
         const bool loaded = Load(path.c_str(), label.c_str());
-        if (opcode == 9 && loaded && m.generation == generation) Script_ReleaseFrame(frame);
+        if (opcode == 9 && loaded && m.generation == generation) ReleaseFrame(frame, true);
         return true;
       }
 

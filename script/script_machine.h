@@ -128,5 +128,6 @@ bool Script_AdoptGlobals(uint32_t globalBytes, const std::vector<uint32_t>& glob
 void Script_AppendLocals(const std::vector<uint32_t>& locals);
 bool Script_RemoveLocals(uint32_t firstLocal, uint32_t count, const char* name);
 void Script_LabelReached(const char* label, uint32_t offset);
-// Releases one frame: its file loses a reference and its locals leave the table.
+// Releases one frame: its file loses a reference and its file's local count leaves the end of
+// the table.
 void Script_ReleaseFrame(CScriptFrame* frame);

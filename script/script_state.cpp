@@ -79,19 +79,21 @@ class BlockReader {
 };
 
 // Checks the header: the stored length (at least the smallest block, at most the bytes given)
-// and the magic. On success *length is the stored length.
+// and the magic. On success *length is the stored length. The size message names the stored
+// length whenever there is one to read; only a block too short to hold it names the bytes
+// given.
 bool CheckHeader(const uint8_t* block, size_t size, uint32_t* length) {
-  if (!block || size < SCRIPT_STATE_MIN_SIZE) {
+  if (!block || size < 4) {
     Script_ErrorNoName("SetData: invalid-arg size(%d)", (int)(block ? size : 0));
     return false;
   }
   uint32_t stored, magic;
   std::memcpy(&stored, block, 4);
-  std::memcpy(&magic, block + 4, 4);
   if (stored < SCRIPT_STATE_MIN_SIZE || stored > size) {
     Script_ErrorNoName("SetData: invalid-arg size(%d)", (int)stored);
     return false;
   }
+  std::memcpy(&magic, block + 4, 4);
   if (magic != SCRIPT_STATE_MAGIC) {
     Script_ErrorNoName("SetData: invalid-header(%08x)", magic);
     return false;

@@ -106,7 +106,52 @@ inline bool ReadNumber(const CScriptOperand& o, Number* n) {
 }
 
 inline int32_t AsInteger(const Number& n) { return n.isFloat ? (int32_t)ScriptFloatToWord(n.f) : n.i; }
-inline long double AsReal(const Number& n) { return n.isFloat ? (long double)n.f : (long double)n.i; }
+inline double AsReal(const Number& n) { return n.isFloat ? (double)n.f : (double)n.i; }
+
+// The double next to r in the direction of `sign` (+1 up, -1 down).
+inline double Step(double r, double sign) { return std::nextafter(r, sign > 0 ? HUGE_VAL : -HUGE_VAL); }
+
+// r, the double nearest to an exact result that lies beyond r in the direction of `sign` (0:
+// r is exact), turned into the round-to-odd double of that exact result: of r and its
+// neighbour toward the exact result, the one whose last mantissa bit is 1. A double carries
+// more than twice the bits of a float plus two, so rounding that value to float rounds the
+// exact result once, as if it had been rounded straight to single precision.
+inline float RoundOddToFloat(double r, double sign) {
+  if (sign != 0 && (std::bit_cast<uint64_t>(r) & 1) == 0) r = Step(r, sign);
+  return (float)r;
+}
+
+// p op q for the four arithmetic operators, both operands exact in double (a 32-bit integer or
+// a float), rounded once to single precision. The error of the double operation is found
+// exactly (the sum's error by the two-sum steps, the product's and the quotient's remainder
+// by a fused multiply-add), which tells on which side of the double the exact result lies.
+float RoundedOnce(uint8_t op, double p, double q) {
+  double r, sign;
+  switch (op) {
+    case SCRIPT_OP_MUL: {
+      r = p * q;
+      if (!std::isfinite(r)) return (float)r;
+      sign = std::fma(p, q, -r);
+      break;
+    }
+    case SCRIPT_OP_DIV: {
+      r = p / q;
+      if (!std::isfinite(r) || r == 0) return (float)r;
+      const double rem = std::fma(-r, q, p);  // p - r*q, exact
+      sign = rem == 0 ? 0 : ((rem > 0) == (q > 0) ? 1 : -1);
+      break;
+    }
+    default: {
+      if (op == SCRIPT_OP_SUB) q = -q;
+      r = p + q;
+      if (!std::isfinite(r)) return (float)r;
+      const double pp = r - q, qq = r - pp;
+      sign = (p - pp) + (q - qq);  // the exact error of the sum
+      break;
+    }
+  }
+  return RoundOddToFloat(r, sign);
+}
 
 // The integer operations on signed 32-bit words. Multiplication, addition and subtraction
 // wrap; division and remainder by zero give 0, and -2^31 / -1 wraps to -2^31 (remainder 0),
@@ -157,6 +202,9 @@ uint8_t CompoundToBinary(uint8_t op) {
 CScriptOperand CScriptOperand::Binary(uint8_t op, const CScriptOperand& x, const CScriptOperand& y) {
   Number a, b;
   if (op < SCRIPT_OP_MUL || op > SCRIPT_OP_OR) return None();
+  // A none on either side gives none before the other side is read: a variable reference
+  // there is not looked up (no growth of the table, no log line).
+  if (x.operandClass == SCRIPT_CLASS_NONE || y.operandClass == SCRIPT_CLASS_NONE) return None();
   if (!ReadNumber(x, &a) || !ReadNumber(y, &b)) return None();
 
   if (op >= SCRIPT_OP_LESS && op <= SCRIPT_OP_NOT_EQUAL) {
@@ -196,16 +244,7 @@ CScriptOperand CScriptOperand::Binary(uint8_t op, const CScriptOperand& x, const
     case SCRIPT_OP_DIV:
     case SCRIPT_OP_ADD:
     case SCRIPT_OP_SUB: {
-      // Computed in extended precision and rounded once to single precision.
-      const long double p = AsReal(a), q = AsReal(b);
-      long double r;
-      switch (op) {
-        case SCRIPT_OP_MUL: r = p * q; break;
-        case SCRIPT_OP_DIV: r = p / q; break;
-        case SCRIPT_OP_ADD: r = p + q; break;
-        default: r = p - q; break;
-      }
-      return Float((float)r);
+      return Float(RoundedOnce(op, AsReal(a), AsReal(b)));
     }
     default: {
       int32_t r = 0;

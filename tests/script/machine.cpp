@@ -361,6 +361,41 @@ TEST_F(ScriptMachineTest, LocalsBeyondTheGlobalCountAreReleased) {
   EXPECT_TRUE(dir.Log().empty());
 }
 
+TEST_F(ScriptMachineTest, EndingFramesTakeTheirLocalCountFromTheEndOfTheTable) {
+  // The called frame writes a variable beyond its locals, so the table grows above them; when
+  // it ends, its three entries leave from the end of the table (the caller keeps its block).
+  const std::string lower = dir.Write("lo", ".local 7\ncallfile \"up\" \"\"\ncmd 1 0\nend\n");
+  dir.Write("up", ".local 1 2 3\npush int 9\npush g:7\nop =\npop\nend\n");
+  ScriptMachine().variables.assign(2, 0);
+  ScriptMachine().globalCount = 2;
+  std::vector<uint32_t> seen;
+  ScrHookLog::Get().command = [&](uint32_t, const SCRIPT_ARGS&, float) {
+    seen = ScriptMachine().variables;
+    return false;
+  };
+  ASSERT_TRUE(Load(lower.c_str(), nullptr));
+  dir.Mark();
+  RunScript(0.0f);
+  // 0 0 | 7 | 1 2 3 | 0 9 (grown to index 7), less the last three entries.
+  EXPECT_EQ(seen, (std::vector<uint32_t>{0, 0, 7, 1, 2}));
+  EXPECT_EQ(dir.Log(), (Events{"scrMain:error: SetVar: index(7)"}));
+  RunScript(0.0f);
+  EXPECT_TRUE(IsScriptIdle());
+  EXPECT_EQ(ScriptMachine().variables, (std::vector<uint32_t>{0, 0, 7, 1}));
+}
+
+TEST_F(ScriptMachineTest, NoneOperandDoesNotReadTheOtherSide) {
+  // The command's none meets a reference far beyond the table: no lookup, no growth, no line.
+  const std::string path = dir.Write("none", "cmd 0 0\npush g:500\nop add\npop\npush g:600\ncmd 0 0\nop lt\npop\nend\n");
+  ScriptMachine().variables.assign(4, 0);
+  ASSERT_TRUE(Load(path.c_str(), nullptr));
+  dir.Mark();
+  RunScript(0.0f);
+  EXPECT_TRUE(IsScriptIdle());
+  EXPECT_EQ(ScriptMachine().variables.size(), 4u);
+  EXPECT_TRUE(dir.Log().empty());
+}
+
 TEST_F(ScriptMachineTest, GlobalScriptFixesGlobalsAndResetRestoresThem) {
   const std::string global = dir.Write("global", ".global 11 22 33\n");
   const std::string other = dir.Write("other", ".global 5\n.local 1\nend\n");

@@ -196,6 +196,31 @@ TEST_F(ScriptStateTest, HeaderAndGlobalChecks) {
   }
 }
 
+TEST_F(ScriptStateTest, ShortBlocksNameTheirStoredLength) {
+  Build();
+  const std::vector<uint8_t> block = Snapshot();
+  const uint32_t full = (uint32_t)block.size();
+  struct Row {
+    size_t bytes;     // the block cut to this many bytes
+    uint32_t stored;  // the length written into it (0: left as saved)
+    std::string line;
+  } rows[] = {
+      {10, 0, "SetData: invalid-arg size(" + std::to_string(full) + ")"},
+      {12, 12, "SetData: invalid-arg size(12)"},
+      {20, 20, "SetData: invalid-arg size(20)"},
+      {20, 0xFFFFFFFFu, "SetData: invalid-arg size(-1)"},
+      {3, 0, "SetData: invalid-arg size(3)"},  // no length to read: the bytes given
+  };
+  for (const Row& r : rows) {
+    std::vector<uint8_t> b(block.begin(), block.begin() + r.bytes);
+    if (r.stored) std::memcpy(b.data(), &r.stored, 4);
+    dir.Mark();
+    EXPECT_FALSE(SetData(b.data(), b.size(), 0)) << r.bytes;
+    EXPECT_EQ(dir.Log(), (std::vector<std::string>{"scrMain:error: " + r.line})) << r.bytes;
+    ASSERT_EQ(Snapshot(), block) << r.bytes;
+  }
+}
+
 TEST_F(ScriptStateTest, CorruptedBlocksNeverReadOutsideAndFailCleanly) {
   Build();
   const std::vector<uint8_t> block = Snapshot();

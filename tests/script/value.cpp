@@ -88,6 +88,52 @@ TEST_F(ScriptValueTest, BinaryArithmeticMatchesTheTable) {
   for (Row& r : rows) Check(Op::Binary(r.op, r.x, r.y), r.r, r.what);
 }
 
+// Integer-float arithmetic is rounded once, from the exact result to single precision. Each
+// exact result below lies just off a tie between two floats (ulp 2 at 2^24, 256 at 2^31), so
+// a result rounded first to a wider type lands on the tie and goes to the even neighbour.
+TEST_F(ScriptValueTest, MixedArithmeticRoundsOnceToSinglePrecision) {
+  const float tiny = 0x1p-40f;
+  SetVar(3, 16777217);
+  struct Row {
+    const char* what;
+    uint8_t op;
+    Op x, y;
+    float r;
+  } rows[] = {
+      // 2^24 + 1 + 2^-40: above the tie 2^24 + 1.
+      {"16777217 + 2^-40", SCRIPT_OP_ADD, I(16777217), F(tiny), 16777218.0f},
+      {"2^-40 + variable 16777217", SCRIPT_OP_ADD, F(tiny), V(3), 16777218.0f},
+      // 2^24 + 3 - 2^-40: below the tie 2^24 + 3.
+      {"16777219 - 2^-40", SCRIPT_OP_SUB, I(16777219), F(tiny), 16777218.0f},
+      {"2^-40 - 16777219", SCRIPT_OP_SUB, F(tiny), I(16777219), -16777218.0f},
+      // 1549096277 * (2 - 3 * 2^-23) = 3098192554 - 554 + 2^-23 = 3098192000 + 2^-23, above the
+      // tie 3098192000 between 3098191872 and 3098192128.
+      {"product above a tie", SCRIPT_OP_MUL, I(1549096277), F(0x1.fffffap+0f), 3098192128.0f},
+      // 33554435 / 2 = 16777217.5, above the tie 16777217.
+      {"33554435 / 2.0", SCRIPT_OP_DIV, I(33554435), F(2.0f), 16777218.0f},
+      {"exact tie goes to even", SCRIPT_OP_ADD, I(16777217), F(0.0f), 16777216.0f},
+      {"2^127 * 4 overflows", SCRIPT_OP_MUL, F(0x1p127f), I(4), std::numeric_limits<float>::infinity()},
+      {"1 / 0.0", SCRIPT_OP_DIV, I(1), F(0.0f), std::numeric_limits<float>::infinity()},
+      {"-1 / -0.0", SCRIPT_OP_DIV, I(-1), F(-0.0f), std::numeric_limits<float>::infinity()},
+      {"3 - 3.0 is +0", SCRIPT_OP_SUB, I(3), F(3.0f), 0.0f},
+  };
+  for (Row& r : rows) Check(Op::Binary(r.op, r.x, r.y), Flt(r.r), r.what);
+  const Op nan = Op::Binary(SCRIPT_OP_DIV, I(0), F(0.0f));
+  EXPECT_TRUE(std::isnan(std::bit_cast<float>(nan.payload))) << "0 / 0.0";
+  EXPECT_TRUE(std::isnan(std::bit_cast<float>(Op::Binary(SCRIPT_OP_ADD, F(kNaN), I(1)).payload)));
+}
+
+// A none on either side gives none before the other side is read: a variable reference
+// beyond the table is not looked up, so the table does not grow.
+TEST_F(ScriptValueTest, NoneOperandIsSeenBeforeTheOtherSideIsRead) {
+  const size_t size = ScriptMachine().variables.size();
+  Check(Op::Binary(SCRIPT_OP_ADD, V(1000), N()), kNone, "variable + none");
+  Check(Op::Binary(SCRIPT_OP_LESS, N(), V(2000)), kNone, "none < variable");
+  Check(Op::Binary(SCRIPT_OP_EQUAL, V(3000), N()), kNone, "variable == none");
+  Check(Op::CompoundAssign(SCRIPT_OP_ADD_ASSIGN, V(4000), N()), kNone, "variable += none");
+  EXPECT_EQ(ScriptMachine().variables.size(), size);
+}
+
 TEST_F(ScriptValueTest, ComparisonsAreSignedAndFloatAware) {
   SetVar(2, 7);
   struct Row {
