@@ -1,0 +1,144 @@
+// The screen-sprite reader on the headless device: the data record filled from a file of the
+// sprite folder (textures made from the named pictures, blend levels kept, points, parts and
+// the framing of the compiled animations), and the files it refuses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "device/d3d_application.h"
+#include "device/texture.h"
+#include "platform/d3d9/d3d9_control.h"
+#include "sprite/isprite.h"
+#include "support/game_folder.h"
+#include "support/image_builder.h"
+#include "support/sprite_builder.h"
+
+using namespace spritetest;
+
+namespace {
+
+class ISpriteLoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = new GameFolder();
+    D3D9_ResetOverrides();
+    D3D_SetTextureDivisor(1);
+    ASSERT_TRUE(D3D_CreateApplication());
+    D3DPRESENT_PARAMETERS pp = g_D3DPresentParameters;
+    ASSERT_EQ(g_D3DApplication->SetDevice(nullptr, &pp, 0, D3DDEVTYPE_HAL, 0x44), S_OK);
+    folder_->Write("sprite/body.png", BuildPng(64, 32, PatternPixels(64, 32, true), PngKind::kRgba));
+    folder_->Write("sprite/glow.png", BuildPng(32, 32, PatternPixels(32, 32, false), PngKind::kRgb));
+  }
+  void TearDown() override {
+    data_.Clear();
+    D3D_DestroyAll();
+    g_D3DApplication = nullptr;
+    delete folder_;
+  }
+  void WriteSpriteFile(const std::string& name, const SpriteFileData& d) {
+    std::vector<uint8_t> bytes = WriteSprite(d);
+    ASSERT_FALSE(bytes.empty());
+    folder_->Write("sprite/" + name, bytes);
+  }
+  GameFolder* folder_ = nullptr;
+  ISpriteData data_;
+};
+
+uint16_t U16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+TEST_F(ISpriteLoadTest, FillsTheRecordFromTheFile) {
+  SpriteFileData d = SampleSprite("QJX4");
+  d.textures[1].blendLevel = 7;  // kept as stored
+  WriteSpriteFile("hero.qja", d);
+  ASSERT_TRUE(ISprite::Load("hero", &data_));
+  EXPECT_EQ(data_.refCount, 1);
+  EXPECT_STREQ(data_.name, "hero");
+  EXPECT_EQ(data_.is3D, 1);
+  EXPECT_EQ(data_.textureCount, 2);
+  EXPECT_EQ(data_.partCount, 5);
+  EXPECT_EQ(data_.pageCount, 3);
+  EXPECT_EQ(data_.animeCount, 2);
+  EXPECT_EQ(data_.blendLevels[0], 0);
+  EXPECT_EQ(data_.blendLevels[1], 7);
+  ASSERT_NE(data_.textures[0], nullptr);
+  ASSERT_NE(data_.textures[1], nullptr);
+  EXPECT_EQ(data_.textures[0]->GetImageWidth(), 64u);
+  EXPECT_EQ(data_.textures[1]->GetImageHeight(), 32u);
+  EXPECT_EQ(data_.textures[2], nullptr);
+  // Every sprite gets textures of its own.
+  EXPECT_EQ(data_.textures[0]->GetRefCount(), 1u);
+
+  ASSERT_EQ(data_.pagePoints.size(), 3u);
+  EXPECT_EQ(data_.pagePoints[0].count, 2);
+  EXPECT_EQ(data_.pagePoints[0].points[1], Pt(-5, 7));
+  EXPECT_EQ(data_.pagePoints[1].count, 0);
+  ASSERT_EQ(data_.parts.size(), 5u);
+  const ISpritePart& p = data_.parts[3];
+  EXPECT_EQ(p.page, 2);
+  EXPECT_EQ(p.texture, 0u);
+  EXPECT_EQ(p.offsetX, -8);
+  EXPECT_EQ(p.offsetY, -24);
+  EXPECT_EQ(p.source.left, 16);
+  EXPECT_EQ(p.source.top, 8);
+  EXPECT_EQ(p.source.right, 32);
+  EXPECT_EQ(p.source.bottom, 32);
+}
+
+TEST_F(ISpriteLoadTest, AnimationRecordsAreFramedByLengthLabelAndEndToken) {
+  SpriteFileData d = SampleSprite("QJA2");
+  d.animes = {Anime("ab", ""), Anime("abc", "")};  // label with NUL: 3 bytes (padded to 4), then 4
+  WriteSpriteFile("frames.qja", d);
+  ASSERT_TRUE(ISprite::Load("frames.qja", &data_));
+  EXPECT_TRUE(data_.pagePoints.empty());  // version 0 has no points
+  const std::vector<uint8_t>& b = data_.animations;
+  ASSERT_EQ(b.size(), 16u);
+  EXPECT_EQ(U16(&b[0]), 8);
+  EXPECT_STREQ((const char*)&b[2], "ab");
+  EXPECT_EQ(b[5], 0);
+  EXPECT_EQ(U16(&b[6]), ISPRITE_TOKEN_END);
+  EXPECT_EQ(U16(&b[8]), 8);
+  EXPECT_STREQ((const char*)&b[10], "abc");
+  EXPECT_EQ(U16(&b[14]), ISPRITE_TOKEN_END);
+}
+
+TEST_F(ISpriteLoadTest, RefusedFilesLeaveAnEmptyRecord) {
+  EXPECT_FALSE(ISprite::Load("missing", &data_));
+
+  SpriteFileData d = SampleSprite("QJA4");
+  d.textures[1].name = "nothere.png";
+  WriteSpriteFile("nopic.qja", d);
+  EXPECT_FALSE(ISprite::Load("nopic", &data_));
+  EXPECT_EQ(data_.textures[0], nullptr);
+  EXPECT_EQ(data_.textureCount, 0);
+
+  d = SampleSprite("QJA4");
+  d.textures.assign(33, SpriteTextureRecord{"glow.png", 0});
+  WriteSpriteFile("many.qja", d);
+  EXPECT_FALSE(ISprite::Load("many", &data_));
+  EXPECT_NE(folder_->Log().find("ISprite::Load: not a valid sprite file. (many)"), std::string::npos);
+
+  // The same checks as the billboard reader: a part naming a page beyond the page count.
+  d = SampleSprite("QJA4");
+  d.parts[0].page = 3;
+  WriteSpriteFile("badpart.qja", d);
+  EXPECT_FALSE(ISprite::Load("badpart", &data_));
+  EXPECT_EQ(data_.partCount, 0);
+  EXPECT_EQ(data_.refCount, 0);
+}
+
+TEST_F(ISpriteLoadTest, LongNamesKeepThirtyOneCharacters) {
+  std::string name(40, 'n');
+  WriteSpriteFile(name + ".qja", SampleSprite("QJA5"));
+  ASSERT_TRUE(ISprite::Load(name.c_str(), &data_));
+  EXPECT_EQ(std::strlen(data_.name), 31u);
+}
+
+TEST_F(ISpriteLoadTest, CutFilesAreRefused) {
+  std::vector<uint8_t> full = WriteSprite(SampleSprite("QJA5"));
+  for (size_t n = 0; n < full.size(); n += 7) {
+    folder_->Write("sprite/cut.qja", std::vector<uint8_t>(full.begin(), full.begin() + (ptrdiff_t)n));
+    ASSERT_FALSE(ISprite::Load("cut", &data_)) << n;
+  }
+}
