@@ -120,6 +120,11 @@ bool EQUIPMENT::Unequip(bool flag) {
              m_owner ? m_owner->GetName() : "", m_article->head.id, m_article->head.name);
     return flag;
   }
+  return UnequipUnchecked(flag);
+}
+
+bool EQUIPMENT::UnequipUnchecked(bool flag) {
+  if (!m_article) return flag;
   if (PlayerData* party = Party()) party->AddItemCount(m_article->head.id, +1, false);
   m_article = nullptr;
   ResizeSockets(true);

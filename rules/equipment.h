@@ -70,7 +70,12 @@ class EQUIPMENT {
   bool CanEquip(const BtEquip* record, bool checkStock) const;
   // Moves the present article back to the stock and one piece of the new one out of it.
   bool Equip(const BtEquip* record, bool flag);
+  // Moves the article back to the stock and its socketed gems to theirs; refused (the flag,
+  // logged) while a stock could not take them back.
   bool Unequip(bool flag);
+  // Unequip without that refusal: the stocks take back what fits under their caps. For a caller
+  // that empties the stocks next (the second play-through), where nothing may stay equipped.
+  bool UnequipUnchecked(bool flag);
   // Sizes the socket array for the article; gems of dropped sockets return to their stocks.
   bool ResizeSockets(bool flag);
   // Puts the article in place without costing stock (the stock count is restored after).

@@ -45,7 +45,8 @@ bool ClearPlayerData() {
 }
 
 bool LoadPlayerData(const uint8_t** position, size_t length) {
-  if (!position) return false;
+  // No read position (no address, or an address holding none): nothing is called.
+  if (!position || !*position) return false;
   return GetPlayerData().Load(position, length);
 }
 

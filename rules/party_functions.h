@@ -45,7 +45,8 @@ PLAYER_UNIT* FindPartyMember(int32_t id);
 bool InitializePlayerData();
 bool ModifyPlayerDataFor2nd();
 bool ClearPlayerData();
-// False without reading when position is null; otherwise reads at most `length` bytes.
+// False without reading (and without touching the party) when position or the position it
+// holds is null; otherwise reads at most `length` bytes.
 bool LoadPlayerData(const uint8_t** position, size_t length);
 bool SavePlayerData(std::vector<uint8_t>& out);
 

@@ -139,7 +139,8 @@ bool PlayerData::ModifyFor2nd() {
   }
   for (int32_t i = 0; i < m_units.Size(); ++i) {
     PLAYER_UNIT* unit = static_cast<PLAYER_UNIT*>(m_units.GetAt(i));
-    for (int32_t s = 0; s < EQUIP_SLOT_COUNT; ++s) unit->GetEquipment(s)->Unequip(false);
+    // The stocks are emptied next, so a full stock must not keep an article on.
+    for (int32_t s = 0; s < EQUIP_SLOT_COUNT; ++s) unit->GetEquipment(s)->UnequipUnchecked(false);
   }
   ResetMoney();
   if (!ClearStocks()) {

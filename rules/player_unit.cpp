@@ -146,7 +146,35 @@ bool PLAYER_UNIT::ApplyRevive(float* outHp) {
   return true;
 }
 
+namespace {
+
+// Everything one growth step can change: the growing gem's level, the gem stocks (a growth
+// ability that uses up its gem takes one from its stock) and the sockets (or empties a socket
+// once the stock is out). A step that changes none of it leaves the unit as it found it, so
+// every later step would do the same: the growth has reached its fixed point.
+struct GrowthMark {
+  float level = 0;
+  int64_t stock = 0;
+  uint32_t sockets[EQUIP_SLOT_COUNT] = {};
+
+  bool operator==(const GrowthMark& o) const {
+    return level == o.level && stock == o.stock && std::equal(sockets, sockets + EQUIP_SLOT_COUNT, o.sockets);
+  }
+};
+
+}  // namespace
+
 bool PLAYER_UNIT::GrowSocketedGems(int32_t amount) {
+  auto mark = [this](const BtGem* gem) {
+    GrowthMark m;
+    m.level = m_gemLevels.GetValue(gem);
+    if (m_party)
+      for (uint32_t id = GEM_ID_MIN; id < (uint32_t)GEM_ID_END; ++id)
+        for (uint32_t list = 0; list < (uint32_t)GEM_LIST_COUNT; ++list)
+          m.stock += m_party->GetGemCount(GEM_SOCKET(id, list));
+    for (int32_t s = 0; s < EQUIP_SLOT_COUNT; ++s) m.sockets[s] = m_slots[s]->GetChangeCount();
+    return m;
+  };
   for (EQUIPMENT* e : m_slots) {
     const int32_t n = e->GetSocketCount(SOCKET_GROUP_ALL);
     for (int32_t i = 0; i < n; ++i) {
@@ -154,8 +182,15 @@ bool PLAYER_UNIT::GrowSocketedGems(int32_t amount) {
       if (socket.IsEmpty()) continue;
       const BtGem* gem = FindBtGem((int32_t)socket.gemId);
       if (!gem || !gem->grows) continue;
-      // A gem at 3.0 grows no more: stop there rather than run out a huge amount.
-      for (int32_t k = 0; k < amount && m_gemLevels.GetValue(gem) < 3.0f; ++k) m_gemLevels.GrowGem(gem, 1);
+      // Each of the amount steps grows the gem and runs the growth abilities, which may use up
+      // gems also at 3.0. A huge amount stops at the first step that changes nothing.
+      GrowthMark before = mark(gem);
+      for (int32_t k = 0; k < amount; ++k) {
+        m_gemLevels.GrowGem(gem, 1);
+        const GrowthMark after = mark(gem);
+        if (after == before) break;
+        before = after;
+      }
     }
   }
   return true;

@@ -12,7 +12,8 @@
 //                 kind 8 -25 % in slot 0), 2 life (list 0, no growth; revival 30 % min 100),
 //                 3 power (list 0, grows 2 / 4; stat 0 +50 % at level 1, +100 % at level 2),
 //                 4 ward (list 1 only), 5 thrift (kind 8 -150 %), 6 spent (kind 8 -25 %, uses up
-//                 its gem), 7 fire too (kind 8 -25 %);
+//                 its gem), 7 fire too (kind 8 -25 %), 8 haste (no growth; kind 17 +100 %,
+//                 uses up its gem);
 //   magic:        200 fire (gem 1, cost 10, casts 2 / 4), 201 cheap (gem 1, cost 0),
 //                 202 thrift (gem 5, cost 10).
 #pragma once
@@ -135,7 +136,7 @@ inline void WriteTables(const GameFolder& folder) {
   folder.Write("data/BtEquip.dat", RecordBytes(equips));
 
   std::vector<BtGem> gems = {Gem(1, 3, 1, 700), Gem(2, 1, 0, 710), Gem(3, 1, 1, 720), Gem(4, 2, 1, 0),
-                             Gem(5, 3, 0, 730), Gem(6, 1, 0, 740), Gem(7, 3, 0, 700)};
+                             Gem(5, 3, 0, 730), Gem(6, 1, 0, 740), Gem(7, 3, 0, 700), Gem(8, 1, 0, 750)};
   gems[0].magic[0] = 200;
   gems[0].magic[1] = 201;
   gems[2].pointsToLevel2 = 2;
@@ -146,7 +147,8 @@ inline void WriteTables(const GameFolder& folder) {
 
   std::vector<BtAffect> affects = {Ability(700, 8, 0, -25),         Ability(710, 7, 0, 30, false, 100),
                                    Ability(720, 6, 0, 50),          Ability(721, 6, 0, 100),
-                                   Ability(730, 8, 0, -150),        Ability(740, 8, 0, -25, true)};
+                                   Ability(730, 8, 0, -150),        Ability(740, 8, 0, -25, true),
+                                   Ability(750, 17, 0, 100, true)};
   folder.Write("data/BtAffect.dat", RecordBytes(affects));
 
   std::vector<BtMagic> magics = {Magic(200, 1, 10.0f), Magic(201, 1, 0.0f), Magic(202, 5, 10.0f)};

@@ -415,6 +415,11 @@ TEST_F(PartyFunctions, DeployAndSaveData) {
   SetPartyMember(1, 0);
   EXPECT_FALSE(LoadPlayerData(nullptr, bytes.size()));
   EXPECT_FALSE(IsPartyMember(1)) << "a null position reads nothing";
+  const uint8_t* none = nullptr;
+  EXPECT_FALSE(LoadPlayerData(&none, bytes.size()));
+  EXPECT_FALSE(IsPartyMember(1)) << "an address holding no position reads nothing and resets nothing";
+  ASSERT_TRUE(GetDeploy(grid));
+  EXPECT_EQ(grid[0][0], 4);
   const uint8_t* at = bytes.data();
   ASSERT_TRUE(LoadPlayerData(&at, bytes.size()));
   EXPECT_TRUE(IsPartyMember(1));

@@ -246,6 +246,51 @@ TEST(PlayerData, SecondPlayThroughResetsEquipmentStocksAndMoney) {
   ExpectGrid(party, kNewGameGrid);
 }
 
+// Full stocks refuse an everyday unequip, but not the second play-through's: its stocks are
+// wiped right after, so every article and every socketed gem must come off first.
+TEST(PlayerData, SecondPlayThroughTakesEverythingOffEvenWithFullStocks) {
+  PlayerData party;
+  ASSERT_TRUE(party.Initialize(false));
+  PLAYER_UNIT* ren = party.GetUnit(1);
+  PLAYER_UNIT* mio = party.GetUnit(2);
+  party.SetGemCount(kPower0, 2, false);
+  party.SetGemCount(kHeal1, 1, false);
+  GEM_SOCKET previous;
+  ASSERT_TRUE(ren->PutGem(kPower0, 0, 0, SOCKET_GROUP_FIXED, &previous));
+  ASSERT_TRUE(mio->PutGem(kPower0, 0, 0, SOCKET_GROUP_FIXED, &previous));  // Mio's staff (502)
+  ASSERT_TRUE(mio->PutGem(kHeal1, 0, 0, SOCKET_GROUP_FREE, &previous));
+  party.SetItemCount(520, 1, false);
+  ASSERT_EQ(ren->EquipById(520, nullptr), 2);
+  ASSERT_TRUE(mio->SetPartyFlag(false, false));  // her gems now count against the caps
+  // Every stock full: 99 of each article, 999 of each gem (less the copies members hold).
+  for (int32_t id : {501, 502, 510, 520}) party.SetItemCount(id, 99, false);
+  party.SetGemCount(kPower0, 999, false);
+  party.SetGemCount(kHeal1, 999, false);
+  ASSERT_EQ(party.GetGemCount(kPower0), 998);  // Ren's copy counts
+  ASSERT_EQ(party.GetGemCount(kHeal1), 999);
+  {
+    rules_test::LogCapture log;
+    EXPECT_FALSE(ren->GetEquipment(2)->Unequip(false));  // the everyday refusal stays
+    EXPECT_FALSE(mio->GetEquipment(0)->Unequip(false));
+    EXPECT_TRUE(log.Contains("a stock is full"));
+  }
+
+  ASSERT_TRUE(party.ModifyFor2nd());
+  for (int32_t id : {501, 502, 510, 520}) EXPECT_EQ(party.GetItemCount(id), 0) << id;
+  EXPECT_EQ(party.GetGemCount(kPower0), 0);
+  EXPECT_EQ(party.GetGemCount(kHeal1), 0);
+  // The initial articles are back on, with empty sockets; the charm did not carry over.
+  EXPECT_EQ(ren->GetEquipment(0)->GetEquippedId(), 501u);
+  EXPECT_EQ(ren->GetEquipment(2)->GetEquippedId(), 0u);
+  EXPECT_EQ(mio->GetEquipment(0)->GetEquippedId(), 502u);
+  EXPECT_EQ(mio->GetEquipment(1)->GetEquippedId(), 510u);
+  for (int32_t id = 1; id <= 6; ++id)
+    for (int32_t s = 0; s < 3; ++s)
+      for (int32_t i = 0; i < party.GetUnit(id)->GetSocketCount(s, -1); ++i)
+        EXPECT_TRUE(party.GetUnit(id)->GetSocket(s, i, -1).IsEmpty()) << id << " slot " << s << " socket " << i;
+  EXPECT_TRUE(mio->IsPartyMember());
+}
+
 TEST(PlayerData, SaveThenLoadGivesBackTheSameParty) {
   PlayerData saved;
   ASSERT_TRUE(saved.Initialize(false));

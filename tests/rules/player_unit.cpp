@@ -16,7 +16,7 @@ namespace {
     ::testing::AddGlobalTestEnvironment(new party_fixture::Environment);
 
 const GEM_SOCKET kFire0{1, 0}, kFire1{1, 1}, kLife0{2, 0}, kPower0{3, 0}, kThrift0{5, 0}, kSpent0{6, 0},
-    kFire7{7, 0};
+    kFire7{7, 0}, kHaste0{8, 0};
 
 class PlayerUnitTest : public ::testing::Test {
  protected:
@@ -172,6 +172,33 @@ TEST_F(PlayerUnitTest, SocketedGemsGrowPerSocketAfterABattle) {
   EXPECT_TRUE(unit->GrowSocketedGems(1));  // two sockets, half a level each
   EXPECT_EQ(unit->GetGemLevels().GetLevel(power), 2);
   EXPECT_TRUE(unit->GrowSocketedGems(INT32_MAX));  // ends at 3.0 without running it out
+  EXPECT_EQ(unit->GetGemLevels().GetValue(power), 3.0f);
+}
+
+// A growth ability that uses up its gem does so at every growth step, also once the growing
+// gem stands at 3.0; a huge amount still ends, when the last copy is gone.
+TEST_F(PlayerUnitTest, GrowthAbilitiesUseUpTheirGemsAlsoAtTheTopLevel) {
+  const BtGem* power = FindBtGem(3);
+  Socket(kPower0, 0, 0, SOCKET_GROUP_FIXED);
+  Socket(kHaste0, 0, 1, SOCKET_GROUP_FIXED);
+  party.SetGemCount(kHaste0, 5, false);
+  // Below the top: one step of 1/2 doubled by the ability is a whole level, one haste used.
+  EXPECT_TRUE(unit->GrowSocketedGems(1));
+  EXPECT_EQ(unit->GetGemLevels().GetValue(power), 2.0f);
+  EXPECT_EQ(party.GetGemCount(kHaste0), 4);
+  // Two steps of 1/4 doubled reach 3.0, using two.
+  EXPECT_TRUE(unit->GrowSocketedGems(2));
+  EXPECT_EQ(unit->GetGemLevels().GetValue(power), 3.0f);
+  EXPECT_EQ(party.GetGemCount(kHaste0), 2);
+  // At the top each step still uses one up.
+  EXPECT_TRUE(unit->GrowSocketedGems(1));
+  EXPECT_EQ(unit->GetGemLevels().GetValue(power), 3.0f);
+  EXPECT_EQ(party.GetGemCount(kHaste0), 1);
+  // A huge amount takes the last one from the stock, then the socketed copy, then stops.
+  EXPECT_TRUE(unit->GrowSocketedGems(INT32_MAX));
+  EXPECT_EQ(party.GetGemCount(kHaste0), 0);
+  EXPECT_TRUE(unit->GetSocket(0, 1, SOCKET_GROUP_FIXED).IsEmpty());
+  EXPECT_EQ(unit->GetSocket(0, 0, SOCKET_GROUP_FIXED), kPower0);
   EXPECT_EQ(unit->GetGemLevels().GetValue(power), 3.0f);
 }
 
