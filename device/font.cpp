@@ -13,6 +13,9 @@
 
 std::list<D3DFont*> g_D3DFontList;
 
+LOGFONTA g_DefaultLogFont = {0, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, "IPAGothic"};
+
 namespace {
 
 constexpr int kFirstLayoutSize = 128;

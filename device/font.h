@@ -65,6 +65,10 @@ class D3DFont {
 
 extern std::list<D3DFont*> g_D3DFontList;
 
+// The program's default text-font record: height 0, weight 400, antialiased quality, the
+// Shift-JIS character set and the game's text face. Users copy it and set their own height.
+extern LOGFONTA g_DefaultLogFont;
+
 // Allocates a font (E_OUTOFMEMORY with a null out pointer when that fails) and runs Create;
 // the font is handed out even when Create fails. Callers pass a cache size of 256.
 HRESULT D3D_CreateFont(D3DFont** out, const LOGFONTA* logFont, int cacheSize);

@@ -5,3 +5,6 @@
 int Field_Frame(double step, int flag);
 LRESULT Field_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void Field_End();
+// Forgets a field state that a script restored but no field frame has applied yet (setting the
+// camera outright overrides it).
+void Field_DropPendingState();

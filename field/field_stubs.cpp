@@ -7,3 +7,5 @@
 int Field_Frame(double, int) { NOT_YET("Field_Frame"); return 0; }
 LRESULT Field_WndProc(HWND, UINT, WPARAM, LPARAM) { NOT_YET("Field_WndProc"); return 1; }
 void Field_End() { NOT_YET("Field_End"); }
+// No field state can be pending before the field mode keeps one.
+void Field_DropPendingState() {}

@@ -29,10 +29,14 @@ bool D3D9_WriteSurface(IDirect3DSurface9* surface, const RECT* rect, const uint3
 void D3D9_SetCooperativeLevel(IDirect3DDevice9* device, HRESULT level);
 
 // Device-capability overrides for tests, applied to every Direct3D object of the process:
-// a texture/surface format that CheckDeviceFormat refuses (supported again with false), and
-// whether the adapter reports hardware transform and lighting. D3D9_ResetOverrides clears all.
+// a texture/surface format that CheckDeviceFormat refuses (supported again with false),
+// whether the adapter reports hardware transform and lighting, and a render state that a device
+// without the feature refuses: SetRenderState of any value but the state's default fails with
+// D3DERR_INVALIDCALL and leaves the state as it was (a device without vertex fog refuses
+// D3DRS_FOGVERTEXMODE other than D3DFOG_NONE). D3D9_ResetOverrides clears all.
 void D3D9_SetFormatRefused(D3DFORMAT format, bool refused);
 void D3D9_SetHardwareTransformAndLight(bool available);
+void D3D9_SetRenderStateRefused(D3DRENDERSTATETYPE state, bool refused);
 void D3D9_ResetOverrides();
 
 // Video memory in bytes as the GL driver reports it (NVX or ATI memory-info extensions);

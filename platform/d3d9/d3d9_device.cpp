@@ -60,6 +60,13 @@ static const RsDefault kRsDefaults[] = {
     {D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD},
 };
 
+// The default of a render state (0 for a state the table does not list).
+static DWORD DefaultRenderState(D3DRENDERSTATETYPE state) {
+  for (const RsDefault& d : kRsDefaults)
+    if (d.state == state) return d.value;
+  return 0;
+}
+
 static bool ValidTss(DWORD type) {
   return (type >= 1 && type <= 11) || (type >= 22 && type <= 24) || (type >= 26 && type <= 28) || type == 32;
 }
@@ -806,6 +813,7 @@ HRESULT Device::GetClipPlane(DWORD index, float* plane) {
 // ---- states -------------------------------------------------------------------------------
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if ((DWORD)state >= (DWORD)kRenderStateCount || !rsValid_[state]) return D3DERR_INVALIDCALL;
+  if (RenderStateRefused(state) && value != DefaultRenderState(state)) return D3DERR_INVALIDCALL;
   if (rs_[state] != value) {
     rs_[state] = value;
     StateChanged();

@@ -49,6 +49,7 @@ SDL_Window* AttachedWindow(HWND hwnd);
 // Capability overrides (d3d9_control.h).
 bool FormatRefused(D3DFORMAT format);
 bool HardwareTnLOverride();
+bool RenderStateRefused(D3DRENDERSTATETYPE state);
 
 // ---- resources -------------------------------------------------------------------------
 class Surface : public IDirect3DSurface9 {

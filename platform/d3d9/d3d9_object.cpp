@@ -17,6 +17,7 @@ static bool g_hostMade = false;
 static std::map<HWND, SDL_Window*> g_attached;
 static std::set<DWORD> g_refused;
 static bool g_noHwTnL = false;
+static std::set<DWORD> g_refusedStates;
 
 GLHost* CurrentGL() { return g_hostMade ? &g_host : nullptr; }
 
@@ -99,6 +100,7 @@ SDL_Window* AttachedWindow(HWND hwnd) {
 
 bool FormatRefused(D3DFORMAT f) { return g_refused.count((DWORD)f) != 0; }
 bool HardwareTnLOverride() { return !g_noHwTnL; }
+bool RenderStateRefused(D3DRENDERSTATETYPE state) { return g_refusedStates.count((DWORD)state) != 0; }
 
 static void DesktopMode(D3DDISPLAYMODE* mode) {
   SDL_DisplayMode m{};
@@ -331,9 +333,13 @@ void D3D9_SetFormatRefused(D3DFORMAT format, bool refused) {
   if (refused) g_refused.insert((DWORD)format); else g_refused.erase((DWORD)format);
 }
 void D3D9_SetHardwareTransformAndLight(bool available) { g_noHwTnL = !available; }
+void D3D9_SetRenderStateRefused(D3DRENDERSTATETYPE state, bool refused) {
+  if (refused) g_refusedStates.insert((DWORD)state); else g_refusedStates.erase((DWORD)state);
+}
 void D3D9_ResetOverrides() {
   g_refused.clear();
   g_noHwTnL = false;
+  g_refusedStates.clear();
 }
 
 bool D3D9_QueryVideoMemory(uint64_t* total, uint64_t* available) {

@@ -409,3 +409,17 @@ TEST(Direct3D, RefusesOtherSdkVersionsAndReportsCaps) {
 }
 
 }  // namespace
+
+TEST_F(DeviceTest, ARefusedRenderStateFailsAndKeepsItsValue) {
+  D3D9_SetRenderStateRefused(D3DRS_FOGVERTEXMODE, true);
+  EXPECT_EQ(dev_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR), D3DERR_INVALIDCALL);
+  DWORD v = 99;
+  EXPECT_EQ(dev_->GetRenderState(D3DRS_FOGVERTEXMODE, &v), D3D_OK);
+  EXPECT_EQ(v, (DWORD)D3DFOG_NONE);
+  EXPECT_EQ(dev_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE), D3D_OK);  // the default is accepted
+  EXPECT_EQ(dev_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR), D3D_OK);  // others unaffected
+  D3D9_ResetOverrides();
+  EXPECT_EQ(dev_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR), D3D_OK);
+  EXPECT_EQ(dev_->GetRenderState(D3DRS_FOGVERTEXMODE, &v), D3D_OK);
+  EXPECT_EQ(v, (DWORD)D3DFOG_LINEAR);
+}
