@@ -6,6 +6,7 @@
 #include "device/cd_music.h"
 #include "device/d3d_application.h"
 #include "device/direct_sound.h"
+#include "device/movie.h"
 #include "device/music.h"
 #include "device/sound.h"
 #include "engine/app_state.h"
@@ -23,8 +24,10 @@ class ProgramSettingsHost : public SettingsDialogHost {
   bool HasSoundDevice() override { return g_DirectSound != nullptr; }
   bool VoicesAvailable() override { return g_StoryVoiceAvailable != 0; }
   void SetMusicVolume(int volume) override { Music_SetVolume(volume); }
-  // The movie players have no volume of their own yet: a movie plays at the device's volume.
-  void SetMovieVolume(int) override {}
+  void SetMovieVolume(int volume) override {
+    DSMovie_SetVolume(volume);
+    DSMovie9_SetVolume(volume);
+  }
   DSSound* CreateSound(const char* path, uint32_t flags) override {
     DSSound* sound = nullptr;
     if (FAILED(DS_CreateSound(path, &sound, flags, 0))) return nullptr;

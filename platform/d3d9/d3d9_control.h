@@ -51,3 +51,15 @@ UINT D3D9_GetProgramCount();
 // Shared by StretchRect and the D3DX image filters.
 void D3D9_ScalePixels(const uint32_t* src, UINT sw, UINT sh, UINT srcPitch, uint32_t* dst, UINT dw,
                       UINT dh, bool linear);
+
+// The live device that presents into `window` (its device window, else its focus window), or
+// null. No reference is added: the pointer is good until the device is released. Main thread.
+IDirect3DDevice9* D3D9_FindDeviceForWindow(HWND window);
+// True between BeginScene and EndScene.
+bool D3D9_InScene(IDirect3DDevice9* device);
+// Draws a picture of A8R8G8B8 pixels (width x height, top row first) into the back buffer: its
+// `source` rectangle (whole picture when null) stretched bilinearly onto `dest` (whole back
+// buffer when null); the rest of the back buffer becomes black. The device keeps one texture
+// for it, so a picture of the same size each time allocates nothing. False for a lost device.
+bool D3D9_DrawPicture(IDirect3DDevice9* device, const uint32_t* pixels, UINT width, UINT height,
+                      const RECT* source, const RECT* dest);

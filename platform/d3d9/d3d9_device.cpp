@@ -71,9 +71,13 @@ static bool ValidTss(DWORD type) {
   return (type >= 1 && type <= 11) || (type >= 22 && type <= 24) || (type >= 26 && type <= 28) || type == 32;
 }
 
+// The live devices, for D3D9_FindDeviceForWindow (main thread only).
+static std::vector<Device*> g_liveDevices;
+
 // ---------------------------------------------------------------------------------------
 Device::Device(Direct3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags)
     : d3d_(d3d), adapter_(adapter), type_(type), focus_(focus), flags_(flags) {
+  g_liveDevices.push_back(this);
   d3d_->AddRef();
   AcquireGL();
   memset(rs_, 0, sizeof(rs_));
@@ -81,6 +85,8 @@ Device::Device(Direct3D9* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD 
 }
 
 Device::~Device() {
+  g_liveDevices.erase(std::remove(g_liveDevices.begin(), g_liveDevices.end(), this), g_liveDevices.end());
+  if (pictureTex_) glDeleteTextures(1, &pictureTex_);
   for (auto& t : textures_) {
     if (t) t->Release();
     t = nullptr;
@@ -355,6 +361,44 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   targetDirty_ = true;
   StateChanged();
   return D3D_OK;
+}
+
+bool Device::DrawPicture(const uint32_t* pixels, UINT width, UINT height, const RECT& source, const RECT& dest) {
+  if (coop_ != D3D_OK || !backBuffer_ || !pixels || width == 0 || height == 0) return false;
+  if (!pictureTex_) glGenTextures(1, &pictureTex_);
+  glBindTexture(GL_TEXTURE_2D, pictureTex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (width != pictureW_ || height != pictureH_) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)width, (GLsizei)height, 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    pictureW_ = width;
+    pictureH_ = height;
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)width, (GLsizei)height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    pixels);
+  }
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer_->glTex, 0);
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pictureTex_, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  bool same = source.right - source.left == dest.right - dest.left && source.bottom - source.top == dest.bottom - dest.top;
+  // Both hold their top row first, so the copy keeps the rows in order.
+  glBlitFramebuffer(source.left, source.top, source.right, source.bottom, dest.left, dest.top, dest.right,
+                    dest.bottom, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  targetDirty_ = true;
+  StateChanged();
+  return true;
 }
 
 HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** out) {
@@ -980,4 +1024,27 @@ void D3D9_ScalePixels(const uint32_t* src, UINT sw, UINT sh, UINT srcPitch, uint
       dst[(size_t)y * dw + x] = c;
     }
   }
+}
+
+IDirect3DDevice9* D3D9_FindDeviceForWindow(HWND window) {
+  if (!window) return nullptr;
+  for (Device* d : g_liveDevices)
+    if (d->PresentWindow() == window) return d;
+  return nullptr;
+}
+
+bool D3D9_InScene(IDirect3DDevice9* device) { return device && static_cast<Device*>(device)->InScene(); }
+
+bool D3D9_DrawPicture(IDirect3DDevice9* device, const uint32_t* pixels, UINT width, UINT height,
+                      const RECT* source, const RECT* dest) {
+  if (!device) return false;
+  Device* d = static_cast<Device*>(device);
+  Surface* back = d->BackBuffer();
+  if (!back) return false;
+  RECT src = source ? *source : RECT{0, 0, (LONG)width, (LONG)height};
+  RECT dst = dest ? *dest : RECT{0, 0, (LONG)back->width, (LONG)back->height};
+  if (src.left < 0 || src.top < 0 || src.right > (LONG)width || src.bottom > (LONG)height ||
+      src.left >= src.right || src.top >= src.bottom || dst.left >= dst.right || dst.top >= dst.bottom)
+    return false;
+  return d->DrawPicture(pixels, width, height, src, dst);
 }

@@ -111,6 +111,9 @@ class Device : public IDirect3DDevice9 {
   void ForgetTexture(Texture* t);        // a texture dies: drop bindings
   void ForgetSurface(Surface* s);
   void ForgetBuffer(IDirect3DResource9* b);
+  bool InScene() const { return inScene_; }
+  HWND PresentWindow() const { return pp_.hDeviceWindow ? pp_.hDeviceWindow : focus_; }
+  bool DrawPicture(const uint32_t* pixels, UINT width, UINT height, const RECT& source, const RECT& dest);
 
  private:
   void SetDefaults();
@@ -177,6 +180,10 @@ class Device : public IDirect3DDevice9 {
   UINT cursorW_ = 0, cursorH_ = 0, cursorHotX_ = 0, cursorHotY_ = 0;
   void* sdlCursor_ = nullptr;
   BOOL cursorShown_ = FALSE;
+
+  // The picture of D3D9_DrawPicture (a movie's frame), uploaded before it is drawn.
+  GLuint pictureTex_ = 0;
+  UINT pictureW_ = 0, pictureH_ = 0;
 };
 
 class Direct3D9 : public IDirect3D9 {

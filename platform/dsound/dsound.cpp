@@ -59,6 +59,7 @@ struct Mixer {
   std::mutex lock;
   std::vector<SecondaryBuffer*> buffers;
   std::vector<int32_t> sum;
+  std::vector<int16_t> pulled;  // one stream's frames of the current mix
   SDL_AudioDeviceID sdl = 0;
   DWORD chunkFrames = 0;
   bool offline = true;
@@ -94,6 +95,12 @@ class SecondaryBuffer final : public IDirectSoundBuffer8 {
   const std::shared_ptr<SharedData>& Data() const { return data_; }
   const std::shared_ptr<Mixer>& Owner() const { return mixer_; }
   DWORD Flags() const { return flags_; }
+  bool IsStream() const { return pull_ != nullptr; }
+  void SetPull(DSOUND_STREAM_PULL pull, void* user) {
+    std::lock_guard<std::mutex> lk(mixer_->lock);
+    pull_ = pull;
+    pullUser_ = user;
+  }
   void CopySettingsFrom(const SecondaryBuffer& s) {
     std::lock_guard<std::mutex> lk(mixer_->lock);
     volume_ = s.volume_;
@@ -167,6 +174,7 @@ class SecondaryBuffer final : public IDirectSoundBuffer8 {
   HRESULT Lock(DWORD offset, DWORD bytes, void** part1, DWORD* bytes1, void** part2,
                DWORD* bytes2, DWORD flags) override {
     if (!part1 || !bytes1) return DSERR_INVALIDPARAM;
+    if (pull_) return DSERR_INVALIDCALL;
     DWORD size = (DWORD)data_->bytes.size();
     if (flags & DSBLOCK_FROMWRITECURSOR) GetCurrentPosition(nullptr, &offset);
     if (flags & DSBLOCK_ENTIREBUFFER) bytes = size;
@@ -232,6 +240,15 @@ class SecondaryBuffer final : public IDirectSoundBuffer8 {
   // Adds this buffer's next `frames` output frames into `sum` (stereo). Mixer lock held.
   void MixInto(int32_t* sum, DWORD frames) {
     if (!playing_) return;
+    if (pull_) {
+      std::vector<int16_t>& in = mixer_->pulled;
+      pull_(pullUser_, in.data(), frames);
+      for (DWORD i = 0; i < frames; ++i) {
+        sum[2 * i] += (int32_t)(((int64_t)in[2 * i] * gainL_ + 0x8000) >> 16);
+        sum[2 * i + 1] += (int32_t)(((int64_t)in[2 * i + 1] * gainR_ + 0x8000) >> 16);
+      }
+      return;
+    }
     const SharedData& d = *data_;
     const uint8_t* bytes = d.bytes.data();
     const int channels = d.format.nChannels;
@@ -302,11 +319,14 @@ class SecondaryBuffer final : public IDirectSoundBuffer8 {
   DWORD frequency_ = 0;
   int32_t gainL_ = kGainOne;
   int32_t gainR_ = kGainOne;
+  DSOUND_STREAM_PULL pull_ = nullptr;
+  void* pullUser_ = nullptr;
 };
 
 void Mixer::Mix(int16_t* out, DWORD frames) {
   std::lock_guard<std::mutex> lk(lock);
   if (sum.size() < (size_t)frames * 2) sum.resize((size_t)frames * 2);
+  if (pulled.size() < (size_t)frames * 2) pulled.resize((size_t)frames * 2);
   std::fill(sum.begin(), sum.begin() + (size_t)frames * 2, 0);
   for (SecondaryBuffer* b : buffers) b->MixInto(sum.data(), frames);
   for (size_t i = 0; i < (size_t)frames * 2; ++i)
@@ -407,12 +427,33 @@ class PrimaryBuffer final : public IDirectSoundBuffer {
   bool playing_ = false;
 };
 
+class SoundDevice;
+
+// The live devices, for DSound_AcquireDevice.
+std::mutex g_devicesLock;
+std::vector<SoundDevice*> g_devices;
+
 class SoundDevice final : public IDirectSound8 {
  public:
-  explicit SoundDevice(std::shared_ptr<Mixer> mixer) : mixer_(std::move(mixer)) {}
+  explicit SoundDevice(std::shared_ptr<Mixer> mixer) : mixer_(std::move(mixer)) {
+    std::lock_guard<std::mutex> lk(g_devicesLock);
+    g_devices.push_back(this);
+  }
   ~SoundDevice() override {
+    {
+      std::lock_guard<std::mutex> lk(g_devicesLock);
+      g_devices.erase(std::remove(g_devices.begin(), g_devices.end(), this), g_devices.end());
+    }
     if (primary_) primary_->Release();
     mixer_->Shutdown();
+  }
+  const std::shared_ptr<Mixer>& SharedMixer() const { return mixer_; }
+  // A new reference unless the device is already on its way out (count 0).
+  bool TryAddRef() {
+    ULONG n = refs_.load();
+    while (n != 0)
+      if (refs_.compare_exchange_weak(n, n + 1)) return true;
+    return false;
   }
   Mixer& GetMixer() { return *mixer_; }
 
@@ -464,7 +505,7 @@ class SoundDevice final : public IDirectSound8 {
     if (!out) return DSERR_INVALIDPARAM;
     *out = nullptr;
     auto* s = dynamic_cast<SecondaryBuffer*>(source);
-    if (!s || s->Owner() != mixer_) return DSERR_INVALIDPARAM;
+    if (!s || s->Owner() != mixer_ || s->IsStream()) return DSERR_INVALIDPARAM;
     auto* copy = new SecondaryBuffer(mixer_, s->Data(), s->Flags());
     copy->CopySettingsFrom(*s);
     *out = copy;
@@ -536,6 +577,34 @@ HRESULT DirectSoundCreate(const GUID* guid, IDirectSound** out, void* outer) {
 }
 
 void DSound_SetOfflineMixing(bool offline) { g_offline = offline; }
+
+HRESULT DSound_CreateStreamBuffer(IDirectSound* device, DWORD flags, DSOUND_STREAM_PULL pull,
+                                  void* user, IDirectSoundBuffer** out) {
+  if (!out) return DSERR_INVALIDPARAM;
+  *out = nullptr;
+  auto* d = dynamic_cast<SoundDevice*>(device);
+  if (!d || !pull) return DSERR_INVALIDPARAM;
+  auto data = std::make_shared<SharedData>();
+  data->format.wFormatTag = WAVE_FORMAT_PCM;
+  data->format.nChannels = 2;
+  data->format.nSamplesPerSec = kOutputRate;
+  data->format.wBitsPerSample = 16;
+  data->format.nBlockAlign = 4;
+  data->format.nAvgBytesPerSec = 4 * kOutputRate;
+  data->bytes.assign(4, 0);
+  data->frames = 1;
+  auto* buffer = new SecondaryBuffer(d->SharedMixer(), data, flags & ~DSBCAPS_CTRLFREQUENCY);
+  buffer->SetPull(pull, user);
+  *out = buffer;
+  return DS_OK;
+}
+
+IDirectSound* DSound_AcquireDevice() {
+  std::lock_guard<std::mutex> lk(g_devicesLock);
+  for (SoundDevice* d : g_devices)
+    if (d->TryAddRef()) return d;
+  return nullptr;
+}
 
 HRESULT DSound_MixOffline(IDirectSound* device, int16_t* out, DWORD frames) {
   auto* d = dynamic_cast<SoundDevice*>(device);

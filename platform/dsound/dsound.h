@@ -190,3 +190,16 @@ void DSound_SetOfflineMixing(bool offline);
 // Mixes `frames` output frames (44100 Hz, 16-bit, stereo interleaved) of an offline device into
 // `out`. DSERR_INVALIDCALL for a device that plays through SDL.
 HRESULT DSound_MixOffline(IDirectSound* device, int16_t* out, DWORD frames);
+
+// ---- platform-internal: streams and the shared device ---------------------------------------
+// Fills `frames` frames of 44100 Hz 16-bit stereo into `out`, at mixing time (on the mixing
+// thread, with the device's mixer lock held: it must not block or call the device).
+typedef void (*DSOUND_STREAM_PULL)(void* user, int16_t* out, DWORD frames);
+// A secondary buffer whose sound is pulled from `pull` while it plays, for streams produced
+// elsewhere (movies). Its format is 44100 Hz, 16-bit stereo; volume works as on every buffer
+// (DSBCAPS_CTRLVOLUME in `flags`); it cannot be locked or duplicated, and its play position is
+// always 0. `user` must stay valid until the buffer is released.
+HRESULT DSound_CreateStreamBuffer(IDirectSound* device, DWORD flags, DSOUND_STREAM_PULL pull,
+                                  void* user, IDirectSoundBuffer** out);
+// The first live sound device of the process with a reference for the caller, or null.
+IDirectSound* DSound_AcquireDevice();

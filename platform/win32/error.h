@@ -33,6 +33,7 @@
 #define ERROR_MORE_DATA 234L
 #define ERROR_NO_MORE_ITEMS 259L
 #define ERROR_IO_DEVICE 1117L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
 
 DWORD GetLastError();
 void SetLastError(DWORD code);

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/win32/error.h"
+
 BOOL IsDBCSLeadByte(BYTE c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 LPSTR CharNextA(LPCSTR p) {
@@ -109,4 +111,97 @@ bool Win32_Cp932ToUtf8(const std::string& in, std::string* out) {
 bool Win32_Utf8ToCp932(const std::string& in, std::string* out) {
   thread_local Converter conv("CP932", "UTF-8");
   return ConvertText(conv, in, out);
+}
+
+namespace {
+
+bool ToUtf16(UINT codePage, const std::string& in, std::u16string* out) {
+  std::string bytes;
+  if (!HasHighBytes(in)) {
+    out->assign(in.begin(), in.end());
+    return true;
+  }
+  if (codePage == CP_UTF8) {
+    thread_local Converter conv("UTF-16LE", "UTF-8");
+    if (!conv.Convert(in, &bytes)) return false;
+  } else {
+    thread_local Converter conv("UTF-16LE", "CP932");
+    if (!conv.Convert(in, &bytes)) return false;
+  }
+  out->resize(bytes.size() / 2);
+  for (size_t i = 0; i < out->size(); ++i)
+    (*out)[i] = (char16_t)((uint8_t)bytes[2 * i] | ((uint8_t)bytes[2 * i + 1] << 8));
+  return true;
+}
+
+bool FromUtf16(UINT codePage, const std::u16string& in, std::string* out) {
+  bool wide = false;
+  for (char16_t c : in) wide = wide || c > 0x7F;
+  if (!wide) {
+    out->assign(in.begin(), in.end());
+    return true;
+  }
+  std::string bytes(in.size() * 2, '\0');
+  for (size_t i = 0; i < in.size(); ++i) {
+    bytes[2 * i] = (char)(in[i] & 0xFF);
+    bytes[2 * i + 1] = (char)(in[i] >> 8);
+  }
+  if (codePage == CP_UTF8) {
+    thread_local Converter conv("UTF-8", "UTF-16LE");
+    return conv.Convert(bytes, out);
+  }
+  thread_local Converter conv("CP932", "UTF-16LE");
+  return conv.Convert(bytes, out);
+}
+
+template <typename Out, typename Text>
+int Hand(const Text& text, Out* out, int outLength) {
+  if (outLength == 0) return (int)text.size();
+  if (!out || (size_t)outLength < text.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  for (size_t i = 0; i < text.size(); ++i) out[i] = (Out)text[i];
+  return (int)text.size();
+}
+
+}  // namespace
+
+int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR in, int inLength, LPWSTR out, int outLength) {
+  if (!in || inLength == 0 || inLength < -1 || outLength < 0 ||
+      (codePage != CP_ACP && codePage != 932 && codePage != CP_UTF8)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // -1 converts the terminating NUL too, so that it is counted and written.
+  std::string text = inLength < 0 ? std::string(in, strlen(in) + 1) : std::string(in, (size_t)inLength);
+  std::u16string wide;
+  if (!ToUtf16(codePage, text, &wide)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  return Hand(wide, out, outLength);
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR in, int inLength, LPSTR out, int outLength,
+                        LPCSTR, BOOL* usedDefault) {
+  if (usedDefault) *usedDefault = FALSE;
+  if (!in || inLength == 0 || inLength < -1 || outLength < 0 ||
+      (codePage != CP_ACP && codePage != 932 && codePage != CP_UTF8)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t n = 0;
+  if (inLength < 0) {
+    while (in[n]) ++n;
+    ++n;
+  } else {
+    n = (size_t)inLength;
+  }
+  std::string text;
+  if (!FromUtf16(codePage, std::u16string(in, n), &text)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  return Hand(text, out, outLength);
 }

@@ -24,3 +24,18 @@ int _mbsicmp(const unsigned char* a, const unsigned char* b);
 // that does not convert is returned unchanged and the result is false.
 bool Win32_Cp932ToUtf8(const std::string& in, std::string* out);
 bool Win32_Utf8ToCp932(const std::string& in, std::string* out);
+
+// Code pages of the conversions below: the system's ANSI code page is Shift-JIS (932).
+#define CP_ACP 0
+#define CP_UTF8 65001
+
+// Multibyte text (CP_ACP or 932: Shift-JIS; CP_UTF8) to UTF-16. `inLength` -1 takes the text up
+// to and with its NUL. With `outLength` 0 the count of units needed is returned; else the count
+// written, or 0 (last error ERROR_INSUFFICIENT_BUFFER) when it does not fit, or 0 (last error
+// ERROR_NO_UNICODE_TRANSLATION) for bytes that do not convert. `flags` are ignored.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int inLength, LPWSTR out,
+                        int outLength);
+// UTF-16 to multibyte text, with the same counting rules; `defaultChar` and `usedDefault` are
+// not offered (pass null).
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int inLength, LPSTR out,
+                        int outLength, LPCSTR defaultChar, BOOL* usedDefault);

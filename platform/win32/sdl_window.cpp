@@ -630,6 +630,7 @@ HWND SetFocus(HWND window) {
   if (w && w->sdl) SDL_RaiseWindow(w->sdl);
   return old;
 }
+HWND SetActiveWindow(HWND window) { return SetFocus(window); }
 
 BOOL SetMenu(HWND window, HMENU menu) {
   TopWindow* w = Find(window);

@@ -204,6 +204,8 @@ BOOL IsWindowEnabled(HWND window);
 HWND GetActiveWindow();
 HWND GetForegroundWindow();
 HWND SetFocus(HWND window);
+// Raises the window as SetFocus does; the previously active window is returned.
+HWND SetActiveWindow(HWND window);
 
 // The window's menu bar (menu.h draws it).
 BOOL SetMenu(HWND window, HMENU menu);
