@@ -13,7 +13,7 @@
 #include "device/resource_report.h"
 #include "effects/effect_tasks.h"
 #include "app/app_resources.h"
-#include "app/cursor.h"
+#include "device/cursor.h"
 #include "engine/file.h"
 #include "app/frame.h"
 #include "engine/log.h"
@@ -181,6 +181,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
           ReadSettings(kAfterDevice, (int)(sizeof kAfterDevice / sizeof kAfterDevice[0]));
           g_CursorAutoMove = g_Main.CursorAutoMove;
           g_CursorSpeed = g_Main.CursorSpeed;
+          g_BaloonEnable = g_Main.BaloonEnable;
+          g_BaloonTime = g_Main.BaloonTime;
           // The settings dialog works on the record just read.
           InstallSettingsHost(&g_Main);
           MenuWindow_LoadFramePictures(MakePath(PATH_BMP, "frame.png"));

@@ -7,7 +7,7 @@
 #include "device/texture.h"
 #include "effects/effect_tasks.h"
 #include "engine/app_state.h"
-#include "app/cursor.h"
+#include "device/cursor.h"
 #include "engine/frame_step.h"
 #include "engine/log.h"
 #include "field/field_mode.h"

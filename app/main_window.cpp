@@ -10,7 +10,7 @@
 #include "device/input.h"
 #include "device/movie.h"
 #include "engine/app_state.h"
-#include "app/cursor.h"
+#include "device/cursor.h"
 #include "engine/file.h"
 #include "app/frame.h"
 #include "engine/log.h"

@@ -1,6 +1,6 @@
 #include "app/settings_host.h"
 
-#include "app/cursor.h"
+#include "device/cursor.h"
 #include "app/frame.h"
 #include "app/startup_dialog.h"
 #include "device/cd_music.h"
@@ -13,6 +13,7 @@
 #include "engine/settings_dialog.h"
 #include "script/script_machine.h"
 #include "script/story.h"
+#include "sprite/menu_window.h"
 
 namespace {
 
@@ -89,4 +90,6 @@ void ApplySettingsDialogResults() {
   if (!live) return;
   g_CursorAutoMove = live->CursorAutoMove;
   g_CursorSpeed = live->CursorSpeed;
+  g_BaloonEnable = live->BaloonEnable;
+  g_BaloonTime = live->BaloonTime;
 }

@@ -5,7 +5,7 @@
 
 #include "device/d3d_application.h"
 #include "engine/app_state.h"
-#include "app/cursor.h"
+#include "device/cursor.h"
 #include "app/main_window.h"
 #include "engine/settings.h"
 #include "platform/win32/dialog.h"

@@ -31,7 +31,7 @@ MenuObject* Build(const RES_MENU_ITEM_DEF* items, int count, bool popup) {
   g_menus.insert(m);
   for (int i = 0; i < count; ++i) {
     const RES_MENU_ITEM_DEF& d = items[i];
-    MenuItem it;
+    MenuEntry it;
     it.id = d.id;
     it.text = ToCp932(d.text);
     it.grayed = d.grayed;
@@ -44,19 +44,19 @@ MenuObject* Build(const RES_MENU_ITEM_DEF* items, int count, bool popup) {
 
 void Free(MenuObject* m) {
   if (!m || !g_menus.count(m)) return;
-  for (MenuItem& it : m->items) Free(it.sub);
+  for (MenuEntry& it : m->items) Free(it.sub);
   g_menus.erase(m);
   delete m;
 }
 
 // Finds an item by command anywhere below m, or by position in m.
-MenuItem* Locate(MenuObject* m, UINT item, UINT flags) {
+MenuEntry* Locate(MenuObject* m, UINT item, UINT flags) {
   if (!m) return nullptr;
   if (flags & MF_BYPOSITION) return item < m->items.size() ? &m->items[item] : nullptr;
-  for (MenuItem& it : m->items) {
+  for (MenuEntry& it : m->items) {
     if (!it.sub && !it.separator && it.id == item) return &it;
     if (it.sub)
-      if (MenuItem* r = Locate(it.sub, item, flags)) return r;
+      if (MenuEntry* r = Locate(it.sub, item, flags)) return r;
   }
   return nullptr;
 }
@@ -64,7 +64,7 @@ MenuItem* Locate(MenuObject* m, UINT item, UINT flags) {
 // The chain of pop-ups from the bar down to the item with the command.
 bool PathTo(MenuObject* m, UINT command, std::vector<std::pair<MenuObject*, int>>* path) {
   for (size_t i = 0; i < m->items.size(); ++i) {
-    MenuItem& it = m->items[i];
+    MenuEntry& it = m->items[i];
     if (it.sub) {
       path->push_back({it.sub, (int)i});
       if (PathTo(it.sub, command, path)) return true;
@@ -145,7 +145,7 @@ UINT GetMenuItemID(HMENU menu, int position) {
 }
 
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
-  MenuItem* it = Locate(Win32_Menu(menu), item, flags);
+  MenuEntry* it = Locate(Win32_Menu(menu), item, flags);
   if (!it) return (DWORD)-1;
   DWORD old = it->checked ? MF_CHECKED : MF_UNCHECKED;
   it->checked = (flags & MF_CHECKED) != 0;
@@ -153,7 +153,7 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
-  MenuItem* it = Locate(Win32_Menu(menu), item, flags);
+  MenuEntry* it = Locate(Win32_Menu(menu), item, flags);
   if (!it) return -1;
   BOOL old = it->grayed ? MF_GRAYED : MF_ENABLED;
   it->grayed = (flags & (MF_GRAYED | MF_DISABLED)) != 0;
@@ -161,7 +161,7 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
-  MenuItem* it = Locate(Win32_Menu(menu), item, flags);
+  MenuEntry* it = Locate(Win32_Menu(menu), item, flags);
   if (!it) return (UINT)-1;
   UINT s = 0;
   if (it->checked) s |= MF_CHECKED;
@@ -172,7 +172,7 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
 }
 
 BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR newItem, LPCSTR text) {
-  MenuItem* it = Locate(Win32_Menu(menu), position, flags);
+  MenuEntry* it = Locate(Win32_Menu(menu), position, flags);
   if (!it) return FALSE;
   it->separator = (flags & MF_SEPARATOR) != 0;
   it->grayed = (flags & (MF_GRAYED | MF_DISABLED)) != 0;
@@ -193,7 +193,7 @@ BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR newItem, LPCSTR
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR newItem, LPCSTR text) {
   MenuObject* m = Win32_Menu(menu);
   if (!m) return FALSE;
-  MenuItem it;
+  MenuEntry it;
   it.separator = (flags & MF_SEPARATOR) != 0;
   it.grayed = (flags & (MF_GRAYED | MF_DISABLED)) != 0;
   it.checked = (flags & MF_CHECKED) != 0;
@@ -205,7 +205,7 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR newItem, LPCSTR text) {
 }
 
 int GetMenuStringA(HMENU menu, UINT item, LPSTR text, int size, UINT flags) {
-  MenuItem* it = Locate(Win32_Menu(menu), item, flags);
+  MenuEntry* it = Locate(Win32_Menu(menu), item, flags);
   if (!it) return 0;
   if (!text || size <= 0) return (int)it->text.size();
   int n = (int)std::min<size_t>(it->text.size(), (size_t)size - 1);
@@ -215,7 +215,7 @@ int GetMenuStringA(HMENU menu, UINT item, LPSTR text, int size, UINT flags) {
 }
 
 bool Win32_GetMenuItemText(HMENU menu, UINT command, char* out, int size) {
-  MenuItem* it = Locate(Win32_Menu(menu), command, MF_BYCOMMAND);
+  MenuEntry* it = Locate(Win32_Menu(menu), command, MF_BYCOMMAND);
   if (!it || !out || size <= 0) return false;
   std::string utf8 = Win32_MenuDisplayText(it->text);
   snprintf(out, (size_t)size, "%s", utf8.c_str());
@@ -297,7 +297,7 @@ bool Win32_ChooseMenuItem(HWND window, UINT command) {
     MenuObject* parent = i == 0 ? bar : path[i - 1].first;
     if (parent->items[(size_t)path[i].second].grayed) usable = false;
   }
-  MenuItem* it = Locate(bar, command, MF_BYCOMMAND);
+  MenuEntry* it = Locate(bar, command, MF_BYCOMMAND);
   if (!it || it->grayed) usable = false;
   if (it) {
     UINT state = MF_HILITE | MF_MOUSESELECT | (it->grayed ? MF_GRAYED : 0) | (it->checked ? MF_CHECKED : 0);

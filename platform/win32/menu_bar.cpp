@@ -113,7 +113,7 @@ void NoteRect(MenuObject* m, size_t index) {
 
 void NoteHover(HWND h, MenuObject* m, size_t index) {
   if (!g_bar.inLoop || !ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
-  const MenuItem& it = m->items[index];
+  const MenuEntry& it = m->items[index];
   UINT key = it.sub ? (UINT)index : it.id;
   if (g_bar.hoveredMenu == m && g_bar.hoveredKey == key) return;
   g_bar.hoveredMenu = m;
@@ -129,7 +129,7 @@ void DrawItems(HWND h, MenuObject* m);
 
 // A pop-up entry; its pop-up is initialised by the window the frame it opens.
 void DrawPopupEntry(HWND h, MenuObject* parent, size_t index, bool onBar) {
-  MenuItem& it = parent->items[index];
+  MenuEntry& it = parent->items[index];
   MenuObject* sub = it.sub;
   std::string label = Win32_MenuDisplayText(it.text) + "##" + std::to_string(index);
   bool opened = ImGui::BeginMenu(label.c_str(), !it.grayed);
@@ -152,7 +152,7 @@ void DrawPopupEntry(HWND h, MenuObject* parent, size_t index, bool onBar) {
 void DrawItems(HWND h, MenuObject* m) {
   // Indexes, not iterators: the window may relabel items while they are drawn.
   for (size_t i = 0; i < m->items.size(); ++i) {
-    MenuItem& it = m->items[i];
+    MenuEntry& it = m->items[i];
     if (it.separator) {
       ImGui::Separator();
       continue;
@@ -407,7 +407,7 @@ void Win32_DrawMenuBar(HWND window) {
   g_bar.openNow.clear();
   if (ImGui::BeginMainMenuBar()) {
     for (size_t i = 0; i < bar->items.size(); ++i) {
-      MenuItem& it = bar->items[i];
+      MenuEntry& it = bar->items[i];
       if (it.separator) continue;
       if (it.sub) {
         DrawPopupEntry(window, bar, i, true);

@@ -7,7 +7,7 @@
 
 struct MenuObject;
 
-struct MenuItem {
+struct MenuEntry {
   UINT id = 0;
   std::string text;  // Shift-JIS, with '&' mnemonics and "\t" before the shortcut text
   bool grayed = false;
@@ -18,7 +18,7 @@ struct MenuItem {
 
 struct MenuObject {
   bool popup = false;
-  std::vector<MenuItem> items;
+  std::vector<MenuEntry> items;
 };
 
 // The live menu behind a handle, or null.

@@ -1,4 +1,4 @@
-#include "app/cursor.h"
+#include "device/cursor.h"
 #include "engine/cursor_glide.h"
 
 #include <dirent.h>
