@@ -109,10 +109,11 @@ inline void WriteFramePictures(const GameFolder& folder, const std::string& base
 }
 
 // The balloon picture: a 64x64 grid of 4 x 4 cells of 16 pixels, cell (c, r) in its own
-// colour; the tail cells (column 3, rows 0 and 1) in one colour with a transparent right half.
+// colour; the tail (column 3, rows 0 and 1) orange above and red at its point.
 constexpr int kBalloonCell = 16;
 inline uint32_t BalloonCellColour(int column, int row) {
-  if (column == 3 && row < 2) return 0xFFFF8000u;
+  if (column == 3 && row == 0) return 0xFFFF8000u;
+  if (column == 3 && row == 1) return 0xFFFF0000u;
   return 0xFF000000u | (uint32_t)(0x30 + 0x30 * column) << 16 | (uint32_t)(0x30 + 0x30 * row) << 8 | 0xE0u;
 }
 inline std::vector<uint8_t> BalloonPicture() {
