@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "platform/d3d9/d3d9.h"
+
 namespace {
 
 D3DXMATRIX Product(const D3DXMATRIX& a, const D3DXMATRIX& b) {
@@ -501,6 +503,25 @@ D3DXMATRIX* D3DXMatrixTransformation(D3DXMATRIX* out, const D3DXVECTOR3* scaling
   }
   *out = m;
   return out;
+}
+
+HRESULT D3DXMatrixDecompose(D3DXVECTOR3* outScale, D3DXQUATERNION* outRotation, D3DXVECTOR3* outTranslation,
+                            const D3DXMATRIX* m) {
+  if (!outScale || !outRotation || !outTranslation || !m) return D3DERR_INVALIDCALL;
+  D3DXVECTOR3 r0(m->_11, m->_12, m->_13), r1(m->_21, m->_22, m->_23), r2(m->_31, m->_32, m->_33);
+  D3DXVECTOR3 s(D3DXVec3Length(&r0), D3DXVec3Length(&r1), D3DXVec3Length(&r2));
+  *outTranslation = D3DXVECTOR3(m->_41, m->_42, m->_43);
+  if (s.x == 0.0f || s.y == 0.0f || s.z == 0.0f) return D3DERR_INVALIDCALL;
+  D3DXVECTOR3 c;
+  D3DXVec3Cross(&c, &r0, &r1);
+  if (D3DXVec3Dot(&c, &r2) < 0.0f) s.x = -s.x;
+  D3DXMATRIX rot = IdentityMatrix();
+  rot._11 = m->_11 / s.x; rot._12 = m->_12 / s.x; rot._13 = m->_13 / s.x;
+  rot._21 = m->_21 / s.y; rot._22 = m->_22 / s.y; rot._23 = m->_23 / s.y;
+  rot._31 = m->_31 / s.z; rot._32 = m->_32 / s.z; rot._33 = m->_33 / s.z;
+  D3DXQuaternionRotationMatrix(outRotation, &rot);
+  *outScale = s;
+  return 0;
 }
 
 D3DXMATRIX* D3DXMatrixAffineTransformation(D3DXMATRIX* out, float scaling, const D3DXVECTOR3* rotationCenter,

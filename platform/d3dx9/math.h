@@ -373,6 +373,12 @@ D3DXMATRIX* D3DXMatrixTransformation(D3DXMATRIX* out, const D3DXVECTOR3* scaling
                                      const D3DXQUATERNION* scalingRotation, const D3DXVECTOR3* scaling,
                                      const D3DXVECTOR3* rotationCenter, const D3DXQUATERNION* rotation,
                                      const D3DXVECTOR3* translation);
+// Splits an affine matrix into scaling × rotation × translation: the scale is the length of
+// each of the first three rows, the rotation that of the rows divided by it (with a negative
+// determinant the x scale is negated), the translation the fourth row. Fails (answers
+// D3DERR_INVALIDCALL) when a scale is 0.
+HRESULT D3DXMatrixDecompose(D3DXVECTOR3* outScale, D3DXQUATERNION* outRotation, D3DXVECTOR3* outTranslation,
+                            const D3DXMATRIX* m);
 // S(scaling) × Rc⁻¹ × R × Rc × T; the vectors and quaternion may be null.
 D3DXMATRIX* D3DXMatrixAffineTransformation(D3DXMATRIX* out, float scaling, const D3DXVECTOR3* rotationCenter,
                                            const D3DXQUATERNION* rotation, const D3DXVECTOR3* translation);
