@@ -66,6 +66,12 @@ D3DApplication::D3DApplication() {
 }
 
 D3DApplication::~D3DApplication() {
+  if (m_pDevice) {
+    // Bound buffers and textures hold the device; what the last draws left bound goes first.
+    m_pDevice->SetStreamSource(0, nullptr, 0, 0);
+    m_pDevice->SetIndices(nullptr);
+    for (DWORD stage = 0; stage < 8; ++stage) m_pDevice->SetTexture(stage, nullptr);
+  }
   SafeReleaseCom(m_pSavedBackBuffer);
   SafeReleaseCom(m_pDevice);
   SafeReleaseCom(m_pD3D);

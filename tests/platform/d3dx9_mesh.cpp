@@ -300,7 +300,12 @@ class D3DXMeshDraw : public ::testing::Test {
     ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_), D3D_OK);
   }
   void TearDown() override {
-    if (dev_) dev_->Release();
+    if (dev_) {
+      // Bound buffers hold the device: unbind what DrawSubset left bound.
+      dev_->SetStreamSource(0, nullptr, 0, 0);
+      dev_->SetIndices(nullptr);
+      dev_->Release();
+    }
     if (d3d_) d3d_->Release();
   }
   IDirect3D9* d3d_ = nullptr;
