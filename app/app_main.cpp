@@ -88,6 +88,10 @@ void ShutDown() {
   ResetGame();
   BBControl_Body::ReleaseAll(1);
   ResetEffectTasks();
+  // The main window normally took its menu windows with it when it was destroyed; one still
+  // standing here is destroyed further down, after the fonts and textures those windows hold.
+  MenuWindow_DestroyAll();
+  MenuWindow_ReleaseFramePictures();
   ReleaseCursor();
   D3D_DestroyAllFonts();
   if (g_D3DApplication) {

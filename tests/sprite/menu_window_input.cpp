@@ -284,6 +284,23 @@ TEST_F(MenuInput, ThumbDragOnAZeroTrackDoesNothing) {
   EXPECT_EQ(0, w->m_ScrollOffset);
 }
 
+TEST_F(MenuInput, RowsWithoutHeightNeitherDivideByZeroNorHang) {
+  LoadFrame();
+  MenuWindow* w = Open(5);
+  w->m_ItemHeight = 0;
+  Settle();
+  Press(SDL_SCANCODE_PAGEDOWN);  // a page of no rows
+  Release(SDL_SCANCODE_PAGEDOWN);
+  EXPECT_EQ(0, w->GetSelection());
+  MoveTo(150, 130);  // hovering finds no row
+  Frame(kStep);
+  EXPECT_EQ(0, w->GetSelection());
+  Wheel(-1);
+  Frame(kStep);
+  EXPECT_EQ(1, w->GetSelection());
+  EXPECT_EQ(0, w->m_ScrollOffset);
+}
+
 TEST_F(MenuInput, TheWheelScrollsAndMovesTheSelection) {
   LoadFrame();
   MenuWindow* w = Open(10);
