@@ -27,6 +27,7 @@
 #include "platform/win32/resource.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/sysparams.h"
+#include "resources/program_icon.h"
 #include "script/story.h"
 #include "sprite/frame_services.h"
 
@@ -172,6 +173,7 @@ HWND CreateMainWindow() {
   WNDCLASSA wc{};
   wc.lpfnWndProc = MainWindowProc;
   wc.hInstance = g_hInstance;
+  wc.hIcon = LoadIconA(g_hInstance, MAKEINTRESOURCEA(karvo_resources::kProgramIconId));
   wc.lpszClassName = kProductWord;
   if (!RegisterClassA(&wc)) return nullptr;
   RECT r{0, 0, kClientWidth, kClientHeight};

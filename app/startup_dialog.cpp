@@ -1,6 +1,7 @@
 #include "app/startup_dialog.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "device/d3d_application.h"
@@ -48,6 +49,15 @@ const HelpEntry kStartupHelp[] = {
     {1216, "ハードウェアが対応していればカーソルが滑らかに動きます。"},
 };
 
+// The Shift-JIS form of a help text, made once and kept for the run (the hover help keeps the
+// pointer).
+const char* HelpText(const char* utf8) {
+  static std::map<const char*, std::string> cache;
+  auto it = cache.find(utf8);
+  if (it == cache.end()) it = cache.emplace(utf8, Sjis(utf8)).first;
+  return it->second.c_str();
+}
+
 void Fill(HWND dialog, int id, const char* const* names, int count) {
   SendDlgItemMessageA(dialog, id, CB_RESETCONTENT, 0, 0);
   for (int i = 0; i < count; ++i) SendDlgItemMessageA(dialog, id, CB_ADDSTRING, 0, (LPARAM)Sjis(names[i]).c_str());
@@ -74,10 +84,64 @@ void EnableItem(HWND dialog, int id, bool on) {
 
 }  // namespace
 
-void AttachHoverHelp(HWND control, const char*) {
-  // The help needs the control's own window procedure to subclass; our controls are drawn by
-  // the dialog and have none, so no record is made (as for a control without a procedure).
-  (void)control;
+namespace {
+
+// One per subclassed control, kept as the control's user data until the control is destroyed.
+struct HoverHelp {
+  int32_t enabled = 1;
+  WNDPROC previous = nullptr;
+  const char* text = nullptr;
+};
+
+constexpr int kHelpLineId = 1010;
+
+}  // namespace
+
+LRESULT HoverHelpProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* help = reinterpret_cast<HoverHelp*>(GetWindowLongPtrA(control, GWLP_USERDATA));
+  if (!help) return DefWindowProcA(control, message, wParam, lParam);
+  WNDPROC previous = help->previous;
+  switch (message) {
+    case WM_MOUSEMOVE:
+      if (!(wParam & MK_LBUTTON)) {
+        // The settings dialog's pages sit in its tab control: the frame is three parents up.
+        HWND frame = GetParent(GetParent(GetParent(control)));
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(control, &at);
+        RECT r{};
+        GetWindowRect(control, &r);
+        if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) {
+          SetDlgItemTextA(GetParent(control), kHelpLineId, help->text);
+          SetDlgItemTextA(frame, kHelpLineId, help->text);
+          SetCapture(control);
+        } else {
+          SetDlgItemTextA(frame, kHelpLineId, "");
+          ReleaseCapture();
+        }
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      ReleaseCapture();  // the click goes on to the control
+      break;
+    case WM_DESTROY:
+      SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+      SetWindowLongPtrA(control, GWLP_USERDATA, 0);
+      delete help;
+      break;
+    default:
+      break;
+  }
+  return CallWindowProcA(previous, control, message, wParam, lParam);
+}
+
+void AttachHoverHelp(HWND control, const char* text) {
+  auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(control, GWLP_WNDPROC));
+  if (!current || current == HoverHelpProc) return;
+  auto* help = new HoverHelp;
+  help->previous = current;
+  help->text = text;
+  SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(help));
+  SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HoverHelpProc));
 }
 
 void ApplyDisplayFormats() {
@@ -164,9 +228,14 @@ INT_PTR StartupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (g_DialogPlace.left == -1) GetWindowRect(dialog, &g_DialogPlace);
     SetWindowPos(dialog, nullptr, g_DialogPlace.left, g_DialogPlace.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     for (const HelpEntry& h : kStartupHelp)
-      if (HWND c = GetDlgItem(dialog, h.id)) AttachHoverHelp(c, h.text);
+      if (HWND c = GetDlgItem(dialog, h.id)) AttachHoverHelp(c, HelpText(h.text));
     FillStartupDialog(dialog);
     return TRUE;
+  }
+  if (message == WM_DESTROY) {
+    // The other variant opens where this one was left, also after the user moved it.
+    GetWindowRect(dialog, &g_DialogPlace);
+    return FALSE;
   }
   if (message != WM_COMMAND) return FALSE;
   int id = LOWORD(wParam);

@@ -14,6 +14,9 @@ INT_PTR StartupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 void FillStartupDialog(HWND dialog);
 void ApplyDisplayFormats();
 bool AddDepthFormatItem(HWND combo, const char* text, DWORD format, DWORD selected);
-// Subclasses the control with the hover help unless it has no window procedure of its own
-// (the controls here have none: the help line is then not shown).
+// Subclasses the control with HoverHelpProc (unless it has no window procedure or already has
+// that one): while the pointer is over the control, its help text shows in the help line
+// (control 1010) of the control's dialog and of the dialog three parents up (the settings
+// dialog, whose pages sit in its tab control). The text must outlive the control.
 void AttachHoverHelp(HWND control, const char* text);
+LRESULT HoverHelpProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam);

@@ -590,14 +590,13 @@ HWND CreateSettingsPage(HWND tab, int index) {
       {kOtherPageId, OtherPageProc}, {kSystemPageId, SystemPageProc},
   };
   if (index < 0 || index >= kSettingsPageCount || !tab) return nullptr;
-  // The page sits in the frame over the tab control's page area (the dialog layer draws pages
-  // that are children of the dialog itself).
-  HWND frame = GetParent(tab);
-  HWND page = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(kPages[index].id), frame ? frame : tab,
-                                 kPages[index].proc, 0);
+  // The page is a child of the tab control, placed below its strip of tabs (its place is
+  // given in the tab control's coordinates). Controls find the frame three parents up.
+  HWND page = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(kPages[index].id), tab, kPages[index].proc, 0);
   if (!page) return nullptr;
-  MoveWindow(page, karvo_resources::kSettingsPageX, karvo_resources::kSettingsPageY,
-             karvo_resources::kSettingsPageWidth, karvo_resources::kSettingsPageHeight, FALSE);
+  MoveWindow(page, karvo_resources::kSettingsPageX - karvo_resources::kSettingsTabX,
+             karvo_resources::kSettingsPageY - karvo_resources::kSettingsTabY, karvo_resources::kSettingsPageWidth,
+             karvo_resources::kSettingsPageHeight, FALSE);
   ShowWindow(page, SW_SHOW);
   return page;
 }

@@ -8,7 +8,10 @@
 
 namespace karvo_resources {
 
-// Where the pages sit inside the frame, below the tab strip.
+// The tab control, and where the pages (its children) sit inside the frame, below the tab
+// strip.
+constexpr int kSettingsTabX = 8;
+constexpr int kSettingsTabY = 8;
 constexpr int kSettingsPageX = 8;
 constexpr int kSettingsPageY = 40;
 constexpr int kSettingsPageWidth = 484;
@@ -17,7 +20,7 @@ constexpr int kSettingsPageHeight = 330;
 #define KARVO_COUNT(a) (int)(sizeof a / sizeof a[0])
 
 inline constexpr RES_CONTROL_DEF kSettingsFrameControls[] = {
-    {RES_TAB, 1203, "", 8, 8, 360, 24, false, false, false},
+    {RES_TAB, 1203, "", kSettingsTabX, kSettingsTabY, 360, 24, false, false, false},
     {RES_STATIC, 1000, "", 380, 10, 112, 20, false, false, false},
     {RES_EDIT, 1010, "", 8, 378, 390, 44, false, true, true},
     {RES_DEFPUSHBUTTON, 1, "閉じる", 408, 386, 84, 28, false, false, false},

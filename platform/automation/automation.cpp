@@ -42,9 +42,9 @@ struct PendingUp {
 
 // One step of a dialog answer.
 struct DialogStep {
-  enum Kind { kClick, kSet, kReport, kClipboard } kind = kClick;
-  int id = 0;
-  int value = 0;
+  enum Kind { kClick, kSet, kReport, kClipboard, kPoint, kMove, kPlace } kind = kClick;
+  int id = 0;  // the control; for kMove the left edge
+  int value = 0;  // for kMove the top edge
 };
 
 bool g_active = false;
@@ -324,14 +324,41 @@ bool OnDialog(int id, HWND dialog) {
       case DialogStep::kSet: ok = Win32_DialogSetValue(dialog, s.id, s.value); break;
       case DialogStep::kReport: ReportControl(id, dialog, s.id); break;
       case DialogStep::kClipboard: ReportClipboard(); break;
+      case DialogStep::kPoint: ok = Win32_DialogPointAt(dialog, s.id); break;
+      case DialogStep::kMove:
+        // As the user drags the dialog's window by its caption.
+        ok = SetWindowPos(dialog, nullptr, s.id, s.value, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+        break;
+      case DialogStep::kPlace: {
+        RECT r{};
+        GetWindowRect(dialog, &r);
+        fprintf(stderr, "automation: dialog %d place %d %d %d %d\n", id, (int)r.left, (int)r.top, (int)r.right,
+                (int)r.bottom);
+        break;
+      }
     }
     if (!ok) fprintf(stderr, "automation: dialog %d: control %d could not be used\n", id, s.id);
   }
   return true;
 }
 
-// One dialog step: ID (click), ID=VALUE (set), ?ID (report), ?clipboard.
+// One dialog step: ID (click), ID=VALUE (set), ?ID (report), ?clipboard, >ID (point at),
+// @X,Y (move the dialog), ?place (report where it stands).
 bool ParseDialogStep(const std::string& word, DialogStep* out) {
+  if (word == "?place") {
+    out->kind = DialogStep::kPlace;
+    return true;
+  }
+  if (!word.empty() && word[0] == '@') {
+    size_t comma = word.find(',');
+    out->kind = DialogStep::kMove;
+    return comma != std::string::npos && ParseInt(word.substr(1, comma - 1), &out->id) &&
+           ParseInt(word.substr(comma + 1), &out->value);
+  }
+  if (!word.empty() && word[0] == '>') {
+    out->kind = DialogStep::kPoint;
+    return ParseInt(word.substr(1), &out->id);
+  }
   if (word == "?clipboard") {
     out->kind = DialogStep::kClipboard;
     return true;

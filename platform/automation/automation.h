@@ -18,6 +18,14 @@
 //                                   "T"" (or "... control N missing")
 //                          ?clipboard  reports the clipboard's text: "automation: clipboard
 //                                   "T"" (or "automation: clipboard empty")
+//                          >N       moves the pointer onto the centre of control N (of the
+//                                   dialog or of the page shown in it), as the dialog's window
+//                                   would: the controls hear WM_MOUSEMOVE; >0 moves it out of
+//                                   the dialog
+//                          @X,Y     moves the dialog's window to (X, Y), as the user would by
+//                                   its caption
+//                          ?place   reports where the dialog's window stands: "automation:
+//                                   dialog ID place LEFT TOP RIGHT BOTTOM"
 //                        Reported texts are the bytes as they are (Shift-JIS), with \r, \n,
 //                        \t, \\, \" and \xNN for the rest. Answers of one dialog are used
 //                        in the order given.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ constexpr int kMaxPendingInput = 8;
 
 std::set<Dialog*> g_dialogs;
 std::set<Control*> g_controls;
+// Each control window's record. Not the window's user data: that is left to the program (its
+// hover help keeps a record of its own there).
+std::map<HWND, Control*> g_controlWindows;
 std::set<Icon*> g_icons;
 std::vector<std::pair<const RES_ICON_DEF*, int>> g_iconTables;
 PendingInput g_pending[kMaxPendingInput];
@@ -92,9 +96,9 @@ Dialog* DialogOf(HWND h) {
 }
 
 Control* ControlOf(HWND h) {
-  if (!h || !IsWindow(h)) return nullptr;
-  auto* c = reinterpret_cast<Control*>(GetWindowLongPtrA(h, GWLP_USERDATA));
-  return g_controls.count(c) ? c : nullptr;
+  if (!h) return nullptr;
+  auto it = g_controlWindows.find(h);
+  return it != g_controlWindows.end() && g_controls.count(it->second) ? it->second : nullptr;
 }
 
 std::string ToCp932(const char* utf8) {
@@ -110,11 +114,37 @@ std::string ToUtf8(const std::string& cp932) {
   return out;
 }
 
+// The dialog that shows a page: the dialog the page is a child of, or the dialog of the
+// control (a tab control) it is a child of.
+Dialog* HolderOf(const Dialog* page) {
+  if (!page || !page->def->child) return nullptr;
+  HWND parent = GetParent(page->hwnd);
+  if (Dialog* d = DialogOf(parent)) return d;
+  if (Control* c = ControlOf(parent)) return DialogOf(c->dialog);
+  return nullptr;
+}
+
+// Where a page's client origin lies in its holder's client area.
+POINT PageOrigin(const Dialog* page) {
+  RECT r{};
+  GetWindowRect(page->hwnd, &r);
+  POINT at{r.left, r.top};
+  if (Control* c = ControlOf(GetParent(page->hwnd))) {
+    at.x += c->rect.left;
+    at.y += c->rect.top;
+  }
+  return at;
+}
+
 LRESULT ControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-    SetWindowLongPtrA(h, GWLP_USERDATA, (LONG_PTR)cs->lpCreateParams);
+    g_controlWindows[h] = static_cast<Control*>(cs->lpCreateParams);
     return TRUE;
+  }
+  if (msg == WM_NCDESTROY) {
+    g_controlWindows.erase(h);
+    return 0;
   }
   Control* c = ControlOf(h);
   if (!c) return DefWindowProcA(h, msg, wp, lp);
@@ -214,7 +244,7 @@ void DestroyChildren(Dialog* d) {
   HWND pages[16];
   int pageCount = 0;
   for (Dialog* page : g_dialogs)
-    if (page != d && page->def->child && GetParent(page->hwnd) == d->hwnd && pageCount < 16) pages[pageCount++] = page->hwnd;
+    if (page != d && HolderOf(page) == d && pageCount < 16) pages[pageCount++] = page->hwnd;
   for (int i = 0; i < pageCount; ++i)
     if (IsWindow(pages[i])) DestroyWindow(pages[i]);
   for (Control* c : d->controls) {
@@ -341,6 +371,37 @@ Control* FindControl(Dialog* d, int id) {
   for (Control* c : d->controls)
     if (c->id == id) return c;
   return nullptr;
+}
+
+// Where a control's client origin lies in the client area of the dialog that shows it.
+POINT ControlOrigin(const Control* c) {
+  POINT at{c->rect.left, c->rect.top};
+  Dialog* owner = DialogOf(c->dialog);
+  if (owner && owner->def->child) {
+    POINT page = PageOrigin(owner);
+    at.x += page.x;
+    at.y += page.y;
+  }
+  return at;
+}
+
+// The control that takes the mouse at (x, y) of the dialog's client area: pages lie over the
+// dialog, and in each the first control of the template is the top one. Static texts and
+// group boxes let the mouse through; hidden and disabled controls take nothing.
+Control* ControlAt(Dialog* d, int x, int y) {
+  auto hit = [&](Dialog* owner, POINT base) -> Control* {
+    for (Control* c : owner->controls) {
+      if (c->kind == RES_STATIC || c->kind == RES_GROUPBOX || !c->enabled || !IsWindowVisible(c->hwnd)) continue;
+      int left = base.x + c->rect.left, top = base.y + c->rect.top;
+      if (x >= left && y >= top && x < left + (c->rect.right - c->rect.left) && y < top + (c->rect.bottom - c->rect.top))
+        return c;
+    }
+    return nullptr;
+  };
+  for (Dialog* page : g_dialogs)
+    if (page != d && HolderOf(page) == d && IsWindowVisible(page->hwnd))
+      if (Control* c = hit(page, PageOrigin(page))) return c;
+  return hit(d, POINT{0, 0});
 }
 
 // What a click on a control does before the dialog hears of it.
@@ -511,10 +572,9 @@ void DrawControls(Dialog* d, float offsetX, float offsetY) {
   }
   // Pages shown inside this dialog.
   for (Dialog* page : g_dialogs) {
-    if (page->def->child && GetParent(page->hwnd) == d->hwnd && IsWindowVisible(page->hwnd)) {
-      RECT r;
-      GetWindowRect(page->hwnd, &r);
-      DrawControls(page, offsetX + (float)r.left, offsetY + (float)r.top);
+    if (page != d && HolderOf(page) == d && IsWindowVisible(page->hwnd)) {
+      POINT at = PageOrigin(page);
+      DrawControls(page, offsetX + (float)at.x, offsetY + (float)at.y);
     }
   }
 }
@@ -548,6 +608,7 @@ void RunWindow(HWND h) {
     return;
   }
   ++g_windowCount;
+  POINT lastMouse{-1, -1};
   while ((d = DialogOf(h)) && !d->ended) {
     Win32_PumpEvents();
     MSG m;
@@ -565,12 +626,28 @@ void RunWindow(HWND h) {
     ImGui::Begin("##dialog", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
     DrawControls(d, 0, 0);
+    // The pointer as the controls see it (their window procedures, the hover help).
+    POINT mouse{-1, -1};
+    if (ImGui::IsMousePosValid()) mouse = POINT{(LONG)io.MousePos.x, (LONG)io.MousePos.y};
+    bool leftDown = io.MouseDown[0], pressed = ImGui::IsMouseClicked(0);
     bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape);
     Control* def = !escape && ImGui::IsKeyPressed(ImGuiKey_Enter) && !ImGui::IsAnyItemActive() ? DefaultButton(d) : nullptr;
     HWND enter = def ? def->hwnd : nullptr;
     ImGui::End();
     ImGuiHost_EndFrame(d->gui);
+    // A dialog the user moved stands there for the program too (GetWindowRect).
+    int cx, cy;
+    if ((d = DialogOf(h)) && d->gui && ImGuiHost_GetPosition(d->gui, &cx, &cy)) {
+      RECT now{};
+      GetWindowRect(h, &now);
+      if (now.left != cx + in.left || now.top != cy + in.top)
+        SetWindowPos(h, nullptr, cx + in.left, cy + in.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     RunPendingInput();
+    if ((mouse.x != lastMouse.x || mouse.y != lastMouse.y || pressed) && DialogOf(h)) {
+      lastMouse = mouse;
+      Win32_DialogMouse(h, mouse.x, mouse.y, leftDown, pressed);
+    }
     if (escape) SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     else if (Control* c = ControlOf(enter); c && DialogOf(c->dialog)) Click(DialogOf(c->dialog), c);
     SDL_Delay(10);
@@ -733,9 +810,55 @@ HWND Win32_DialogFindControl(HWND dialog, int id) {
   if (!d) return nullptr;
   if (Control* c = FindControl(d, id)) return c->hwnd;
   for (Dialog* page : g_dialogs)
-    if (page != d && page->def->child && GetParent(page->hwnd) == dialog && IsWindowVisible(page->hwnd))
+    if (page != d && HolderOf(page) == d && IsWindowVisible(page->hwnd))
       if (Control* c = FindControl(page, id)) return c->hwnd;
   return nullptr;
+}
+
+void Win32_DialogMouse(HWND dialog, int x, int y, bool leftDown, bool press) {
+  Dialog* d = DialogOf(dialog);
+  if (!d) return;
+  POINT origin{};
+  HWND target = nullptr;
+  auto find = [&]() {
+    target = nullptr;
+    Control* c = ControlOf(GetCapture());
+    Dialog* owner = c ? DialogOf(c->dialog) : nullptr;
+    if (owner && (owner == d || HolderOf(owner) == d)) {
+      target = c->hwnd;
+      origin = ControlOrigin(c);
+    } else if ((c = ControlAt(d, x, y))) {
+      target = c->hwnd;
+      origin = ControlOrigin(c);
+    }
+  };
+  find();
+  if (target) {
+    LPARAM at = MAKELPARAM((WORD)(SHORT)(x - origin.x), (WORD)(SHORT)(y - origin.y));
+    SendMessageA(target, WM_MOUSEMOVE, leftDown ? MK_LBUTTON : 0, at);
+  }
+  if (!press || !DialogOf(dialog)) return;
+  find();  // the move may have taken or let go of the capture
+  if (target) {
+    LPARAM at = MAKELPARAM((WORD)(SHORT)(x - origin.x), (WORD)(SHORT)(y - origin.y));
+    SendMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  }
+}
+
+bool Win32_DialogPointAt(HWND dialog, int id) {
+  if (!DialogOf(dialog)) return false;
+  POINT at{-1, -1};
+  if (id != 0) {
+    Control* c = ControlOf(Win32_DialogFindControl(dialog, id));
+    if (!c) return false;
+    POINT origin = ControlOrigin(c);
+    at = POINT{origin.x + (c->rect.right - c->rect.left) / 2, origin.y + (c->rect.bottom - c->rect.top) / 2};
+  }
+  // A pointer arriving somewhere moves more than once: a control that holds the capture hears
+  // the first move (and may let go), the one under the pointer the next.
+  Win32_DialogMouse(dialog, at.x, at.y, false, false);
+  if (DialogOf(dialog)) Win32_DialogMouse(dialog, at.x, at.y, false, false);
+  return true;
 }
 
 bool Win32_DialogPress(HWND dialog, int id) {
@@ -812,6 +935,15 @@ HICON LoadIconA(HINSTANCE, LPCSTR name) {
   }
   g_icons.insert(icon);
   return reinterpret_cast<HICON>(icon);
+}
+
+bool Win32_GetIconPixels(HICON handle, int* width, int* height, const uint32_t** argb) {
+  auto* icon = reinterpret_cast<Icon*>(handle);
+  if (!g_icons.count(icon) || icon->argb.empty()) return false;
+  *width = icon->width;
+  *height = icon->height;
+  *argb = icon->argb.data();
+  return true;
 }
 
 BOOL DestroyIcon(HICON handle) {

@@ -6,7 +6,8 @@
 // WM_COMMAND (low word the control id, high word the notification: BN_CLICKED, CBN_SELCHANGE,
 // LBN_SELCHANGE), WM_HSCROLL for track bars (lParam the track bar) and WM_NOTIFY for tab
 // controls (TCN_SELCHANGE), until it calls EndDialog; Esc and the close box send IDCANCEL (2).
-// The dialog is shown in a window of its own, drawn with Dear ImGui on a GL context of its own;
+// The dialog is shown in a window of its own (placed and, when the user moves it, followed by
+// the dialog's window rectangle), drawn with Dear ImGui on a GL context of its own;
 // texts are Shift-JIS and shown with the Japanese font. Without a display (the offscreen or
 // dummy video driver) and without an automation answer, the default push button is clicked
 // (else IDCANCEL sent). DialogBoxParamA returns the value given
@@ -120,8 +121,9 @@ typedef struct tagTCITEMA {
 
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
                         LPARAM param);
-// A modeless dialog (or a page inside another dialog when `owner` is a dialog and the template
-// is a child page); destroyed with DestroyWindow.
+// A modeless dialog (or a page inside another dialog when the template is a child page: its
+// parent is `owner`, a dialog or a control of one such as a tab control, and it is shown in
+// that dialog at its place in the parent); destroyed with DestroyWindow.
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
                         LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
@@ -139,6 +141,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // Icons of the registered records (resource.h); null for an unknown id.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 BOOL DestroyIcon(HICON icon);
+// The pixels of a live icon as ARGB rows, top row first; false for anything else.
+bool Win32_GetIconPixels(HICON icon, int* width, int* height, const uint32_t** argb);
 
 // ---- platform-internal -------------------------------------------------------------------
 // Answers for automation: a function asked for each modal dialog right after WM_INITDIALOG
@@ -161,6 +165,17 @@ bool Win32_DialogPress(HWND dialog, int id);
 // (CBN_SELCHANGE), a tab control selects tab `value` (TCN_SELCHANGE). False when there is no
 // such enabled control, it takes no value or the item does not exist.
 bool Win32_DialogSetValue(HWND dialog, int id, int value);
+// The pointer at (x, y) of the dialog's client area, as the dialog's window feeds it to the
+// controls: WM_MOUSEMOVE (MK_LBUTTON while the left button is held) and, with `press`, then
+// WM_LBUTTONDOWN, with lParam in the control's client coordinates, to the control holding the
+// mouse capture when it belongs to this dialog or a page in it, else to the control under the
+// pointer (pages over the dialog; static texts and group boxes let the mouse through).
+void Win32_DialogMouse(HWND dialog, int x, int y, bool leftDown, bool press);
+// Moves the pointer onto the centre of control `id` of the dialog or of a page shown in it
+// (Win32_DialogMouse, twice, as a pointer arriving there moves more than once: a control that
+// holds the capture hears the first move); id 0 moves it out of the dialog. False without
+// such a control.
+bool Win32_DialogPointAt(HWND dialog, int id);
 // Whether EndDialog was called for the dialog (true for a window that is no dialog).
 bool Win32_DialogEnded(HWND dialog);
 // The number of dialogs alive (tests).

@@ -146,3 +146,9 @@ bool ImGuiHost_CloseRequested(ImGuiHost* h) {
   if (h) h->closeRequested = false;
   return r;
 }
+
+bool ImGuiHost_GetPosition(ImGuiHost* host, int* x, int* y) {
+  if (!host || !host->window) return false;
+  SDL_GetWindowPosition(host->window, x, y);
+  return true;
+}

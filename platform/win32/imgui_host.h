@@ -16,5 +16,7 @@ void ImGuiHost_EndFrame(ImGuiHost* host);
 // An event of the host's window (true: taken).
 bool ImGuiHost_HandleEvent(ImGuiHost* host, const SDL_Event* event);
 bool ImGuiHost_CloseRequested(ImGuiHost* host);
+// Where the window's client area stands on the screen now (the user may have moved it).
+bool ImGuiHost_GetPosition(ImGuiHost* host, int* x, int* y);
 // Adds the Japanese font (or ImGui's own when none is found) to the current context's atlas.
 void ImGuiHost_AddFonts(float pixelSize);

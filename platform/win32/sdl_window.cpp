@@ -185,6 +185,18 @@ void ApplyToSDL(TopWindow& w) {
   if (w.visible) SDL_ShowWindow(w.sdl); else SDL_HideWindow(w.sdl);
 }
 
+// The window shows its class's icon (WNDCLASSA::hIcon), where the desktop shows icons.
+void SetSDLIcon(HWND hwnd, SDL_Window* sdl) {
+  int width = 0, height = 0;
+  const uint32_t* argb = nullptr;
+  if (!Win32_GetIconPixels(reinterpret_cast<HICON>(GetClassLongPtrA(hwnd, GCLP_HICON)), &width, &height, &argb)) return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return;
+  SDL_SetWindowIcon(sdl, s);
+  SDL_FreeSurface(s);
+}
+
 void MakeSDLWindow(HWND hwnd, TopWindow& w) {
   if (w.sdl || !EnsureVideo()) return;
   // The GL library stays loaded for the life of the process: unloading it when the last GL
@@ -194,7 +206,10 @@ void MakeSDLWindow(HWND hwnd, TopWindow& w) {
   int cw = std::max(1, (int)(c.right - c.left)), ch = std::max(1, (int)(c.bottom - c.top));
   w.sdl = SDL_CreateWindow(Utf8Title(w.title).c_str(), c.left, c.top, cw, ch,
                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (w.sdl) SDL_SetWindowData(w.sdl, "karvo.hwnd", hwnd);
+  if (w.sdl) {
+    SDL_SetWindowData(w.sdl, "karvo.hwnd", hwnd);
+    SetSDLIcon(hwnd, w.sdl);
+  }
   TakeLock(w);
 }
 

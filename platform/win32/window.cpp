@@ -20,6 +20,7 @@ struct WindowClass {
   WNDPROC proc = nullptr;
   HINSTANCE instance = nullptr;
   UINT style = 0;
+  HICON icon = nullptr;
   ATOM atom = 0;
 };
 
@@ -63,7 +64,7 @@ WindowObject* Object(HWND window) {
   return reinterpret_cast<WindowObject*>(window);
 }
 
-ATOM Register(const char* name, WNDPROC proc, HINSTANCE instance, UINT style) {
+ATOM Register(const char* name, WNDPROC proc, HINSTANCE instance, UINT style, HICON icon) {
   if (!name || !proc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -78,6 +79,7 @@ ATOM Register(const char* name, WNDPROC proc, HINSTANCE instance, UINT style) {
   c->proc = proc;
   c->instance = instance;
   c->style = style;
+  c->icon = icon;
   c->atom = g_nextAtom++;
   g_classes.push_back(c);
   return c->atom;
@@ -90,7 +92,7 @@ int32_t Until(DWORD due, DWORD now) { return (int32_t)(due - now); }
 
 ATOM RegisterClassA(const WNDCLASSA* wc) {
   if (!wc) return 0;
-  return Register(wc->lpszClassName, wc->lpfnWndProc, wc->hInstance, wc->style);
+  return Register(wc->lpszClassName, wc->lpfnWndProc, wc->hInstance, wc->style, wc->hIcon);
 }
 
 ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
@@ -98,7 +100,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return Register(wc->lpszClassName, wc->lpfnWndProc, wc->hInstance, wc->style);
+  return Register(wc->lpszClassName, wc->lpfnWndProc, wc->hInstance, wc->style, wc->hIcon);
 }
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
@@ -180,6 +182,9 @@ BOOL DestroyWindow(HWND window) {
     proc = w->proc;
   }
   proc(window, WM_DESTROY, 0, 0);
+  // A subclassing procedure gives the window back to the one before it in WM_DESTROY; the
+  // last message goes to whichever procedure the window has now.
+  if (WNDPROC now = Win32_WindowProc(window)) proc = now;
   proc(window, WM_NCDESTROY, 0, 0);
   // After the procedure has let go of the window (the device detaches in WM_DESTROY).
   Win32_NoteWindowDestroyed(window);
@@ -214,17 +219,38 @@ LRESULT DefWindowProcA(HWND, UINT message, WPARAM, LPARAM) {
 LONG_PTR GetWindowLongPtrA(HWND window, int index) {
   std::lock_guard<std::recursive_mutex> lk(g_lock);
   WindowObject* w = Object(window);
-  if (!w || index != GWLP_USERDATA) return 0;
-  return w->userData;
+  if (!w) return 0;
+  if (index == GWLP_USERDATA) return w->userData;
+  if (index == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(w->proc);
+  return 0;
 }
 
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
   std::lock_guard<std::recursive_mutex> lk(g_lock);
   WindowObject* w = Object(window);
-  if (!w || index != GWLP_USERDATA) return 0;
-  LONG_PTR old = w->userData;
-  w->userData = value;
-  return old;
+  if (!w) return 0;
+  if (index == GWLP_USERDATA) {
+    LONG_PTR old = w->userData;
+    w->userData = value;
+    return old;
+  }
+  if (index == GWLP_WNDPROC && value) {
+    LONG_PTR old = reinterpret_cast<LONG_PTR>(w->proc);
+    w->proc = reinterpret_cast<WNDPROC>(value);
+    return old;
+  }
+  return 0;
+}
+
+LRESULT CallWindowProcA(WNDPROC previous, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return previous ? previous(window, message, wParam, lParam) : 0;
+}
+
+ULONG_PTR GetClassLongPtrA(HWND window, int index) {
+  std::lock_guard<std::recursive_mutex> lk(g_lock);
+  WindowObject* w = Object(window);
+  if (!w || index != GCLP_HICON) return 0;
+  return reinterpret_cast<ULONG_PTR>(w->windowClass->icon);
 }
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {

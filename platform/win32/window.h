@@ -24,6 +24,8 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WS_EX_APPWINDOW 0x00040000u
 #define USER_TIMER_MINIMUM 0x0000000Au
 #define GWLP_USERDATA (-21)
+#define GWLP_WNDPROC (-4)
+#define GCLP_HICON (-14)
 
 typedef struct tagWNDCLASSA {
   UINT style;
@@ -81,8 +83,16 @@ BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 HWND GetParent(HWND window);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// GWLP_USERDATA: a value of the caller's. GWLP_WNDPROC: the window's procedure; setting it
+// subclasses the window (every message sent or dispatched to it from then on reaches the new
+// procedure, which hands on what it does not take with CallWindowProcA); a null procedure is
+// refused (0). Other indexes answer 0.
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+LRESULT CallWindowProcA(WNDPROC previous, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// GCLP_HICON: the icon of the window's class (WNDCLASSA::hIcon); the SDL window of a top-level
+// window shows it. Other indexes answer 0.
+ULONG_PTR GetClassLongPtrA(HWND window, int index);
 
 // Starts or restarts the timer (window, id). With a null window a new id is made and
 // returned. 0 on failure (a window handle that is not a live window).

@@ -177,7 +177,7 @@ class SettingsDialogTest : public ::testing::Test {
   }
   // The tab control reports a new selection.
   static void SwitchTab(int index) {
-    HWND frame = GetParent(Page());
+    HWND frame = GetParent(GetParent(Page()));  // page, tab control, frame
     HWND tab = GetDlgItem(frame, 1203);
     SendMessageA(tab, TCM_SETCURSEL, (WPARAM)index, 0);
     NMHDR n{tab, 1203, (UINT)TCN_SELCHANGE};
@@ -231,7 +231,7 @@ TEST_F(SettingsDialogTest, EachAcceleratorAndTheMenuOpenTheirPage) {
     g_whileOpen = [&] {
       seenTab = GetSettingsTab();
       seenKind = pageKind();
-      version = Text(1000, GetParent(GetSettingsPage()));
+      version = Text(1000, GetParent(GetParent(GetSettingsPage())));
     };
     if (c.key) ASSERT_TRUE(Press(c.key)) << c.key;
     else EXPECT_EQ(Command(c.command), 0);

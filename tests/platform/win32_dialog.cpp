@@ -25,11 +25,24 @@ constexpr RES_CONTROL_DEF kPageControls[] = {
     {RES_CHECKBOX, 21, "box", 10, 40, 200, 24, false, false, false},
     {RES_STATIC, 22, "label", 10, 70, 200, 24, false, false, false},
 };
+// A frame with a tab control whose page is the tab control's child, placed below the strip.
+constexpr RES_CONTROL_DEF kTabFrameControls[] = {
+    {RES_TAB, 30, "", 20, 10, 200, 20, false, false, false},
+    {RES_GROUPBOX, -1, "group", 0, 0, 300, 200, false, false, false},
+    {RES_STATIC, 31, "label", 240, 10, 50, 20, false, false, false},
+    {RES_PUSHBUTTON, 32, "button", 240, 10, 50, 20, false, false, false},
+    {RES_EDIT, 1010, "", 10, 170, 280, 20, false, true, true},
+};
+constexpr RES_CONTROL_DEF kTabPageControls[] = {
+    {RES_PUSHBUTTON, 40, "on the page", 10, 10, 100, 20, false, false, false},
+};
 constexpr RES_DIALOG_DEF kDialogs[] = {
     {900, "frame", 300, 200, false, kFrameControls, 2},
     {901, "", 280, 120, true, kPageControls, 3},
+    {902, "tabs", 300, 200, false, kTabFrameControls, 5},
+    {903, "", 260, 100, true, kTabPageControls, 1},
 };
-constexpr RES_TABLE kTable = {nullptr, 0, nullptr, 0, kDialogs, 2};
+constexpr RES_TABLE kTable = {nullptr, 0, nullptr, 0, kDialogs, 4};
 const char* const kIconRows[2] = {"ab", "b"};  // the second row is short: transparent
 constexpr RES_ICON_PALETTE_ENTRY kIconPalette[] = {{'a', 0xFF112233u}, {'b', 0x80FFFFFFu}};
 constexpr RES_ICON_DEF kIcons[] = {{300, 2, 2, kIconRows, kIconPalette, 2}};
@@ -58,6 +71,44 @@ INT_PTR FrameProc(HWND dialog, UINT m, WPARAM wp, LPARAM) {
   }
   if (m == WM_COMMAND && LOWORD(wp) == IDOK) EndDialog(dialog, 7);
   return FALSE;
+}
+
+INT_PTR TabFrameProc(HWND dialog, UINT m, WPARAM wp, LPARAM) {
+  g_frameSeen.push_back({m, wp});
+  if (m == WM_INITDIALOG) {
+    g_page = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(903), GetDlgItem(dialog, 30), PageProc, 0);
+    MoveWindow(g_page, 0, 30, 260, 100, FALSE);  // in the tab control's coordinates
+    ShowWindow(g_page, SW_SHOW);
+    return TRUE;
+  }
+  if (m == WM_COMMAND && LOWORD(wp) == IDCANCEL) EndDialog(dialog, 2);
+  return FALSE;
+}
+
+// A subclassing procedure that notes the mouse messages of its control, holds the capture
+// while the pointer is inside the control (as hover help does) and hands everything on.
+struct Heard {
+  HWND control;
+  UINT message;
+  WPARAM wParam;
+  int x, y;
+};
+std::vector<Heard> g_heard;
+WNDPROC g_previous[2] = {};
+HWND g_subclassed[2] = {};
+LRESULT NotingProc(HWND control, UINT m, WPARAM wp, LPARAM lp) {
+  WNDPROC previous = g_previous[control == g_subclassed[0] ? 0 : 1];
+  if (m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN || m == WM_DESTROY || m == WM_NCDESTROY)
+    g_heard.push_back({control, m, wp, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+  if (m == WM_MOUSEMOVE) {
+    RECT r;
+    GetClientRect(control, &r);
+    int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
+    if (x >= 0 && y >= 0 && x < r.right && y < r.bottom) SetCapture(control);
+    else ReleaseCapture();
+  }
+  if (m == WM_DESTROY) SetWindowLongPtrA(control, GWLP_WNDPROC, (LONG_PTR)previous);
+  return CallWindowProcA(previous, control, m, wp, lp);
 }
 
 std::function<void(HWND)> g_answer;
@@ -190,6 +241,88 @@ TEST_F(Win32Dialog, WithoutAnAnswerHeadlessTheDefaultButtonAnswers) {
   Win32_SetDialogAnswerer(nullptr, nullptr);
   EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(900), nullptr, FrameProc, 0), 7);
   EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(999), nullptr, FrameProc, 0), -1);
+  EXPECT_EQ(Win32_DialogCount(), 0);
+}
+
+// Controls can be subclassed (GWLP_WNDPROC, CallWindowProcA) and their user data is the
+// program's; the dialog hands the pointer to the control under it, or to the one holding the
+// capture, in that control's coordinates; a page inside a tab control lies over the frame.
+TEST_F(Win32Dialog, ControlsAreSubclassedAndHearThePointer) {
+  g_heard.clear();
+  g_answer = [&](HWND dialog) {
+    HWND tab = GetDlgItem(dialog, 30);
+    HWND button = GetDlgItem(dialog, 32);
+    HWND onPage = GetDlgItem(g_page, 40);
+    ASSERT_TRUE(tab && button && onPage);
+    EXPECT_EQ(GetParent(g_page), tab);
+    EXPECT_EQ(GetParent(GetParent(GetParent(onPage))), dialog) << "the frame is three parents up";
+    EXPECT_EQ(Win32_DialogFindControl(dialog, 40), onPage);
+
+    g_subclassed[0] = button;
+    g_subclassed[1] = onPage;
+    g_previous[0] = (WNDPROC)SetWindowLongPtrA(button, GWLP_WNDPROC, (LONG_PTR)NotingProc);
+    g_previous[1] = (WNDPROC)SetWindowLongPtrA(onPage, GWLP_WNDPROC, (LONG_PTR)NotingProc);
+    ASSERT_NE(g_previous[0], nullptr);
+    EXPECT_EQ((WNDPROC)GetWindowLongPtrA(button, GWLP_WNDPROC), NotingProc);
+    EXPECT_EQ(SetWindowLongPtrA(button, GWLP_WNDPROC, 0), 0) << "no null procedure";
+    // The user data is the program's: the control still answers as before.
+    SetWindowLongPtrA(button, GWLP_USERDATA, 12345);
+    SetWindowLongPtrA(onPage, GWLP_USERDATA, 678);
+    EXPECT_EQ(GetWindowLongPtrA(button, GWLP_USERDATA), 12345);
+    EXPECT_EQ(GetDlgCtrlID(button), 32);
+    SetWindowTextA(button, "renamed");
+    char text[32] = {};
+    GetWindowTextA(button, text, sizeof text);
+    EXPECT_STREQ(text, "renamed");
+
+    Win32_DialogMouse(dialog, 245, 15, false, false);  // the label over it lets the mouse through
+    Win32_DialogMouse(dialog, 246, 16, false, false);
+    // Pressed over the page's button (page at (0, 30) in the tab control at (20, 10)): the
+    // button that holds the capture hears the move first and lets go; the press goes on.
+    Win32_DialogMouse(dialog, 33, 54, true, true);
+    Win32_DialogMouse(dialog, 34, 55, false, false);
+    Win32_DialogMouse(dialog, 245, 15, false, false);  // captured: still the page's button
+    Win32_DialogMouse(dialog, -1, -1, false, false);   // out of the dialog, no capture: nobody
+    Win32_DialogMouse(dialog, 150, 100, false, false); // over the group box only: nobody
+    EXPECT_TRUE(Win32_DialogPointAt(dialog, 32));
+    EXPECT_FALSE(Win32_DialogPointAt(dialog, 4242));
+    EXPECT_TRUE(Win32_DialogPointAt(dialog, 0));
+    Win32_DialogPress(dialog, 2);
+  };
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(902), nullptr, TabFrameProc, 0), 2);
+  HWND button = g_subclassed[0], onPage = g_subclassed[1];
+  std::vector<Heard> mouse;
+  for (const Heard& h : g_heard)
+    if (h.message == WM_MOUSEMOVE || h.message == WM_LBUTTONDOWN) mouse.push_back(h);
+  const std::vector<Heard> want = {
+      {button, WM_MOUSEMOVE, 0, 5, 5},
+      {button, WM_MOUSEMOVE, 0, 6, 6},
+      {button, WM_MOUSEMOVE, MK_LBUTTON, -207, 44},
+      {onPage, WM_LBUTTONDOWN, MK_LBUTTON, 3, 4},
+      {onPage, WM_MOUSEMOVE, 0, 4, 5},
+      {onPage, WM_MOUSEMOVE, 0, 215, -35},
+      {button, WM_MOUSEMOVE, 0, 25, 10},  // pointed at: its centre, two moves
+      {button, WM_MOUSEMOVE, 0, 25, 10},
+      {button, WM_MOUSEMOVE, 0, -241, -11},  // pointed out: it lets go; the second move is nobody's
+  };
+  ASSERT_EQ(mouse.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(mouse[i].control, want[i].control) << i;
+    EXPECT_EQ(mouse[i].message, want[i].message) << i;
+    EXPECT_EQ(mouse[i].wParam, want[i].wParam) << i;
+    EXPECT_EQ(mouse[i].x, want[i].x) << i;
+    EXPECT_EQ(mouse[i].y, want[i].y) << i;
+  }
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Each control heard WM_DESTROY through the subclass and WM_NCDESTROY through the procedure
+  // it was given back.
+  int destroys = 0, ncdestroys = 0;
+  for (const Heard& h : g_heard) {
+    destroys += h.message == WM_DESTROY;
+    ncdestroys += h.message == WM_NCDESTROY;
+  }
+  EXPECT_EQ(destroys, 2);
+  EXPECT_EQ(ncdestroys, 0);
   EXPECT_EQ(Win32_DialogCount(), 0);
 }
 

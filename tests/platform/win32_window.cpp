@@ -74,6 +74,22 @@ TEST(Win32Window, CreationAndDestructionSendTheirMessages) {
   EXPECT_EQ(nullptr, CreateWindowExA(0, "NoSuchClass", "t", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
 }
 
+// A class keeps its icon for its windows.
+TEST(Win32Window, TheClassIconIsTheWindowsIcon) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "WithIcon";
+  wc.hIcon = reinterpret_cast<HICON>((uintptr_t)0x1970);
+  ASSERT_NE(0, RegisterClassA(&wc));
+  HWND w = CreateWindowExA(0, "WithIcon", "t", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(GetClassLongPtrA(w, GCLP_HICON), (ULONG_PTR)0x1970);
+  EXPECT_EQ(GetClassLongPtrA(w, 0), 0u);
+  DestroyWindow(w);
+  EXPECT_EQ(GetClassLongPtrA(w, GCLP_HICON), 0u);
+  UnregisterClassA("WithIcon", nullptr);
+}
+
 TEST(Win32Window, PostedMessagesComeInOrderAndFilter) {
   Classes classes;
   HWND a = CreateWindowExA(0, "Recording", "a", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
