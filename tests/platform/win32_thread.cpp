@@ -30,6 +30,8 @@ TEST(Win32Thread, AThreadEndsWhenAskedAndReportsItsExitCode) {
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeThread(t, &code));
   EXPECT_EQ(STILL_ACTIVE, code);
+  // On a loaded machine the worker may not have had its first round yet: let it.
+  for (int i = 0; i < 500 && job.rounds.load() == 0; ++i) WaitForSingleObject(t, 10);
   SetEvent(job.stop);
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 1000));
   EXPECT_TRUE(GetExitCodeThread(t, &code));
