@@ -1,5 +1,5 @@
 // Symbolic names of the result codes the program logs (Direct3D, D3DX, DirectSound,
-// DirectInput and the common COM codes), as the log lines print them.
+// DirectInput, DirectShow and the common COM codes), as the log lines print them.
 #pragma once
 #include "platform/win32/types.h"
 

@@ -274,8 +274,15 @@ struct Clip {
     return ok;
   }
 
+  // Forgets the sound converter's held-back samples (a seek).
+  void ResetConverter() {
+    swr_free(&swr);
+    swrRate = 0;
+  }
+
   // Back to the start of the file with empty decoders; reopens a file that cannot seek.
   bool Rewind() {
+    ResetConverter();
     if (fmt && av_seek_frame(fmt, -1, fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0,
                              AVSEEK_FLAG_BACKWARD) >= 0) {
       if (vdec) avcodec_flush_buffers(vdec);
@@ -289,6 +296,7 @@ struct Clip {
 
   bool SeekTo(double seconds) {
     if (seconds <= 0) return Rewind();
+    ResetConverter();
     int64_t ts = (int64_t)((seconds + startSeconds) * AV_TIME_BASE);
     if (av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD) < 0) return Rewind();
     if (vdec) avcodec_flush_buffers(vdec);
@@ -596,6 +604,7 @@ class Graph final : public IGraphBuilder,
     else if (how != AM_SEEKING_AbsolutePositioning) return E_INVALIDARG;
     if (target < 0) target = 0;
     ++epoch_;
+    decoderIdle_ = false;
     seekTarget_ = target;
     seekPending_ = true;
     // Everything decoded so far belongs to the old position; the picture on screen stays until
@@ -812,6 +821,7 @@ class Graph final : public IGraphBuilder,
         audioCount_ -= run;
       }
       consumed_ += (int64_t)got;
+      if (got > 0) decoderIdle_ = false;  // room again: the decoder has work
       if (got < frames && audioEnded_ && audioCount_ == 0 && !drained_) {
         drained_ = true;
         wallAtDrain_ = WallLocked();
@@ -862,6 +872,8 @@ class Graph final : public IGraphBuilder,
   void DrainDecoder(AVCodecContext* ctx, int index, uint64_t epoch);
   void DeliverFrame(int index, uint64_t epoch);
   // Drops the oldest queued picture when a newer one is due already (mu_ held).
+  // decoderIdle_ tells that the decoder waits for room (or the end is reached); whoever makes
+  // room clears it, so that a waiter sees the queues filled again.
   bool DropStaleLocked();
 
   std::atomic<ULONG> refs_{1};
@@ -924,6 +936,7 @@ bool Graph::DropStaleLocked() {
   if (slots_[(size_t)queue_[1]].seconds > now) return false;
   slots_[(size_t)queue_[0]].state = Slot::kFree;
   queue_.erase(queue_.begin());
+  decoderIdle_ = false;
   return true;
 }
 
@@ -1104,7 +1117,10 @@ void Graph::PresentDue() {
     if (queue_.empty() || slots_[(size_t)queue_[0]].seconds > ClockLocked()) return;
     int next = queue_[0];
     queue_.erase(queue_.begin());
-    if (shown_ >= 0) slots_[(size_t)shown_].state = Slot::kFree;
+    if (shown_ >= 0) {
+      slots_[(size_t)shown_].state = Slot::kFree;
+      decoderIdle_ = false;
+    }
     shown_ = next;
     slots_[(size_t)next].state = Slot::kShown;
     pixels = slots_[(size_t)next].pixels.data();
@@ -1204,6 +1220,13 @@ HRESULT DShow_ProbeMemory(const uint8_t* data, size_t size) {
 bool DShow_WaitDecoder(IUnknown* graph, DWORD milliseconds) {
   Graph* g = AsGraph(graph);
   return g && g->WaitDecoder(milliseconds);
+}
+
+bool DShow_WaitDecoders(DWORD milliseconds) {
+  bool all = true;
+  std::vector<Graph*> graphs = g_graphs;
+  for (Graph* g : graphs) all = g->WaitDecoder(milliseconds) && all;
+  return all;
 }
 
 void DShow_PresentNow() { PumpPictures(); }

@@ -204,6 +204,8 @@ HRESULT DShow_ProbeMemory(const uint8_t* data, size_t size);
 // or the file has been read to its end, or the graph is stopped); false on time-out. Tests
 // use it to let decoding catch up with offline mixing.
 bool DShow_WaitDecoder(IUnknown* graph, DWORD milliseconds);
+// The same for every live graph.
+bool DShow_WaitDecoders(DWORD milliseconds);
 // Runs the picture pump once at once (what the event pump does), for tests without windows.
 void DShow_PresentNow();
 // The number of pictures the graph has presented.
