@@ -747,7 +747,7 @@ class Graph final : public IGraphBuilder,
   bool WaitDecoder(DWORD ms) {
     auto until = Clock::now() + std::chrono::milliseconds(ms);
     std::unique_lock<std::mutex> lk(mu_);
-    return idleCv_.wait_until(lk, until, [this] { return !rendered_ || eof_ || decoderIdle_ || quit_; });
+    return idleCv_.wait_until(lk, until, [this] { return !rendered_ || decoderIdle_ || quit_; });
   }
   int Presented() const { return presented_.load(); }
 
@@ -797,6 +797,7 @@ class Graph final : public IGraphBuilder,
       if (FAILED(DirectSoundCreate8(nullptr, &own, nullptr))) return;  // pictures only
       soundDevice_ = own;
     }
+    offlineSound_ = DSound_IsOfflineDevice(soundDevice_);
     if (FAILED(DSound_CreateStreamBuffer(soundDevice_, DSBCAPS_CTRLVOLUME, &Graph::Pull, this, &sound_))) {
       sound_ = nullptr;
       soundDevice_->Release();
@@ -825,6 +826,7 @@ class Graph final : public IGraphBuilder,
       if (got < frames && audioEnded_ && audioCount_ == 0 && !drained_) {
         drained_ = true;
         wallAtDrain_ = WallLocked();
+        decoderIdle_ = false;  // the end may have come: the decoder looks again
       }
     }
     if (got < frames) std::memset(out + got * 2, 0, (size_t)(frames - got) * 4);
@@ -837,10 +839,14 @@ class Graph final : public IGraphBuilder,
     return w;
   }
   // Seconds from the start of the file: the sound's position while sound plays, else the wall.
+  // A device that plays through SDL never puts the sound ahead of the wall clock: an output that
+  // takes sound faster than it could be heard (the dummy driver) does not hurry the pictures.
+  // An offline device's time is only its mixing (tests).
   double ClockLocked() const {
     if (!sound_) return base_ + WallLocked();
     double t = base_ + (double)consumed_ / kOutRate;
     if (drained_) t += WallLocked() - wallAtDrain_;
+    if (!offlineSound_) t = std::min(t, base_ + WallLocked());
     return t;
   }
 
@@ -871,6 +877,12 @@ class Graph final : public IGraphBuilder,
   bool PushSound(uint64_t epoch, const int16_t* frames, size_t count);
   void DrainDecoder(AVCodecContext* ctx, int index, uint64_t epoch);
   void DeliverFrame(int index, uint64_t epoch);
+  // True when the decoded sound reaches less than a tenth of a second past the clock.
+  bool SoundStarvingLocked() const {
+    if (!sound_ || audioEnded_) return false;
+    double end = base_ + (double)(consumed_ + (int64_t)audioCount_) / kOutRate;
+    return end - ClockLocked() < (double)kAudioLowFrames / kOutRate;
+  }
   // Drops the oldest queued picture when a newer one is due already (mu_ held).
   // decoderIdle_ tells that the decoder waits for room (or the end is reached); whoever makes
   // room clears it, so that a waiter sees the queues filled again.
@@ -883,6 +895,7 @@ class Graph final : public IGraphBuilder,
   bool hasVideo_ = false, hasAudio_ = false;
   IDirectSound* soundDevice_ = nullptr;
   IDirectSoundBuffer* sound_ = nullptr;
+  bool offlineSound_ = false;
   std::thread decoder_;
   std::vector<int16_t> convert_;  // decoder thread: converted sound of one frame
 
@@ -955,7 +968,7 @@ bool Graph::PushPicture(uint64_t epoch, double seconds) {
       // Full: a picture already overtaken by the clock makes room; so does the oldest one when
       // the sound is starving (the file's streams lie far apart).
       if (DropStaleLocked()) continue;
-      if (sound_ && !audioEnded_ && audioCount_ < (size_t)kAudioLowFrames && !queue_.empty()) {
+      if (SoundStarvingLocked() && !queue_.empty()) {
         slots_[(size_t)queue_[0]].state = Slot::kFree;
         queue_.erase(queue_.begin());
         continue;

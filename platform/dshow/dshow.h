@@ -200,9 +200,9 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 HRESULT DShow_ProbeFile(const char* linuxPath);
 // The same on bytes in memory.
 HRESULT DShow_ProbeMemory(const uint8_t* data, size_t size);
-// Waits up to `milliseconds` until the graph's decoder has nothing to do (its queues are full,
-// or the file has been read to its end, or the graph is stopped); false on time-out. Tests
-// use it to let decoding catch up with offline mixing.
+// Waits up to `milliseconds` until the graph's decoder has nothing to do: its queues are full,
+// or the file has been read to its end and what is due at the clock (EC_COMPLETE) has been
+// done; false on time-out. Tests use it to let decoding catch up with offline mixing.
 bool DShow_WaitDecoder(IUnknown* graph, DWORD milliseconds);
 // The same for every live graph.
 bool DShow_WaitDecoders(DWORD milliseconds);

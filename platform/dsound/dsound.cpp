@@ -599,6 +599,11 @@ HRESULT DSound_CreateStreamBuffer(IDirectSound* device, DWORD flags, DSOUND_STRE
   return DS_OK;
 }
 
+bool DSound_IsOfflineDevice(IDirectSound* device) {
+  auto* d = dynamic_cast<SoundDevice*>(device);
+  return d && d->GetMixer().offline;
+}
+
 IDirectSound* DSound_AcquireDevice() {
   std::lock_guard<std::mutex> lk(g_devicesLock);
   for (SoundDevice* d : g_devices)

@@ -201,5 +201,8 @@ typedef void (*DSOUND_STREAM_PULL)(void* user, int16_t* out, DWORD frames);
 // always 0. `user` must stay valid until the buffer is released.
 HRESULT DSound_CreateStreamBuffer(IDirectSound* device, DWORD flags, DSOUND_STREAM_PULL pull,
                                   void* user, IDirectSoundBuffer** out);
+// True for a device that mixes only on demand (DSound_SetOfflineMixing), false for one that plays
+// through SDL.
+bool DSound_IsOfflineDevice(IDirectSound* device);
 // The first live sound device of the process with a reference for the caller, or null.
 IDirectSound* DSound_AcquireDevice();

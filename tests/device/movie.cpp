@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -314,3 +315,40 @@ TEST_F(MovieTest, VolumeIsAnAttenuationInHundredthsOfADecibel) {
 }
 
 }  // namespace
+
+// The real road in real time: pictures presented by the window layer's event pump while the
+// loop waits in GetMessageA, as the main loop does during a movie. The clip has no sound, so
+// the wall clock times it (the sound clock is the mixing tests' business).
+TEST_F(MovieTest, PlaysInRealTimeThroughTheMessageLoop) {
+  CLIP_SPEC spec;
+  spec.frames = 5;  // half a second
+  spec.audioRate = 0;
+  std::string error;
+  ASSERT_TRUE(Clip_Write(folder_->Linux("movie/half.avi").c_str(), spec, &error)) << error;
+  ASSERT_EQ(S_OK, DSMovie9_Open(Path("half.avi").c_str(), window_));
+  DSMovie9_SetCallback(RecordEvent);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(S_OK, DSMovie9_Play(FALSE));
+  MSG m;
+  while (DSMovie9_IsPlaying() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    if (GetMessageA(&m, nullptr, 0, 0) <= 0) break;
+    DispatchMessageA(&m);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(DSMovie9_IsPlaying());
+  EXPECT_EQ(std::vector<LONG>{EC_COMPLETE}, g_events);
+  EXPECT_GE(seconds, 0.45);
+  EXPECT_LT(seconds, 5.0);
+  // A picture of the clip stays in the back buffer (on a busy machine the last ones may have
+  // been skipped as late): its counter and its red corner at the bottom left.
+  UINT w = 0, h = 0;
+  D3D9_ReadBackBuffer(g_D3DApplication->m_pDevice, nullptr, &w, &h);
+  std::vector<uint32_t> px((size_t)w * h);
+  D3D9_ReadBackBuffer(g_D3DApplication->m_pDevice, px.data(), &w, &h);
+  int shown = ClipPicture_ReadCounter(px.data(), (int)w, 0, 0, (int)w, (int)h);
+  EXPECT_GE(shown, 0);
+  EXPECT_LE(shown, 4);
+  uint32_t corner = px[(size_t)(h - 10) * w + 10];
+  EXPECT_GT((corner >> 16) & 255, 200u);
+  EXPECT_LT(corner & 255, 60u);
+}
