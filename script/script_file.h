@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "script/script_code.h"
+
 constexpr uint32_t SCRIPT_FILE_MAGIC = 0x20524353;  // "SCR "
 // The header words and the five section counts.
 constexpr uint32_t SCRIPT_FILE_MIN_SIZE = 28;
@@ -86,6 +88,15 @@ class CScriptFile {
   bool Execute(CScriptFrame* frame, float dt);
 
  private:
+  // What one instruction of the byte interpreter answers.
+  enum StepResult { STEP_CONTINUE, STEP_TRUE, STEP_FALSE };
+  // Runs the one instruction at the frame's position (inside the code) on the bytes.
+  StepResult Step(CScriptFrame* frame, float dt);
+  // Runs the frame on the bytes until an instruction answers.
+  bool ExecuteBytes(CScriptFrame* frame, float dt);
+  // The frame's position has run out of the code: it ends.
+  bool FinishCode(CScriptFrame* frame);
+
   int32_t m_refCount = 1;
   uint32_t m_codeBase = 0;
   std::string m_name;
@@ -93,4 +104,5 @@ class CScriptFile {
   std::vector<uint8_t> m_code;
   std::vector<uint32_t> m_positions;
   std::map<std::string, uint32_t> m_labels;  // byte-wise order; a repeated name keeps its first record
+  CScriptCode m_decoded;  // the code's decoded steps, built as it runs
 };

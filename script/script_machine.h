@@ -29,16 +29,19 @@ class CScriptFrame {
 // texts included, does not allocate once the stack has reached its working depth.
 class CScriptValueStack {
  public:
+  CScriptValueStack() = default;
+  CScriptValueStack(const CScriptValueStack&) = delete;
+  CScriptValueStack& operator=(const CScriptValueStack&) = delete;
   uint32_t Size() const { return m_count; }
   bool Empty() const { return m_count == 0; }
   // Entry i counted from the bottom.
-  CScriptOperand& At(uint32_t i) { return m_slots[i]; }
-  const CScriptOperand& At(uint32_t i) const { return m_slots[i]; }
-  CScriptOperand& Top() { return m_slots[m_count - 1]; }
+  CScriptOperand& At(uint32_t i) { return m_data[i]; }
+  const CScriptOperand& At(uint32_t i) const { return m_data[i]; }
+  CScriptOperand& Top() { return m_data[m_count - 1]; }
   // A new top slot to be filled by the caller (it still holds an old value).
   CScriptOperand& PushSlot() {
-    if (m_count == m_slots.size()) m_slots.emplace_back();
-    return m_slots[m_count++];
+    if (m_count == m_capacity) Grow();
+    return m_data[m_count++];
   }
   void Push(const CScriptOperand& v) { PushSlot() = v; }
   void Pop(uint32_t n = 1) { m_count = n > m_count ? 0 : m_count - n; }
@@ -46,10 +49,17 @@ class CScriptValueStack {
   void Release() {
     m_count = 0;
     std::vector<CScriptOperand>().swap(m_slots);
+    m_data = nullptr;
+    m_capacity = 0;
   }
 
  private:
+  // More slots (kept out of line: the push itself stays small).
+  void Grow();
+
   std::vector<CScriptOperand> m_slots;
+  CScriptOperand* m_data = nullptr;  // m_slots' storage
+  uint32_t m_capacity = 0;           // m_slots' size
   uint32_t m_count = 0;
 };
 
@@ -84,6 +94,9 @@ struct SCRIPT_MACHINE {
   // Counts the times the whole machine was reset, so that an instruction whose native command
   // reset it (restart, game load) finishes without touching the released frame and stack.
   uint32_t generation = 0;
+  // Frames run on their files' decoded steps; false runs every instruction on the bytes (the
+  // tests compare the two).
+  bool decode = true;
 };
 SCRIPT_MACHINE& ScriptMachine();
 

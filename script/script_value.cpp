@@ -153,48 +153,11 @@ float RoundedOnce(uint8_t op, double p, double q) {
   return RoundOddToFloat(r, sign);
 }
 
-// The integer operations on signed 32-bit words. Multiplication, addition and subtraction
-// wrap; division and remainder by zero give 0, and -2^31 / -1 wraps to -2^31 (remainder 0),
-// so that no operand can stop the program.
+// The integer operations of step 2 (comparisons excluded).
 bool IntegerOp(uint8_t op, int32_t x, int32_t y, int32_t* r) {
-  const uint32_t ux = (uint32_t)x, uy = (uint32_t)y;
-  switch (op) {
-    case SCRIPT_OP_MUL: *r = (int32_t)(ux * uy); return true;
-    case SCRIPT_OP_DIV:
-      if (y == 0) *r = 0;
-      else if (x == INT32_MIN && y == -1) *r = INT32_MIN;
-      else *r = x / y;
-      return true;
-    case SCRIPT_OP_REM:
-      if (y == 0 || (x == INT32_MIN && y == -1)) *r = 0;
-      else *r = x % y;
-      return true;
-    case SCRIPT_OP_ADD: *r = (int32_t)(ux + uy); return true;
-    case SCRIPT_OP_SUB: *r = (int32_t)(ux - uy); return true;
-    case SCRIPT_OP_SHL: *r = (int32_t)(ux << (uy & 31)); return true;
-    case SCRIPT_OP_SHR: *r = x >> (uy & 31); return true;
-    case SCRIPT_OP_AND: *r = (int32_t)(ux & uy); return true;
-    case SCRIPT_OP_XOR: *r = (int32_t)(ux ^ uy); return true;
-    case SCRIPT_OP_OR: *r = (int32_t)(ux | uy); return true;
-    default: return false;
-  }
-}
-
-// The operator number of a compound assignment's arithmetic (note 37 or, 38 exclusive or).
-uint8_t CompoundToBinary(uint8_t op) {
-  switch (op) {
-    case SCRIPT_OP_MUL_ASSIGN: return SCRIPT_OP_MUL;
-    case SCRIPT_OP_DIV_ASSIGN: return SCRIPT_OP_DIV;
-    case SCRIPT_OP_REM_ASSIGN: return SCRIPT_OP_REM;
-    case SCRIPT_OP_ADD_ASSIGN: return SCRIPT_OP_ADD;
-    case SCRIPT_OP_SUB_ASSIGN: return SCRIPT_OP_SUB;
-    case SCRIPT_OP_SHL_ASSIGN: return SCRIPT_OP_SHL;
-    case SCRIPT_OP_SHR_ASSIGN: return SCRIPT_OP_SHR;
-    case SCRIPT_OP_AND_ASSIGN: return SCRIPT_OP_AND;
-    case SCRIPT_OP_OR_ASSIGN: return SCRIPT_OP_OR;
-    case SCRIPT_OP_XOR_ASSIGN: return SCRIPT_OP_XOR;
-    default: return 0xFF;
-  }
+  if (op < SCRIPT_OP_MUL || op > SCRIPT_OP_OR || (op >= SCRIPT_OP_LESS && op <= SCRIPT_OP_NOT_EQUAL)) return false;
+  *r = (int32_t)ScriptIntegerBinary(op, x, y);
+  return true;
 }
 
 }  // namespace
@@ -359,7 +322,7 @@ CScriptOperand CScriptOperand::Assign(const CScriptOperand& target, const CScrip
 }
 
 CScriptOperand CScriptOperand::CompoundAssign(uint8_t op, const CScriptOperand& target, const CScriptOperand& value) {
-  const uint8_t binary = CompoundToBinary(op);
+  const uint8_t binary = ScriptCompoundToBinary(op);
   if (binary == 0xFF) return None();
   const CScriptOperand result = Binary(binary, target, value);
   return Assign(target, result);

@@ -7,6 +7,7 @@
 // operand adds the class that the operators switch on: 0 none, 7 integer (also bool and text,
 // which computes as -1), 9 float, 11 variable reference.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -74,6 +75,51 @@ enum SCRIPT_OPERATOR : uint8_t {
 
 // The payload of none and text values.
 constexpr uint32_t SCRIPT_PAYLOAD_EMPTY = 0xFFFFFFFFu;
+
+// Binary operator 9 to 24 on two signed 32-bit integers: the comparisons give 0 or 1, the
+// rest the result's word. Multiplication, addition and subtraction wrap; the shifts use the low
+// five bits of y (the right shift copies the sign); division and remainder by zero give 0, and
+// -2^31 / -1 wraps to -2^31 (remainder 0), so that no operand can stop the program.
+inline uint32_t ScriptIntegerBinary(uint8_t op, int32_t x, int32_t y) {
+  const uint32_t ux = (uint32_t)x, uy = (uint32_t)y;
+  switch (op) {
+    case SCRIPT_OP_MUL: return ux * uy;
+    case SCRIPT_OP_DIV: return y == 0 ? 0u : (x == INT32_MIN && y == -1) ? ux : (uint32_t)(x / y);
+    case SCRIPT_OP_REM: return (y == 0 || (x == INT32_MIN && y == -1)) ? 0u : (uint32_t)(x % y);
+    case SCRIPT_OP_ADD: return ux + uy;
+    case SCRIPT_OP_SUB: return ux - uy;
+    case SCRIPT_OP_SHL: return ux << (uy & 31);
+    case SCRIPT_OP_SHR: return (uint32_t)(x >> (uy & 31));
+    case SCRIPT_OP_LESS: return x < y;
+    case SCRIPT_OP_GREATER: return x > y;
+    case SCRIPT_OP_LESS_EQUAL: return x <= y;
+    case SCRIPT_OP_GREATER_EQUAL: return x >= y;
+    case SCRIPT_OP_EQUAL: return x == y;
+    case SCRIPT_OP_NOT_EQUAL: return x != y;
+    case SCRIPT_OP_AND: return ux & uy;
+    case SCRIPT_OP_XOR: return ux ^ uy;
+    case SCRIPT_OP_OR: return ux | uy;
+    default: return 0;
+  }
+}
+
+// The binary operator of a compound assignment 29 to 38 (note 37 or, 38 exclusive or); 0xFF
+// for any other number.
+inline uint8_t ScriptCompoundToBinary(uint8_t op) {
+  switch (op) {
+    case SCRIPT_OP_MUL_ASSIGN: return SCRIPT_OP_MUL;
+    case SCRIPT_OP_DIV_ASSIGN: return SCRIPT_OP_DIV;
+    case SCRIPT_OP_REM_ASSIGN: return SCRIPT_OP_REM;
+    case SCRIPT_OP_ADD_ASSIGN: return SCRIPT_OP_ADD;
+    case SCRIPT_OP_SUB_ASSIGN: return SCRIPT_OP_SUB;
+    case SCRIPT_OP_SHL_ASSIGN: return SCRIPT_OP_SHL;
+    case SCRIPT_OP_SHR_ASSIGN: return SCRIPT_OP_SHR;
+    case SCRIPT_OP_AND_ASSIGN: return SCRIPT_OP_AND;
+    case SCRIPT_OP_OR_ASSIGN: return SCRIPT_OP_OR;
+    case SCRIPT_OP_XOR_ASSIGN: return SCRIPT_OP_XOR;
+    default: return 0xFF;
+  }
+}
 
 // A float turned into an integer word: truncated toward zero to 64 bits, the low 32 bits kept;
 // NaN and magnitudes of 2^63 or more give 0.
