@@ -190,7 +190,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
           // The settings dialog works on the record just read.
           InstallSettingsHost(&g_Main);
           MenuWindow_LoadFramePictures(MakePath(PATH_BMP, "frame.png"));
-          LOGFONTA font{};
+          LOGFONTA font = g_DefaultLogFont;
           font.lfHeight = 20;
           font.lfWeight = 700;
           font.lfCharSet = 128;

@@ -122,8 +122,8 @@ BOOL BaloonWindow::Init(int x, int y, const char* title, const char* text, const
                                    D3DX_FILTER_NONE);
     if (FAILED(hr)) return FALSE;
   }
-  // 2. The font: the menu's Japanese face, bold, 20 pixels.
-  LOGFONTA lf = *MenuWindow_GetFontDescription();
+  // 2. The font: the program's text font, bold, 20 pixels.
+  LOGFONTA lf = g_DefaultLogFont;
   lf.lfHeight = 20;
   lf.lfWeight = FW_BOLD;
   lf.lfCharSet = SHIFTJIS_CHARSET;

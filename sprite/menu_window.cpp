@@ -3,7 +3,6 @@
 #include "sprite/menu_window.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -68,15 +67,14 @@ using namespace menu_window_detail;
 
 namespace {
 
-// The menu font: bold 20-pixel Shift-JIS text in the Japanese face, antialiased.
+// The menu font: the program's text font (Shift-JIS, antialiased, the Japanese face) in bold
+// at 20 pixels. The text-font record is constant-initialised, so it is ready here.
 LOGFONTA MakeDefaultMenuFont() {
-  LOGFONTA lf;
-  std::memset(&lf, 0, sizeof lf);
+  LOGFONTA lf = g_DefaultLogFont;
   lf.lfHeight = 20;
   lf.lfWeight = FW_BOLD;
   lf.lfCharSet = SHIFTJIS_CHARSET;
   lf.lfQuality = ANTIALIASED_QUALITY;
-  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "IPAGothic");
   return lf;
 }
 
@@ -352,8 +350,6 @@ void MenuWindow_ReleaseFramePictures() { ReleaseFramePictures(g_FramePictures); 
 void MenuWindow_SetFont(const LOGFONTA* font) {
   if (font) g_MenuFont = *font;
 }
-
-const LOGFONTA* MenuWindow_GetFontDescription() { return &g_MenuFont; }
 
 MenuWindow* MenuWindow_GetFocus() { return g_Focus; }
 

@@ -183,8 +183,6 @@ bool MenuWindow_LoadFramePictures(const char* basePath);
 // Releases the global frame pictures.
 void MenuWindow_ReleaseFramePictures();
 void MenuWindow_SetFont(const LOGFONTA* font);
-// The global font description that new windows copy.
-const LOGFONTA* MenuWindow_GetFontDescription();
 MenuWindow* MenuWindow_GetFocus();
 // SetFocus and a balloon restart when the window is alive; else FALSE.
 BOOL MenuWindow_Focus(MenuWindow* window);

@@ -33,7 +33,9 @@ class Balloon : public MenuScreen {
   // The width and height of text in the balloons' font (bold 20-pixel Japanese face),
   // measured apart.
   SIZE Measure(const std::string& text) {
-    LOGFONTA lf = *MenuWindow_GetFontDescription();
+    LOGFONTA lf{};
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "IPAGothic");
+    lf.lfCharSet = SHIFTJIS_CHARSET;
     lf.lfHeight = 20;
     lf.lfWeight = FW_BOLD;
     HDC dc = CreateCompatibleDC(nullptr);
