@@ -35,15 +35,16 @@
 #include "platform/win32/resource.h"
 #include "platform/win32/sdl_window.h"
 #include "script/script_machine.h"
+#include "script/message_window.h"
 #include "script/story.h"
+#include "script/story_mode.h"
+#include "script/voice.h"
 #include "sprite/frame_services.h"
 
 
 namespace {
 
-// The values of "main" that start-up reads after the device exists, with their variables.
-MainSettings g_Main;
-
+// Reads the named values of "main" into the program's live settings.
 void ReadSettings(const char* const* names, int count) {
   for (int i = 0; i < count; ++i) {
     for (const MAIN_SETTING& s : kMainSettingTable)
@@ -86,6 +87,7 @@ void ShutDown() {
   InstallSettingsHost(nullptr);
   Field_End();
   ResetGame();
+  MsgWindow_Shutdown();
   BBControl_Body::ReleaseAll(1);
   ResetEffectTasks();
   // The main window normally took its menu windows with it when it was destroyed; one still
@@ -129,6 +131,11 @@ std::string Sjis(const char* utf8) {
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RegisterSettingsDialogResources();
   RegisterProgramResources();
+  // The story reaches the cursor and dialog-box mode of this frame, and the script machine and
+  // the party reach the story, through hooks.
+  static const STORY_FRAME_SERVICES kStoryServices = {SetCursorShape, SetDialogBoxMode};
+  SetStoryFrameServices(&kStoryServices);
+  Story_InstallHooks();
   GetSystemReport();
   char path[MAX_PATH * 2];
   GetModuleFileNameA(nullptr, path, sizeof path);

@@ -33,7 +33,12 @@ void RunModeFrame(int mode, double step) {
     case 6: Title_Frame(step); break;
     case 7: Status_Frame(step); break;
     case 8: MapSelect_Frame(step); break;
-    default: break;  // 5 has no function; 9 runs nothing
+    default:
+      // 5 has no function and 9 runs nothing (before the first script, or when there is none):
+      // the picture is black rather than what earlier frames left in the back buffer.
+      if (g_D3DApplication && g_D3DApplication->m_pDevice)
+        g_D3DApplication->m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+      break;
   }
 }
 

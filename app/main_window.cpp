@@ -29,6 +29,7 @@
 #include "platform/win32/sysparams.h"
 #include "resources/program_icon.h"
 #include "script/story.h"
+#include "script/story_state.h"
 #include "sprite/frame_services.h"
 
 const char kMainWindowTitle[] = "\x82\x6A\x82\x60\x82\x71\x82\x75\x82\x6E\x82\x51";
@@ -134,7 +135,7 @@ LRESULT OnCommand(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       g_ShowFps = !g_ShowFps;
       return DefWindowProcA(w, m, wp, lp);
     case 40096:
-      ToggleAutoAdvance();
+      AutoMode = !AutoMode;
       return 0;
     case 40100:
       SwitchFullScreen();
@@ -148,14 +149,14 @@ LRESULT OnCommand(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 void OnInitMenuPopup(HMENU popup) {
   CheckMenuItem(popup, 40100, MF_BYCOMMAND | (FullScreen() ? MF_CHECKED : MF_UNCHECKED));
-  CheckMenuItem(popup, 40066, MF_BYCOMMAND | (g_StoryMessageSkip ? MF_CHECKED : MF_UNCHECKED));
-  CheckMenuItem(popup, 40096, MF_BYCOMMAND | (g_StoryAutoAdvance ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(popup, 40066, MF_BYCOMMAND | (SkipActive ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(popup, 40096, MF_BYCOMMAND | (AutoMode ? MF_CHECKED : MF_UNCHECKED));
   HMENU file = GetSubMenu(g_hMainMenu, 0);
   if (popup == file) {
-    EnableMenuItem(popup, 0, MF_BYPOSITION | (g_StoryLoadAllowed ? MF_ENABLED : MF_GRAYED));
-    EnableMenuItem(popup, 1, MF_BYPOSITION | (g_StorySaveAllowed ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(popup, 0, MF_BYPOSITION | (MenuLoadEnabled ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(popup, 1, MF_BYPOSITION | (MenuSaveEnabled ? MF_ENABLED : MF_GRAYED));
   }
-  EnableMenuItem(popup, 40012, MF_BYCOMMAND | (g_StoryTitleAllowed ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(popup, 40012, MF_BYCOMMAND | (MenuTitleEnabled ? MF_ENABLED : MF_GRAYED));
   bool windowedPossible = g_D3DApplication && (g_D3DApplication->m_AdapterCheck & D3DAPP_CHECK_WINDOWED);
   EnableMenuItem(popup, 40100, MF_BYCOMMAND | (windowedPossible ? MF_ENABLED : MF_GRAYED));
   RefreshSaveMenu(popup);

@@ -12,7 +12,10 @@
 #include "engine/app_state.h"
 #include "engine/settings_dialog.h"
 #include "script/script_machine.h"
+#include "script/message_window.h"
 #include "script/story.h"
+#include "script/story_state.h"
+#include "script/voice.h"
 #include "sprite/menu_window.h"
 
 namespace {
@@ -58,9 +61,7 @@ class ProgramSettingsHost : public SettingsDialogHost {
   void ReleaseMessageBack() override { ::ReleaseMessageBack(); }
   void Repaint() override { RunFrame(0); }
 
-  // The story mode keeps the per-character voice switches; until it exists the page's
-  // registry values are the whole effect.
-  void SetVoiceEnabled(int, int) override {}
+  void SetVoiceEnabled(int controlId, int on) override { ::SetVoiceEnabled(controlId, on); }
 
   bool GetTextureFilterCaps(uint32_t* caps, uint32_t* maxAnisotropy) override {
     if (!g_D3DApplication || !g_D3DApplication->m_pDevice) return false;

@@ -223,6 +223,12 @@ HRESULT D3DTexture::Restore(IDirect3DTexture9* source) {
   return hr;
 }
 
+void D3DTexture::ReleaseBackup() {
+  // The slot holds the one reference the texture took in Backup; nobody else is handed it.
+  if (m_pBackup) m_pBackup->Release();
+  m_pBackup = nullptr;
+}
+
 HRESULT D3DTexture::Load(const void* data, UINT size, const RECT* destRect, const RECT* sourceRect, DWORD filter) {
   if (!D3D_GetDevice()) return E_FAIL;
   HRESULT hr = E_FAIL;

@@ -28,6 +28,9 @@ class D3DTexture {
   HRESULT Create(const char* path, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter);
   HRESULT Backup(IDirect3DTexture9** out);
   HRESULT Restore(IDirect3DTexture9* source);
+  // Drops the texture's own system-memory backup (the copy a device reset restores from);
+  // the next Restore without a source then fills the texture black.
+  void ReleaseBackup();
   HRESULT Load(const char* path, const RECT* destRect, const RECT* sourceRect, DWORD filter);
   HRESULT Load(const void* data, UINT size, const RECT* destRect, const RECT* sourceRect, DWORD filter);
   HRESULT LoadAt(const char* path, int x, int y);

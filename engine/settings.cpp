@@ -7,6 +7,8 @@
 #include "platform/win32/error.h"
 #include "platform/win32/registry.h"
 
+MainSettings g_Main;
+
 const MAIN_SETTING kMainSettingTable[30] = {
     {"SafetyQuit", &MainSettings::SafetyQuit, false},
     {"DevType", &MainSettings::DevType, true},

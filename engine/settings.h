@@ -66,6 +66,10 @@ struct MainSettings {
   uint32_t BumpMap = 1;
 };
 
+// The program's live settings: read at start-up, changed by the settings dialog, read by the
+// game while it runs (main thread only).
+extern MainSettings g_Main;
+
 // One 32-bit value of "main": its name and its variable in MainSettings.
 struct MAIN_SETTING {
   const char* name;

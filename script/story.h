@@ -1,33 +1,25 @@
 // The story mode and the script-driven screens as the application frame reaches them: start-up
 // loading, the frame and window-message functions of their game modes, the full reset, the
-// save slots of the File menu and the story's switches read by the main window.
+// save slots of the File menu and the message skip of the main menu.
 #pragma once
 #include <cstdint>
 
 #include "platform/win32/types.h"
 
 void InitGameData(int reinitialiseParty);
-void LoadVoiceSettings();
 void Title_LoadData();
-// Starts the script file at the label: pushes GameMode on the mode stack and switches to 1.
+// Starts the script file at the label as a new script frame (the current game mode is pushed
+// on the mode stack and the story mode 1 runs); a null path means the running script's file.
+// False when the file or the label is missing; with report, a trace line says so.
 int ExecScript(const char* path, const char* label, int report);
 void ResetGame();
 // Copies the back buffer (source 0) into the story's 800x600 base picture.
 void CaptureBase(void* source);
-void ReleaseMessageBack();
+// Message skip on or off (off while a menu window holds up the story).
 void ToggleMessageSkip();
-void ToggleAutoAdvance();
 bool SaveToSlot(int command);
 bool LoadGameData(int command);
 void RefreshSaveMenu(HMENU popup);
-
-// Story switches (each 1 or 0).
-extern uint32_t g_StoryLoadAllowed;
-extern uint32_t g_StorySaveAllowed;
-extern uint32_t g_StoryTitleAllowed;
-extern uint32_t g_StoryVoiceAvailable;
-extern uint32_t g_StoryMessageSkip;
-extern uint32_t g_StoryAutoAdvance;
 
 int Adv_Frame(double step);
 int Title_Frame(double step);

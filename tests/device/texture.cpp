@@ -185,6 +185,32 @@ TEST_F(TextureTest, NamesAndRestoreWithoutBackup) {
   t->Release();
 }
 
+TEST_F(TextureTest, ReleasedBackupIsNoLongerRestored) {
+  D3DTexture* t = nullptr;
+  ASSERT_EQ(D3D_CreateTexture(&t, 8, 8, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED), S_OK);
+  ASSERT_EQ(t->ColorFill(nullptr, 0xFF00FF00u), S_OK);
+  ASSERT_EQ(t->Backup(nullptr), S_OK);
+  ASSERT_NE(t->m_pBackup, nullptr);
+  auto pixel = [&]() {
+    IDirect3DSurface9* s = nullptr;
+    t->m_pTexture->GetSurfaceLevel(0, &s);
+    uint32_t px = 0;
+    RECT r = {2, 2, 3, 3};
+    D3D9_ReadSurface(s, &r, &px);
+    s->Release();
+    return px;
+  };
+  ASSERT_EQ(t->ColorFill(nullptr, 0xFFFF0000u), S_OK);
+  ASSERT_EQ(t->Restore(nullptr), S_OK);
+  EXPECT_EQ(pixel(), 0xFF00FF00u) << "the backup comes back";
+  t->ReleaseBackup();
+  EXPECT_EQ(t->m_pBackup, nullptr);
+  t->ReleaseBackup();  // twice is harmless
+  ASSERT_EQ(t->Restore(nullptr), S_OK);
+  EXPECT_EQ(pixel(), 0xFF000000u) << "without a backup the texture is restored black";
+  t->Release();
+}
+
 TEST_F(TextureTest, LoadAtPlacesAFilePictureAtItsOwnSizeAndRefusesAMissingOne) {
   D3DTexture* t = nullptr;
   ASSERT_EQ(D3D_CreateTexture(&t, 16, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED), S_OK);

@@ -1,0 +1,57 @@
+#include "script/native_commands.h"
+
+#include "engine/log.h"
+#include "script/story_commands.h"
+#include "script/system_commands.h"
+
+namespace {
+
+bool GroupZero(uint32_t, const CMD_ARGS& args, float dt) { return ExecSystemCommand(args.U16(0), args, dt); }
+
+const NATIVE_COMMAND kCommands[kNativeCommandLastGroup + 1] = {
+    GroupZero,                // 0
+    StoryCmd_Speaker,         // 1
+    StoryCmd_ClickWait,       // 2
+    StoryCmd_Picture,         // 3
+    StoryCmd_Stand,           // 4
+    StoryCmd_Face,            // 5
+    StoryCmd_Wait,            // 6
+    StoryCmd_CrossFade,       // 7
+    StoryCmd_PlayMusic,       // 8
+    StoryCmd_StopMusic,       // 9
+    StoryCmd_SoundEffect,     // 10
+    StoryCmd_StopSound,       // 11
+    StoryCmd_FadeSound,       // 12
+    StoryCmd_FillBase,        // 13
+    StoryCmd_FadeMusic,       // 14
+    StoryCmd_ReadRegistry,    // 15
+    StoryCmd_WriteRegistry,   // 16
+    StoryCmd_Random,          // 17
+    StoryCmd_Voice,           // 18
+    StoryCmd_ClickWait,       // 19
+    StoryCmd_Choice,          // 20
+    StoryCmd_Choice,          // 21
+    StoryCmd_AddChoice,       // 22
+    StoryCmd_Branch,          // 23
+    StoryCmd_SavePoint,       // 24
+    StoryCmd_Quake,           // 25
+    StoryCmd_BaseTransform,   // 26
+    StoryCmd_WaitTransform,   // 27
+    StoryCmd_Movie,           // 28
+    StoryCmd_CloseMovie,      // 29
+    StoryCmd_Stand,           // 30
+    StoryCmd_KeepBase,        // 31
+    StoryCmd_RestoreBase,     // 32
+    StoryCmd_Capture,         // 33
+};
+
+}  // namespace
+
+bool ExecFunction(uint32_t group, const SCRIPT_ARGS& args, float dt) {
+  EnableLog(1);
+  if (group > kNativeCommandLastGroup) {
+    WriteLog("function: error. no(%d)", (int)group);
+    return false;
+  }
+  return kCommands[group](group, CMD_ARGS(args), dt);
+}
