@@ -255,7 +255,8 @@ void MsgBack_Build(uint32_t color) {
 }
 
 void MsgBack_Ensure() {
-  if (MsgBackPlane) return;
+  // Without a device there is nothing to build the band's vertices on.
+  if (MsgBackPlane || !D3D_GetDevice()) return;
   MsgBackPlane = new (std::nothrow) D3DPlane();
   if (!MsgBackPlane) return;
   MsgBack_Build(g_Main.WndColor);

@@ -98,7 +98,7 @@ bool StoryCmd_Random(uint32_t, const CMD_ARGS& args, float) {
 
 bool StoryCmd_Voice(uint32_t, const CMD_ARGS& args, float) {
   const char* name = args.Text(0);
-  if (PlayStoryVoice(name) && VoiceSound && name) StoryLog("voice %s", name);
+  PlayStoryVoice(name);
   GetBacklog().SetVoice(name);
   return true;
 }

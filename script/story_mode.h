@@ -25,6 +25,10 @@ void Story_SetDialogBoxMode(uint32_t on);
 // and label events) and the party's script hooks (variables, message lines).
 void Story_InstallHooks();
 
+// The 2D drawing states of the story's pictures: point filtering with clamped addressing, the
+// texture modulated by the vertex colour, ordinary alpha blending, no fog, lighting or depth.
+void Adv_Set2DStates();
+
 // The machine's hooks.
 void ScriptStart(const char* file, const char* label);
 bool ScriptEnd(const char* file, bool finished);

@@ -5,6 +5,7 @@
 #include "engine/file.h"
 #include "engine/settings.h"
 #include "platform/dsound/dsound.h"
+#include "script/story_mode.h"
 #include "script/story_state.h"
 
 VOICE_STATE VoiceState[kVoiceEntryCount];
@@ -67,6 +68,7 @@ bool PlayStoryVoice(const char* name) {
   VoiceSound->SetVolume((LONG)g_Main.VoiceVolume - 10000);
   DSSound_Play(VoiceSound, 0);
   WaitMs = 0;
+  StoryLog("voice %s", name);
   return true;
 }
 

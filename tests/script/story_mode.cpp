@@ -1,0 +1,309 @@
+// The story frame with real scripts and injected input: how scripts start and end with the
+// stack of game modes, the end of the program, clicks, Enter, hiding the window, skip, auto
+// mode with its waits, and browsing the backlog.
+#include "script/story_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/backlog.h"
+#include "script/script_machine.h"
+#include "platform/win32/sdl_window.h"
+#include "script/story.h"
+#include "support/story_fixture.h"
+
+using storytest::HasLine;
+using storytest::Sjis;
+using storytest::StoryEnv;
+using storytest::WindowLog;
+
+namespace {
+
+// Two pages with a speaker, each waiting for a click, then the end.
+const char* const kTwoPages = R"(
+.label top
+  push text "ミナ"
+  cmd 1 1
+  pop
+  msg "一つ目の言葉。"
+  cmd 2 0
+  pop
+  msg "二つ目の言葉。"
+  cmd 2 0
+  pop
+  end
+)";
+
+TEST(StoryMode, ScriptStartPushesTheModeAndItsEndPopsItAndEndsTheProgram) {
+  StoryEnv env;
+  GameMode = 2;  // started from the field
+  ASSERT_TRUE(env.Start("story", ".label top\n  push int 1\n  cmd 6 1\n  pop\n  end\n"));
+  EXPECT_EQ(GameMode, 1);
+  ASSERT_EQ(ModeStack.size(), 1u);
+  EXPECT_EQ(ModeStack.back(), 2);
+  env.Frame();  // runs up to the wait of 100 ms
+  EXPECT_EQ(WaitMs, 100u);
+  env.Frames(4);
+  EXPECT_FALSE(IsScriptIdle()) << "80 ms of the wait have passed";
+  env.Frame();
+  EXPECT_TRUE(IsScriptIdle());
+  EXPECT_EQ(GameMode, 2) << "back to the field";
+  EXPECT_TRUE(ModeStack.empty());
+  EXPECT_EQ(WindowLog::Get().destroyed, 1) << "the last frame's end ends the program";
+}
+
+TEST(StoryMode, MissingFileOrLabelChangesNothing) {
+  StoryEnv env;
+  env.Folder().Write("story", ".label top\n  end\n");
+  EXPECT_FALSE(ExecScript(env.Folder().Path("story").c_str(), "nowhere", 1));
+  EXPECT_FALSE(ExecScript(env.Folder().Path("none").c_str(), "top", 1));
+  EXPECT_FALSE(ExecScript(nullptr, "top", 1)) << "no running file";
+  EXPECT_EQ(GameMode, 9);
+  EXPECT_TRUE(ModeStack.empty());
+  EXPECT_TRUE(IsScriptIdle());
+}
+
+TEST(StoryMode, ScriptThatCallsAnotherReturnsToItsOwnMode) {
+  StoryEnv env;
+  env.Folder().Write("sub", ".label go\n  msg \"サブ\"\n  end\n");
+  ASSERT_TRUE(env.Start("story", ".label top\n  callfile \"sub\" \"go\"\n  push int 1\n  cmd 6 1\n  pop\n  end\n"));
+  env.Frame();
+  EXPECT_EQ(GetScriptDepth(), 1u) << "the called frame has ended";
+  EXPECT_EQ(GameMode, 1);
+  EXPECT_EQ(ModeStack.size(), 1u);
+  EXPECT_EQ(WindowLog::Get().destroyed, 0);
+  EXPECT_STREQ(SpeakerName, "") << "reaching a label clears the speaker";
+}
+
+TEST(StoryMode, ScriptErrorThatReleasesTheLastFrameEndsTheStory) {
+  StoryEnv env;
+  // The code runs out with a value left on the stack: the machine releases the frame.
+  ASSERT_TRUE(env.Start("story", ".label top\n  push int 1\n"));
+  env.Frame();
+  EXPECT_TRUE(IsScriptIdle());
+  EXPECT_TRUE(HasLine(env.Log(), "finish: stack(1)"));
+  EXPECT_EQ(GameMode, 9) << "no story mode is left running nothing";
+  EXPECT_TRUE(ModeStack.empty());
+  EXPECT_EQ(WindowLog::Get().destroyed, 1);
+}
+
+TEST(StoryMode, ClicksAndEnterAdvancePagesAndTheBacklogRecordsThem) {
+  StoryEnv env;
+  ASSERT_TRUE(env.Start("story", kTwoPages));
+  env.Frame();
+  EXPECT_EQ(ClickWait, 1u);
+  EXPECT_EQ(MsgWindowVisible, 1u);
+  EXPECT_EQ(MsgLine, 2) << "speaker line and one text line";
+  env.Frames(10);
+  EXPECT_EQ(ClickWait, 1u) << "nothing happens without a click";
+  env.Click();
+  EXPECT_EQ(ClickWait, 1u) << "the second page waits";
+  EXPECT_EQ(MsgLine, 2);
+  ASSERT_EQ(GetBacklog().Entries().size(), 2u);
+  EXPECT_EQ(GetBacklog().Entries().front().text, Sjis("二つ目の言葉。"));
+  EXPECT_EQ(GetBacklog().Entries().front().speaker, Sjis("ミナ"));
+  env.Key(DIK_RETURN);
+  EXPECT_TRUE(IsScriptIdle());
+  EXPECT_EQ(WindowLog::Get().destroyed, 1);
+}
+
+TEST(StoryMode, RightClickHidesTheWindowAndAClickOnlyShowsItAgain) {
+  StoryEnv env;
+  ASSERT_TRUE(env.Start("story", kTwoPages));
+  env.Frame();
+  env.Click(1);
+  EXPECT_EQ(MsgWindowVisible, 0u);
+  EXPECT_FLOAT_EQ(MsgWindowFade, 0.2f);
+  env.Click(0);
+  EXPECT_EQ(MsgWindowVisible, 1u);
+  EXPECT_EQ(ClickWait, 1u) << "the message did not advance";
+  EXPECT_EQ(GetBacklog().Entries().size(), 1u);
+  env.Key(DIK_SPACE);
+  EXPECT_EQ(MsgWindowVisible, 0u) << "Space hides it too";
+  // Without the window effect the change is immediate.
+  g_Main.AdvEffectEnable = 0;
+  env.Key(DIK_SPACE);
+  EXPECT_EQ(MsgWindowVisible, 1u);
+  EXPECT_FLOAT_EQ(MsgWindowFade, 0.0f);
+}
+
+TEST(StoryMode, CtrlAndMessageSkipRunThroughPagesButNotWhenSkipIsForbidden) {
+  const char* const kLong = R"(
+.label top
+  msg "一"
+  cmd 2 0
+  pop
+  push int 600
+  cmd 6 1
+  pop
+  msg "二"
+  cmd 2 0
+  pop
+  msg "三"
+  cmd 2 0
+  pop
+  end
+)";
+  {
+    StoryEnv env;
+    ASSERT_TRUE(env.Start("story", kLong));
+    env.Frame();
+    DInput_KeyEvent(DIK_LCONTROL, true);
+    env.Frame();  // page one ends, the wait of a minute starts and is cut to 1 ms
+    EXPECT_EQ(WaitMs, 1u);
+    env.Frame();  // the wait is skipped, page two shows
+    env.Frame();  // page three
+    env.Frame();  // the end
+    DInput_KeyEvent(DIK_LCONTROL, false);
+    EXPECT_TRUE(IsScriptIdle());
+    EXPECT_EQ(GetBacklog().Entries().size(), 3u);
+  }
+  {
+    StoryEnv env;
+    ASSERT_TRUE(env.Start("story", kLong));
+    env.Frame();
+    ToggleMessageSkip();  // F3
+    EXPECT_EQ(SkipMode, 1u);
+    env.Frame();
+    EXPECT_EQ(SkipActive, 1u);
+    env.Click();  // a click turns skip off
+    EXPECT_EQ(SkipMode, 0u);
+  }
+  {
+    StoryEnv env;
+    ASSERT_TRUE(env.Start("story", kLong));
+    env.Frame();
+    SkipDisabled = 1;
+    ToggleMessageSkip();
+    DInput_KeyEvent(DIK_RCONTROL, true);
+    env.Frames(3);
+    DInput_KeyEvent(DIK_RCONTROL, false);
+    EXPECT_EQ(SkipActive, 0u);
+    EXPECT_EQ(SkipMode, 0u) << "cleared every frame";
+    EXPECT_EQ(ClickWait, 1u);
+    EXPECT_EQ(GetBacklog().Entries().size(), 1u);
+  }
+}
+
+TEST(StoryMode, AutoModeWaitsThePageTimeAndTurnsPagesWithoutClosingTheWindow) {
+  StoryEnv env;
+  g_Main.MsgAutoInterval = 300;
+  AutoMode = 1;
+  ASSERT_TRUE(env.Start("story", R"(
+.label top
+  msg "あいう"
+  cmd 2 0
+  pop
+  msg "えお"
+  cmd 2 0
+  pop
+  end
+)"));
+  env.Frame(100);
+  // 300 + 1000 for the page, 50 for each of the 8 bytes (the indent and three characters).
+  EXPECT_EQ(MsgAutoWait, 1700u);
+  EXPECT_EQ(WaitMs, 1700u);
+  env.Frames(16, 100);
+  EXPECT_EQ(GetBacklog().Entries().size(), 1u);
+  EXPECT_EQ(WaitMs, 100u);
+  env.Frame(100);
+  ASSERT_EQ(GetBacklog().Entries().size(), 2u) << "the page turned after 1700 ms";
+  EXPECT_EQ(MsgWindowVisible, 1u) << "the window stayed open";
+  EXPECT_EQ(MsgLine, 1) << "the second text started a new page";
+}
+
+TEST(StoryMode, AutoModeSwitchedOnDuringAClickWaitGoesOnAfterTheIntervalOnTheSamePage) {
+  StoryEnv env;
+  g_Main.MsgAutoInterval = 300;
+  ASSERT_TRUE(env.Start("story", R"(
+.label top
+  msg "あ"
+  cmd 2 0
+  pop
+  msg "い"
+  cmd 2 0
+  pop
+  end
+)"));
+  env.Frame(100);
+  env.Frames(3, 100);
+  EXPECT_EQ(GetBacklog().Entries().size(), 1u);
+  AutoMode = 1;  // the main menu's auto mode
+  env.Frame(100);
+  EXPECT_EQ(ClickWait, 0u);
+  EXPECT_EQ(WaitMs, 300u);
+  env.Frames(2, 100);
+  EXPECT_EQ(GetBacklog().Entries().size(), 1u);
+  env.Frame(100);
+  ASSERT_EQ(GetBacklog().Entries().size(), 2u);
+  EXPECT_EQ(MsgLine, 2) << "the next text went on the same page";
+}
+
+TEST(StoryMode, BacklogScrollsWithTheWheelAndTheKeysAndAClickReturnsToTheNewestPage) {
+  StoryEnv env;
+  ASSERT_TRUE(env.Start("story", R"(
+.label top
+  push text "ミナ"
+  cmd 1 1
+  pop
+  msg "一"
+  cmd 2 0
+  pop
+  push text "ソウ"
+  cmd 1 1
+  pop
+  msg "二"
+  cmd 2 0
+  pop
+  msg "三"
+  cmd 2 0
+  pop
+  end
+)"));
+  env.Frame();
+  env.Click();
+  env.Click();
+  Backlog& b = GetBacklog();
+  ASSERT_EQ(b.Entries().size(), 3u);
+  auto wheel = [](int delta) { Adv_WndProc(g_hWnd, WM_MOUSEWHEEL, (WPARAM)((uint32_t)(uint16_t)(int16_t)delta << 16), 0); };
+  wheel(120);
+  env.Frame();
+  EXPECT_TRUE(b.IsBrowsing());
+  EXPECT_EQ(std::string(SpeakerName), Sjis("ソウ"));
+  wheel(120);
+  env.Frame();
+  EXPECT_EQ(std::string(SpeakerName), Sjis("ミナ")) << "the oldest page";
+  wheel(120);
+  env.Frame();
+  EXPECT_EQ(std::string(SpeakerName), Sjis("ミナ")) << "nothing older";
+  EXPECT_EQ(Adv_WndProc(g_hWnd, WM_KEYDOWN, VK_DOWN, 0), 0);
+  env.Frame();
+  EXPECT_EQ(std::string(SpeakerName), Sjis("ソウ"));
+  env.Click();
+  EXPECT_FALSE(b.IsBrowsing()) << "a click shows the newest page";
+  EXPECT_EQ(ClickWait, 1u) << "and does not advance";
+  EXPECT_EQ(b.Entries().size(), 3u);
+  // Scrolling forward from the newest entry's page ends browsing.
+  EXPECT_EQ(Adv_WndProc(g_hWnd, WM_KEYDOWN, VK_UP, 0), 0);
+  env.Frame();
+  EXPECT_TRUE(b.IsBrowsing());
+  EXPECT_EQ(Adv_WndProc(g_hWnd, WM_KEYDOWN, VK_DOWN, 0), 0);
+  env.Frame();
+  EXPECT_FALSE(b.IsBrowsing());
+  // Other keys, and the wheel while the window is hidden, are not the story's.
+  EXPECT_EQ(Adv_WndProc(g_hWnd, WM_KEYDOWN, VK_LEFT, 0), 1);
+  MsgWindowVisible = 0;
+  EXPECT_EQ(Adv_WndProc(g_hWnd, WM_MOUSEWHEEL, (WPARAM)(120u << 16), 0), 1);
+}
+
+TEST(StoryMode, ScrollingBackWithOneEntryDoesNothing) {
+  StoryEnv env;
+  ASSERT_TRUE(env.Start("story", kTwoPages));
+  env.Frame();
+  GetBacklog().ScrollBack();
+  env.Frame();
+  EXPECT_FALSE(GetBacklog().IsBrowsing());
+}
+
+}  // namespace
