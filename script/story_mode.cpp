@@ -242,7 +242,7 @@ void ToggleMessageSkip() {
   }
 }
 
-LRESULT StoryMovie_OnEvent(long event) {
+BOOL StoryMovie_OnEvent(LONG event) {
   if (event == 1) {
     DSMovie_Close();
     DSMovie9_Close();

@@ -55,7 +55,7 @@ void AutoIndicator_Release();
 
 // The movie-end callback of the movie command: the movie completed (event 1) closes both
 // players and leaves dialog-box mode. Always 0.
-LRESULT StoryMovie_OnEvent(long event);
+BOOL StoryMovie_OnEvent(LONG event);
 
 // A story line in the log ("story: ..."): what the story did, step by step.
 void StoryLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
