@@ -131,10 +131,7 @@ std::string Sjis(const char* utf8) {
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RegisterSettingsDialogResources();
   RegisterProgramResources();
-  // The story reaches the cursor and dialog-box mode of this frame, and the script machine and
-  // the party reach the story, through hooks.
-  static const STORY_FRAME_SERVICES kStoryServices = {SetCursorShape, SetDialogBoxMode};
-  SetStoryFrameServices(&kStoryServices);
+  // The script machine and the party reach the story through hooks.
   Story_InstallHooks();
   GetSystemReport();
   char path[MAX_PATH * 2];

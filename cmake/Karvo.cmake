@@ -4,7 +4,7 @@
 set(KARVO_DEPS_engine   platform_win32 platform_d3dx9 platform_automation)
 set(KARVO_DEPS_device   engine platform_d3d9 platform_d3dx9 platform_dinput platform_dsound platform_acm platform_dshow platform_mci platform_gdi platform_ddraw)
 set(KARVO_DEPS_sprite   engine device)
-set(KARVO_DEPS_script   engine device rules)
+set(KARVO_DEPS_script   engine device sprite rules)
 set(KARVO_DEPS_rules    engine)
 set(KARVO_DEPS_field    engine device sprite script rules)
 set(KARVO_DEPS_battle   engine device sprite script rules field)

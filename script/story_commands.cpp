@@ -2,6 +2,7 @@
 // menus, label branches and the save point.
 #include <cstdint>
 
+#include "device/cursor.h"
 #include "device/texture.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -29,7 +30,7 @@ void HideMessageWindow() {
   MsgWindowFade = 0;
   MsgWindow_Refresh();
   AutoIndicator_Show(false);
-  Story_SetCursorShape(0);
+  SetCursorShape(0);
 }
 
 }  // namespace

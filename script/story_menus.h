@@ -13,6 +13,10 @@ extern MenuWindow* PendingChoiceWindow;
 // The selection window: sized to its items and centred on the screen, rows of 24 pixels in the
 // menu font at height 20; null when it cannot be made.
 MenuWindow* CreateChoiceWindow();
+// The selection window's callback: a chosen item sets variable 9 to its index and variable 10
+// to its data value, plays "se001" and deletes the window; a cancel, when the selection is
+// cancelable, sets both to -1, plays "se002" and deletes it. Other events are the window's.
+intptr_t ChoiceWindow_Proc(MenuWindow* window, int event, intptr_t value, uintptr_t user);
 // Appends an item " text " with its data value and help text (null: none) to the pending
 // window, making the window when needed. False when no window can be made.
 bool Story_AddChoiceItem(const char* text, int32_t data, const char* help);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "device/cursor.h"
 #include "device/d3d_application.h"
 #include "device/input.h"
 #include "device/movie.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-STORY_FRAME_SERVICES g_services;
 // The program end is sent once, when the last script frame has ended.
 bool g_programEndSent = false;
 
@@ -92,7 +92,7 @@ void RunStoryScript(uint32_t ms, double dt) {
     }
     if (StoryBalloon) return;
     EndMessage(false);
-    Story_SetCursorShape(0);
+    SetCursorShape(0);
   }
   VariableDialog_Refresh();
   RunScript((float)dt);
@@ -105,18 +105,6 @@ void InstalledLabelHook(const char* label, uint32_t offset) { ScriptLabelReached
 void InstalledSetVar(uint32_t index, uint32_t value) { SetVar(index, value); }
 
 }  // namespace
-
-void SetStoryFrameServices(const STORY_FRAME_SERVICES* services) {
-  g_services = services ? *services : STORY_FRAME_SERVICES();
-}
-
-void Story_SetCursorShape(int shape) {
-  if (g_services.SetCursorShape) g_services.SetCursorShape(shape);
-}
-
-void Story_SetDialogBoxMode(uint32_t on) {
-  if (g_services.SetDialogBoxMode) g_services.SetDialogBoxMode(on);
-}
 
 void Story_InstallHooks() {
   SCRIPT_HOOKS hooks;
@@ -246,7 +234,7 @@ BOOL StoryMovie_OnEvent(LONG event) {
   if (event == 1) {
     DSMovie_Close();
     DSMovie9_Close();
-    Story_SetDialogBoxMode(0);
+    SetDialogBoxMode(0);
   }
   return 0;
 }
@@ -307,7 +295,7 @@ int Adv_Frame(double dt) {
         GetBacklog().ShowLatest();
       } else {
         EndMessage(true);
-        if (!IsKeyOrButtonDown(VK_LBUTTON)) Story_SetCursorShape(0);
+        if (!IsKeyOrButtonDown(VK_LBUTTON)) SetCursorShape(0);
       }
     }
     SkipMode = 0;
@@ -377,14 +365,14 @@ LRESULT Adv_WndProc(HWND, UINT message, WPARAM wParam, LPARAM) {
       }
       return 1;
     case WM_MOUSEMOVE:
-      Story_SetCursorShape(MoviePlays() ? 0 : 1);
+      SetCursorShape(MoviePlays() ? 0 : 1);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
       if (MoviePlays()) {
         DSMovie_Close();
         DSMovie9_Close();
-        Story_SetDialogBoxMode(0);
+        SetDialogBoxMode(0);
       }
       return 0;
     case WM_MBUTTONDOWN:

@@ -11,16 +11,6 @@
 class ISprite;
 class MenuWindow;
 
-// The application frame's services that the story calls; the program installs them at
-// start-up (without them the calls do nothing).
-struct STORY_FRAME_SERVICES {
-  void (*SetCursorShape)(int shape) = nullptr;
-  void (*SetDialogBoxMode)(uint32_t on) = nullptr;
-};
-void SetStoryFrameServices(const STORY_FRAME_SERVICES* services);
-void Story_SetCursorShape(int shape);
-void Story_SetDialogBoxMode(uint32_t on);
-
 // Installs the story's hooks into the script machine (native commands, messages, start, end
 // and label events) and the party's script hooks (variables, message lines).
 void Story_InstallHooks();

@@ -11,9 +11,11 @@
 #include "script/script_machine.h"
 #include "script/story.h"
 #include "script/story_commands.h"
+#include "script/story_menus.h"
 #include "script/story_pictures.h"
 #include "script/story_state.h"
 #include "script/voice.h"
+#include "sprite/menu_window.h"
 
 void InitGameData(int) {
   NOT_YET("InitGameData");
@@ -28,6 +30,8 @@ void ResetGame() {
   GameMode = 9;
   Adv_ClearPictures(1);
   GetBacklog().Clear();
+  MenuWindow_DestroyAll();
+  PendingChoiceWindow = nullptr;
   SkipMode = SkipDisabled = ClickWait = WaitMs = 0;
   MsgLine = -1;
   BusyCount = 0;

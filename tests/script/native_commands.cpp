@@ -15,6 +15,7 @@
 #include "device/sound.h"
 #include "script/backlog.h"
 #include "script/story_menus.h"
+#include "sprite/menu_window.h"
 #include "support/audio_fixtures.h"
 #include "support/story_fixture.h"
 
@@ -212,10 +213,70 @@ TEST_F(NativeCommands, EveryCommandWithItsArgumentFormsAndDefaults) {
          EXPECT_EQ(GetBacklog().PendingVoice(), "Ko999");
          EXPECT_EQ(VoiceSound, nullptr);
        }},
-      // ---- 20, 21, 22 selections: the menu windows are not built yet ----
-      {"selection", 20, {T("はい"), T("いいえ")}, false, {}, [](StoryEnv&) { EXPECT_EQ(MsgWindowVisible, 1u); }},
-      {"selection with cancel", 21, {T("はい")}, false, {}, {}},
-      {"selection item", 22, {T("はい"), I(5), T("help")}, true, {}, {}},
+      // ---- 20, 21, 22 selections ----
+      {"selection", 20, {T("はい"), T("いいえ")}, false, [] { MsgWindowVisible = 0; },
+       [](StoryEnv&) {
+         MenuWindow* w = MenuWindow_GetFocus();
+         ASSERT_NE(w, nullptr) << "the selection has the focus";
+         ASSERT_EQ(w->GetItemCount(), 2);
+         EXPECT_EQ(std::string(w->GetItem(0)->text), Sjis(" はい "));
+         EXPECT_EQ(w->GetItem(1)->user, 1u) << "data value = argument index";
+         EXPECT_EQ(ChoiceCancelable, 0u);
+         EXPECT_EQ(PendingChoiceWindow, nullptr);
+         EXPECT_EQ(MsgWindowVisible, 1u);
+         EXPECT_TRUE(Story_MenuWindowOpen()) << "the story waits for it";
+       }},
+      {"selection with cancel", 21, {T("はい")}, false, {}, [](StoryEnv&) { EXPECT_EQ(ChoiceCancelable, 1u); }},
+      {"selection item", 22, {T("はい"), I(5), T("help")}, true, {},
+       [](StoryEnv&) {
+         ASSERT_NE(PendingChoiceWindow, nullptr);
+         EXPECT_EQ(MenuWindow_GetFocus(), nullptr) << "not shown yet";
+         MenuItem* item = PendingChoiceWindow->GetItem(0);
+         EXPECT_EQ(item->user, 5u);
+         EXPECT_STREQ(item->help, "help");
+       }},
+      {"selection item defaults", 22, {T("はい")}, true, {},
+       [](StoryEnv&) {
+         MenuItem* item = PendingChoiceWindow->GetItem(0);
+         EXPECT_EQ(item->user, 0u);
+         EXPECT_EQ(item->help, nullptr);
+       }},
+      {"items added before come first", 20, {T("b")}, false, [] { Call(22, {T("a"), I(-1)}); },
+       [](StoryEnv&) {
+         MenuWindow* w = MenuWindow_GetFocus();
+         ASSERT_EQ(w->GetItemCount(), 2);
+         EXPECT_STREQ(w->GetItem(0)->text, " a ");
+         EXPECT_EQ((uint32_t)w->GetItem(0)->user, 0xFFFFFFFFu);
+         EXPECT_STREQ(w->GetItem(1)->text, " b ");
+         EXPECT_EQ(w->GetItem(1)->user, 0u);
+       }},
+      {"long selection item is cut to its buffer", 20, {T(std::string(200, 'x'))}, false, {},
+       [](StoryEnv&) { EXPECT_EQ(std::strlen(MenuWindow_GetFocus()->GetItem(0)->text), 127u); }},
+      {"choosing sets variables 9 and 10", 22, {T("c"), I(42)}, true, [] { Call(22, {T("a"), I(7)}); },
+       [](StoryEnv&) {
+         Call(20, {});
+         MenuWindow* w = MenuWindow_GetFocus();
+         ASSERT_NE(w, nullptr);
+         w->MoveSelection(1);
+         w->Notify(1, w->GetSelection());
+         EXPECT_FALSE(MenuWindow_IsAlive(w)) << "the choice closes the window";
+         EXPECT_EQ(GetVar(9), 1u);
+         EXPECT_EQ(GetVar(10), 42u);
+       }},
+      {"a cancel is refused unless allowed", 20, {T("a")}, false, {},
+       [](StoryEnv&) {
+         MenuWindow* w = MenuWindow_GetFocus();
+         EXPECT_EQ(w->Notify(2, 0), 0);
+         EXPECT_TRUE(MenuWindow_IsAlive(w));
+       }},
+      {"an allowed cancel sets -1", 21, {T("a")}, false, [] { SetVar(9, 3); },
+       [](StoryEnv&) {
+         MenuWindow* w = MenuWindow_GetFocus();
+         EXPECT_NE(w->Notify(2, 0), 0);
+         EXPECT_FALSE(MenuWindow_IsAlive(w));
+         EXPECT_EQ(GetVar(9), 0xFFFFFFFFu);
+         EXPECT_EQ(GetVar(10), 0xFFFFFFFFu);
+       }},
       // ---- 23 branch ----
       {"branch to the second label", 23, {I(1), T("one"), T("two")}, true, {},
        [](StoryEnv&) { EXPECT_STREQ(GetCurrentLabel(), "two"); }},
@@ -241,6 +302,8 @@ TEST_F(NativeCommands, EveryCommandWithItsArgumentFormsAndDefaults) {
     // A fresh story state and sound channels for every case.
     Adv_ReleaseSounds();
     g_DirectSound->DeleteAllSounds();
+    MenuWindow_DestroyAll();
+    PendingChoiceWindow = nullptr;
     Story_ResetForTest();
     GameMode = 1;
     g_Main = MainSettings();
