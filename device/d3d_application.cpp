@@ -6,6 +6,7 @@
 #include <new>
 
 #include "device/font.h"
+#include "device/object.h"
 #include "device/plane.h"
 #include "device/resource_report.h"
 #include "device/texture.h"
@@ -361,6 +362,7 @@ BOOL D3D_CreateApplication() {
 int D3D_DestroyAll() {
   if (!g_D3DApplication) return 0;
   D3D_DestroyAllFonts();
+  D3D_DestroyAllObjects();
   // Each object is released as often as it takes to leave its list.
   while (!g_D3DPlaneList.empty()) {
     D3DPlane* p = g_D3DPlaneList.front();

@@ -68,7 +68,7 @@ HRESULT D3D_LogFailure(const char* method, HRESULT hr);
 
 // Deletes any previous holder, makes a new one with the Direct3D object; FALSE when that fails.
 BOOL D3D_CreateApplication();
-// Destroys fonts, meshes, planes and textures, then deletes the holder (the caller clears
+// Destroys fonts, objects and meshes, planes and textures, then deletes the holder (the caller clears
 // g_D3DApplication). Returns 0.
 int D3D_DestroyAll();
 HRESULT SetRenderTarget(D3DTexture* texture);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "device/d3d_application.h"
+#include "device/object.h"
 #include "device/plane.h"
 #include "device/texture.h"
 #include "engine/log.h"
@@ -144,5 +145,5 @@ void D3D_DumpResources(DWORD mask) {
       }
     }
   }
-  // Meshes and objects (0x10, 0x20, 0x40) are reported by the mesh module when it is present.
+  D3D_DumpObjects(mask);
 }

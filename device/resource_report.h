@@ -8,6 +8,9 @@
 #define D3D_DUMP_MEMORY 0x01u
 #define D3D_DUMP_TEXTURES 0x04u
 #define D3D_DUMP_PLANES 0x08u
+#define D3D_DUMP_MESHES 0x10u
+#define D3D_DUMP_OBJECTS 0x20u
+#define D3D_DUMP_FRAMES 0x40u
 
 void D3D_DumpResources(DWORD mask);
 // The enumerator's name without "D3DFMT_" and its bits per pixel; "Unknown" and 0 otherwise.

@@ -463,6 +463,7 @@ class Controller : public ID3DXAnimationController {
   }
 
   HRESULT AdvanceTime(double dt, ID3DXAnimationCallbackHandler* handler) override {
+    AddRef();  // a callback may release the controller's owner
     if (!(dt >= 0)) dt = 0;
     double g0 = time_, g1 = time_ + dt;
     std::vector<Pending> pending;
@@ -495,10 +496,13 @@ class Controller : public ID3DXAnimationController {
     }
     time_ = g1;
     std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
-      return a.track != b.track ? a.track < b.track : a.time < b.time;
+      if (a.track != b.track) return a.track < b.track;
+      if (a.time != b.time) return a.time < b.time;
+      return a.pass < b.pass;
     });
     for (const Pending& p : pending) handler->HandleCallback(p.track, p.data);
     Apply();
+    Release();
     return D3D_OK;
   }
 
@@ -615,6 +619,7 @@ class Controller : public ID3DXAnimationController {
   struct Pending {
     UINT track;
     double time;
+    double pass;  // at equal times the end of a pass comes before the start of the next
     void* data;
   };
 
@@ -718,29 +723,29 @@ class Controller : public ID3DXAnimationController {
     auto inWindow = [&](double u) { return (u > p0 || (fresh && u >= p0)) && u <= p1; };
     for (const D3DXKEY_CALLBACK& k : c->callbacks_) {
       double kt = k.Time / c->tps_;
-      auto series = [&](double first, double step) {
-        // Every first + n × step in the window, n >= 0.
+      // Every first + n × step in the window (n >= 0), pass = n × passStep + passOffset.
+      auto series = [&](double first, double step, double passStep, double passOffset) {
         double lo = std::ceil((p0 - first) / step) - 1;
         double hi = std::floor((p1 - first) / step) + 1;
         if (lo < 0) lo = 0;
         if (hi - lo > kMaxPassesPerKey) lo = hi - kMaxPassesPerKey;
         for (double n = lo; n <= hi; n += 1) {
           double u = first + n * step;
-          if (inWindow(u)) out->push_back(Pending{ti, u, k.pCallbackData});
+          if (inWindow(u)) out->push_back(Pending{ti, u, n * passStep + passOffset, k.pCallbackData});
         }
       };
       switch (c->playback_) {
         case D3DXPLAY_ONCE:
-          if (inWindow(kt)) out->push_back(Pending{ti, kt, k.pCallbackData});
+          if (inWindow(kt)) out->push_back(Pending{ti, kt, 0, k.pCallbackData});
           break;
         case D3DXPLAY_PINGPONG:
           if (!(period > 0)) break;
-          series(kt, 2 * period);
-          if (kt > 0 && kt < period) series(2 * period - kt, 2 * period);
+          series(kt, 2 * period, 2, 0);  // forward passes
+          if (kt > 0 && kt < period) series(2 * period - kt, 2 * period, 2, 1);  // backward passes
           break;
         default:
           if (!(period > 0)) break;
-          series(kt, period);
+          series(kt, period, 1, 0);
           break;
       }
     }
@@ -813,7 +818,8 @@ HRESULT D3DXCreateKeyframedAnimationSet(const char* name, double ticksPerSecond,
                                         ID3DXKeyframedAnimationSet** set) {
   if (!set) return D3DERR_INVALIDCALL;
   *set = nullptr;
-  if (!(ticksPerSecond > 0) || (numCallbackKeys && !callbackKeys)) return D3DERR_INVALIDCALL;
+  if (!(ticksPerSecond > 0) || (numCallbackKeys && !callbackKeys) || (DWORD)playback > D3DXPLAY_PINGPONG)
+    return D3DERR_INVALIDCALL;
   KeyframedSet* s = new KeyframedSet();
   s->name_ = name ? name : "";
   s->tps_ = ticksPerSecond;
@@ -829,7 +835,8 @@ HRESULT D3DXCreateCompressedAnimationSet(const char* name, double ticksPerSecond
                                          ID3DXCompressedAnimationSet** set) {
   if (!set) return D3DERR_INVALIDCALL;
   *set = nullptr;
-  if (!data || !(ticksPerSecond > 0) || (numCallbackKeys && !callbackKeys)) return D3DERR_INVALIDCALL;
+  if (!data || !(ticksPerSecond > 0) || (numCallbackKeys && !callbackKeys) || (DWORD)playback > D3DXPLAY_PINGPONG)
+    return D3DERR_INVALIDCALL;
   std::vector<AnimData> anims;
   if (!Decode(static_cast<const uint8_t*>(data->GetBufferPointer()), data->GetBufferSize(), &anims))
     return D3DXERR_INVALIDDATA;

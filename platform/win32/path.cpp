@@ -180,3 +180,12 @@ DWORD Win32_MapPath(const char* gamePath, std::string* linuxPath) {
   *linuxPath = std::move(out);
   return 0;
 }
+
+LPSTR PathFindFileNameA(LPCSTR path) {
+  if (!path) return nullptr;
+  LPCSTR name = path;
+  for (LPCSTR p = path; *p; p = CharNextA(p)) {
+    if ((*p == '\\' || *p == '/' || *p == ':') && p[1]) name = p + 1;
+  }
+  return const_cast<LPSTR>(name);
+}

@@ -40,3 +40,8 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 
 // The Linux path of a game path (rules above); 0 or a system error code.
 DWORD Win32_MapPath(const char* gamePath, std::string* linuxPath);
+
+// The file-name part of a path: what follows the last backslash, slash or colon (the whole
+// path when there is none). Shift-JIS characters are stepped over whole, so a trail byte
+// 0x5C is no separator.
+LPSTR PathFindFileNameA(LPCSTR path);

@@ -63,6 +63,22 @@ TEST(Win32Path, MapsGamePathsCaseInsensitivelyInsideTheProgramFolder) {
   EXPECT_EQ(tiny[3], 0);
 }
 
+TEST(Win32Path, FindsTheFileNamePart) {
+  struct Case {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"mesh\\obj\\tree01.x", "tree01.x"},
+      {"C:\\art/leaf.png", "leaf.png"},
+      {"D:leaf.png", "leaf.png"},
+      {"plain.png", "plain.png"},
+      {"dir\\", "dir\\"},                       // a trailing separator is kept
+      {"\x95\x5c\\\x95\x5c.png", "\x95\x5c.png"},  // 0x5C after a lead byte is a trail byte
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(PathFindFileNameA(c.path), c.name) << c.path;
+}
+
 TEST(Win32File, ReadsWritesSeeksAndSizes) {
   GameFolder folder;
   std::string path = folder.Game("f.bin");
