@@ -63,7 +63,7 @@ MenuWindow* CreateChoiceWindow() {
   MenuWindow* w = MenuWindow::Create(MENUWINDOW_AUTO, MENUWINDOW_AUTO, MENUWINDOW_AUTO, MENUWINDOW_AUTO,
                                      kChoiceItemHeight, ChoiceWindow_Proc, 0, 0);
   if (!w) return nullptr;
-  LOGFONTA font = *MenuWindow_GetFontDescription();
+  LOGFONTA font = w->m_LogFont;  // the menu windows' shared record, which a new window copies
   font.lfHeight = kChoiceFontHeight;
   w->SetFont(&font);
   return w;
