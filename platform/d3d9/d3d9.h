@@ -11,7 +11,15 @@
 //   state and cached by a key. Pixel centres are Direct3D 9's (integer screen coordinates),
 //   so a pre-transformed quad at x - 0.5 maps texels exactly.
 // - The depth-stencil surface may be larger than the render target (one 1024x1024 depth
-//   buffer serves the back buffer and every render target).
+//   buffer serves the back buffer and every render target); a smaller one limits clears and
+//   drawing to its size.
+// - Render targets keep 8 bits per channel whatever their format; locks and read-backs convert
+//   to the format (an R5G6B5 target reads back in 5-6-5).
+// - D3DTOP_BUMPENVMAP and D3DTOP_BUMPENVMAPLUMINANCE work on stage 0 (reported in the caps):
+//   a V8U8 texel (u, v) reads as the signed pair (u / 127, v / 127), -128 as -1, perturbs
+//   stage 1's coordinates by the bump matrix, and the luminance variant scales stage 1's
+//   texture colour by the clamped luminance scale + offset (V8U8 has luminance 1). The bump
+//   stage passes its current colour on; without a texture it perturbs nothing.
 // - Lock layouts: A8R8G8B8 and X8R8G8B8 are 32-bit little-endian B,G,R,A bytes (X reads
 //   back with alpha 0xFF); R5G6B5, A4R4G4B4, A1R5G5B5, X1R5G5B5 are 16-bit words; V8U8 is
 //   two signed bytes (U first). Rows are `Pitch` bytes apart, top row first.

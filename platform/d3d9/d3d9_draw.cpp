@@ -11,6 +11,13 @@
 // - fog: table fog per pixel from the camera-space depth, vertex fog per vertex, and, for
 //   pre-transformed vertices (or with both modes NONE), the factor in the specular alpha;
 // - a texture stage whose texture is not set reads opaque white;
+// - bump environment mapping (D3DTOP_BUMPENVMAP, D3DTOP_BUMPENVMAPLUMINANCE) on stage 0: its
+//   texture's red and green are the signed du, dv (V8U8 stores them biased by 128; a byte v
+//   reads as v / 127, -128 as -1); stage 1 samples at its coordinates + the 2x2 bump matrix
+//   applied to (du, dv); with luminance its texture colour is scaled by the luminance scale +
+//   offset, clamped to 0..1 (V8U8 has no luminance channel: it reads as 1). The bump stage's own
+//   colour result is its current colour unchanged. A bump stage without a texture perturbs
+//   nothing (du = dv = 0);
 // - alpha test compares the 8-bit alpha with D3DRS_ALPHAREF;
 // - user clip plane 0 is in world space.
 #include <cmath>
@@ -286,6 +293,8 @@ static std::string OpExpr(DWORD op, const std::string& a1, const std::string& a2
     case D3DTOP_BLENDTEXTUREALPHA: return "mix(" + a2 + ", " + a1 + ", " + tex + ".a)";
     case D3DTOP_BLENDFACTORALPHA: return "mix(" + a2 + ", " + a1 + ", uTFactor.a)";
     case D3DTOP_BLENDCURRENTALPHA: return "mix(" + a2 + ", " + a1 + ", cur.a)";
+    case D3DTOP_BUMPENVMAP:
+    case D3DTOP_BUMPENVMAPLUMINANCE: return std::string("cur") + sel;  // perturbs the next stage only
     default: return std::string("cur") + sel;
   }
 }
@@ -445,16 +454,26 @@ Program* Device::BuildProgram(const ProgramKey& key) {
       "#version 330 core\n"
       "in vec4 vDiffuse; in vec4 vSpecular; in vec2 vUV0; in vec2 vUV1; in float vFog; in float vEye;\n"
       "uniform sampler2D uTex0; uniform sampler2D uTex1; uniform vec4 uTFactor; uniform vec4 uFogColor;\n"
-      "uniform vec4 uFog; uniform float uAlphaRef;\n"
+      "uniform vec4 uFog; uniform float uAlphaRef; uniform vec4 uBumpMat; uniform vec2 uBumpLum;\n"
       "out vec4 oColor;\n"
       "void main() {\n"
       "  vec4 cur = vDiffuse;\n";
+  const uint32_t op0 = key.w[5];
+  const bool bump0 = op0 == D3DTOP_BUMPENVMAP || op0 == D3DTOP_BUMPENVMAPLUMINANCE;
   for (int s = 0; s < kStages; ++s) {
     const uint32_t* st = &key.w[5 + s * 8];
     bool hasTex = (st[7] >> 16) & 1;
     std::string n = std::to_string(s);
-    fs += "  vec4 t" + n + " = " + (hasTex ? "texture(uTex" + n + ", vUV" + n + ")" : std::string("vec4(1.0)")) +
+    std::string uv = "vUV" + n;
+    if (s == 1 && bump0) uv = "(vUV1 + vec2(dot(uBumpMat.xz, bump0), dot(uBumpMat.yw, bump0)))";
+    fs += "  vec4 t" + n + " = " + (hasTex ? "texture(uTex" + n + ", " + uv + ")" : std::string("vec4(1.0)")) +
           ";\n";
+    if (s == 0 && bump0) {
+      fs += hasTex ? "  vec2 bump0 = clamp((t0.rg * 255.0 - 128.0) / 127.0, -1.0, 1.0);\n"
+                   : "  vec2 bump0 = vec2(0.0);\n";
+    }
+    if (s == 1 && op0 == D3DTOP_BUMPENVMAPLUMINANCE)
+      fs += "  t1.rgb *= clamp(uBumpLum.x + uBumpLum.y, 0.0, 1.0);\n";
   }
   for (int s = 0; s < kStages; ++s) {
     const uint32_t* st = &key.w[5 + s * 8];
@@ -524,6 +543,7 @@ Program* Device::BuildProgram(const ProgramKey& key) {
   LOC(uMatDiffuse); LOC(uMatAmbient); LOC(uMatSpecular); LOC(uMatEmissive); LOC(uMatPower); LOC(uAmbient);
   LOC(uLightDiffuse); LOC(uLightSpecular); LOC(uLightAmbient); LOC(uLightPos); LOC(uLightDir); LOC(uLightAtt);
   LOC(uLightSpot); LOC(uFog); LOC(uFogColor); LOC(uAlphaRef); LOC(uTFactor); LOC(uTex0); LOC(uTex1);
+  LOC(uBumpMat); LOC(uBumpLum);
 #undef LOC
   glUseProgram(prog);
   if (p.uTex0 >= 0) glUniform1i(p.uTex0, 0);
@@ -596,7 +616,8 @@ Program* Device::SelectProgram(DWORD fvf) {
     k[5] = t[D3DTSS_ALPHAARG2];
     k[6] = t[D3DTSS_TEXCOORDINDEX];
     bool usesTex = ArgUsesTexture(k[1]) || ArgUsesTexture(k[2]) || ArgUsesTexture(k[4]) || ArgUsesTexture(k[5]) ||
-                   k[0] == D3DTOP_BLENDTEXTUREALPHA || k[3] == D3DTOP_BLENDTEXTUREALPHA;
+                   k[0] == D3DTOP_BLENDTEXTUREALPHA || k[3] == D3DTOP_BLENDTEXTUREALPHA ||
+                   k[0] == D3DTOP_BUMPENVMAP || k[0] == D3DTOP_BUMPENVMAPLUMINANCE;
     k[7] = (t[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFFFF) | ((usesTex && IsSampleable(textures_[s]) ? 1u : 0u) << 16);
   }
   auto it = programs_.find(key);
@@ -662,6 +683,11 @@ void Device::UploadUniforms(Program* p, bool) {
   glUniform4f(p->uFog, BitsFloat(rs_[D3DRS_FOGSTART]), BitsFloat(rs_[D3DRS_FOGEND]), BitsFloat(rs_[D3DRS_FOGDENSITY]),
               0.0f);
   glUniform1f(p->uAlphaRef, (float)(rs_[D3DRS_ALPHAREF] & 0xFF));
+  if (p->uBumpMat >= 0)
+    glUniform4f(p->uBumpMat, BitsFloat(tss_[0][D3DTSS_BUMPENVMAT00]), BitsFloat(tss_[0][D3DTSS_BUMPENVMAT01]),
+                BitsFloat(tss_[0][D3DTSS_BUMPENVMAT10]), BitsFloat(tss_[0][D3DTSS_BUMPENVMAT11]));
+  if (p->uBumpLum >= 0)
+    glUniform2f(p->uBumpLum, BitsFloat(tss_[0][D3DTSS_BUMPENVLSCALE]), BitsFloat(tss_[0][D3DTSS_BUMPENVLOFFSET]));
   if (p->uLightDiffuse >= 0) {
     float ld[32] = {}, ls[32] = {}, la[32] = {}, lp[32] = {}, ldir[32] = {}, latt[32] = {}, lspot[32] = {};
     int n = 0;

@@ -220,6 +220,7 @@ struct Program {
   GLint uMatEmissive = -1, uMatPower = -1, uAmbient = -1, uLightDiffuse = -1, uLightSpecular = -1;
   GLint uLightAmbient = -1, uLightPos = -1, uLightDir = -1, uLightAtt = -1, uLightSpot = -1;
   GLint uFog = -1, uFogColor = -1, uAlphaRef = -1, uTFactor = -1, uTex0 = -1, uTex1 = -1;
+  GLint uBumpMat = -1, uBumpLum = -1;
 };
 
 }  // namespace d3d9impl

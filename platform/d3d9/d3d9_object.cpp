@@ -267,12 +267,13 @@ HRESULT Direct3D9::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) 
   caps->GuardBandLeft = caps->GuardBandTop = -8192.0f;
   caps->GuardBandRight = caps->GuardBandBottom = 8192.0f;
   caps->FVFCaps = 8;  // texture coordinate sets
-  // The texture operations the generated programs carry out (no bump mapping).
+  // The texture operations the generated programs carry out (bump mapping on stage 0).
   caps->TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
                         D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X |
                         D3DTEXOPCAPS_ADD | D3DTEXOPCAPS_ADDSIGNED | D3DTEXOPCAPS_SUBTRACT |
                         D3DTEXOPCAPS_BLENDDIFFUSEALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHA |
-                        D3DTEXOPCAPS_BLENDCURRENTALPHA;
+                        D3DTEXOPCAPS_BLENDCURRENTALPHA | D3DTEXOPCAPS_BUMPENVMAP |
+                        D3DTEXOPCAPS_BUMPENVMAPLUMINANCE;
   caps->MaxTextureBlendStages = kStages;
   caps->MaxSimultaneousTextures = kStages;
   caps->VertexProcessingCaps = D3DVTXPCAPS_DIRECTIONALLIGHTS | D3DVTXPCAPS_POSITIONALLIGHTS |

@@ -396,7 +396,7 @@ TEST(Direct3D, RefusesOtherSdkVersionsAndReportsCaps) {
   EXPECT_TRUE(caps.CursorCaps & D3DCURSORCAPS_COLOR);
   EXPECT_TRUE(caps.RasterCaps & D3DPRASTERCAPS_FOGVERTEX);
   EXPECT_GE(caps.MaxActiveLights, 8u);
-  EXPECT_FALSE(caps.TextureOpCaps & (D3DTEXOPCAPS_BUMPENVMAP | D3DTEXOPCAPS_BUMPENVMAPLUMINANCE));
+  EXPECT_TRUE(caps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAPLUMINANCE);
   D3DADAPTER_IDENTIFIER9 id;
   ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
   EXPECT_GT(strlen(id.Description), 0u);
