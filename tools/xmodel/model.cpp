@@ -1,6 +1,7 @@
 // xmodel descriptions to X-file text.
 #include "model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -238,17 +239,59 @@ class Builder {
         float c[6];
         int n = op == "rect" ? 5 : 6;
         if (!MaterialIndex(mesh, &r, &mat) || !r.Numbers(c, n)) return Err(error, "bad rectangle");
+        float uvScale = 0;
+        bool lit = false;
+        if (r.More()) {
+          std::string opt;
+          r.Word(&opt);
+          if (opt != "uv" || !r.Number(&uvScale) || r.More()) return Err(error, "bad rectangle option");
+          lit = true;
+        }
         float x0 = c[0], z0 = c[1], x1 = c[2], z1 = c[3];
-        std::vector<int> q;
+        float corner[4][3];
         if (op == "wall") {
           float y0 = c[4], y1 = c[5];
-          q = {Weld(mesh, x0, y0, z0), Weld(mesh, x0, y1, z0), Weld(mesh, x1, y1, z1), Weld(mesh, x1, y0, z1)};
+          const float k[4][3] = {{x0, y0, z0}, {x0, y1, z0}, {x1, y1, z1}, {x1, y0, z1}};
+          std::copy(&k[0][0], &k[0][0] + 12, &corner[0][0]);
         } else {
           if (x0 > x1) std::swap(x0, x1);
           if (z0 > z1) std::swap(z0, z1);
           float ya = c[4], yb = op == "ramp" ? c[5] : c[4];
           // Corners clockwise seen from above: (x0,z0), (x0,z1), (x1,z1), (x1,z0).
-          q = {Weld(mesh, x0, ya, z0), Weld(mesh, x0, yb, z1), Weld(mesh, x1, yb, z1), Weld(mesh, x1, ya, z0)};
+          const float k[4][3] = {{x0, ya, z0}, {x0, yb, z1}, {x1, yb, z1}, {x1, ya, z0}};
+          std::copy(&k[0][0], &k[0][0] + 12, &corner[0][0]);
+        }
+        std::vector<int> q;
+        if (!lit) {
+          for (auto& p : corner) q.push_back(Weld(mesh, p[0], p[1], p[2]));
+        } else {
+          // The face normal (v1 - v0) x (v2 - v0) and texture coordinates: x, z on the ground,
+          // the run along a wall and the height down from its top on walls.
+          float e1[3], e2[3], nn[3];
+          for (int a = 0; a < 3; ++a) {
+            e1[a] = corner[1][a] - corner[0][a];
+            e2[a] = corner[2][a] - corner[0][a];
+          }
+          nn[0] = e1[1] * e2[2] - e1[2] * e2[1];
+          nn[1] = e1[2] * e2[0] - e1[0] * e2[2];
+          nn[2] = e1[0] * e2[1] - e1[1] * e2[0];
+          const float len = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
+          if (len == 0) return Err(error, "rectangle without area");
+          for (float& v : nn) v /= len;
+          for (auto& p : corner) {
+            Vertex v;
+            std::copy(p, p + 3, v.p);
+            std::copy(nn, nn + 3, v.n);
+            if (op == "wall") {
+              v.uv[0] = std::hypot(p[0] - corner[0][0], p[2] - corner[0][2]) * uvScale;
+              v.uv[1] = (c[5] - p[1]) * uvScale;
+            } else {
+              v.uv[0] = p[0] * uvScale;
+              v.uv[1] = p[2] * uvScale;
+            }
+            v.hasNormal = v.hasUv = true;
+            q.push_back(WeldLit(mesh, v));
+          }
         }
         mesh->faces.push_back({mat, {q[0], q[1], q[2]}});
         mesh->faces.push_back({mat, {q[0], q[2], q[3]}});
@@ -321,6 +364,18 @@ class Builder {
     if (!end || *end || v < 0 || v >= (long)mesh->materials.size()) return false;
     *out = (int)v;
     return true;
+  }
+
+  // A vertex with normal and texture coordinates, shared only with an identical one.
+  int WeldLit(Mesh* mesh, const Vertex& v) {
+    for (size_t k = 0; k < mesh->vertices.size(); ++k) {
+      const Vertex& w = mesh->vertices[k];
+      if (w.hasNormal && w.hasUv && std::equal(v.p, v.p + 3, w.p) && std::equal(v.n, v.n + 3, w.n) &&
+          std::equal(v.uv, v.uv + 2, w.uv))
+        return (int)k;
+    }
+    mesh->vertices.push_back(v);
+    return (int)mesh->vertices.size() - 1;
   }
 
   int Weld(Mesh* mesh, float x, float y, float z) {

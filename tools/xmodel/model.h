@@ -21,6 +21,10 @@
 //   wall MATERIAL X0 Z0 X1 Z1 Y0 Y1 an upright rectangle from (X0, Z0) to (X1, Z1), facing to the
 //                                   right of that direction seen from above
 //                                   (rect, ramp and wall share vertices at equal positions)
+//   rect|ramp|wall ... uv S         the same with the face normal and texture coordinates on
+//                                   its own vertices: x, z times S on the ground; on a wall the
+//                                   run from its first corner and the height below its top
+//                                   times S (shared only with identical vertices)
 //   weight BONE V W [V W ...]       skin weights of the current mesh on a bone frame; the bone's
 //                                   offset matrix undoes the frame's place in the hierarchy
 //   anim SET                        starts an animation set
