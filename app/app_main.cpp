@@ -88,6 +88,8 @@ void ShutDown() {
   Field_End();
   ResetGame();
   MsgWindow_Shutdown();
+  // Screen sprites still standing hold textures and sounds: they go before the devices.
+  ISprite_ReleaseAll();
   BBControl_Body::ReleaseAll(1);
   ResetEffectTasks();
   // The main window normally took its menu windows with it when it was destroyed; one still

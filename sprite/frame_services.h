@@ -6,6 +6,7 @@
 
 void ISprite_UpdateAll(int milliseconds);
 void ISprite_DrawAll(int flag);
+void ISprite_ReleaseAll();
 
 class BBControl_Body {
  public:
