@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/d3dx9/image.h"
+#include "sprite/bill_extra_file.h"
 #include "sprite/sprite_file.h"
 #include "support/sprite_builder.h"
 
@@ -130,4 +131,36 @@ TEST_F(SpriteToolTest, RefusesBadInput) {
   WriteText(dir_ / "bad.qja", "QJA2");
   EXPECT_NE(RunTool("dump " + P("bad.qja")), 0);
   EXPECT_NE(RunTool("frobnicate"), 0);
+}
+
+TEST_F(SpriteToolTest, BuildsAndDumpsExtraSpriteDatabases) {
+  WriteText(dir_ / "fld.json", R"json({"records": [
+    {"id": 10, "name": "ch\\\u9aea.qjx", "links": [20, 30]},
+    {"id": 20, "name": "*group", "links": [40, 0, -5]},
+    {"id": 30, "name_hex": "8a2e716a78"},
+    {"id": 40}
+  ]})json");
+  ASSERT_EQ(RunTool("extras-build " + P("fld.json") + " " + P("FldSprite.dat")), 0);
+  const std::string bytes = ReadText(dir_ / "FldSprite.dat");
+  std::vector<BillExtraRecord> r;
+  EXPECT_EQ(BillExtraFile_Read(bytes.data(), bytes.size(), &r), 0);
+  ASSERT_EQ(bytes.size(), 4u * 64u);
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_STREQ(r[0].name, "ch\\\x94\xaf.qjx");  // 髪 in Shift-JIS
+  EXPECT_EQ(r[0].links[1], 30);
+  EXPECT_EQ(r[1].links[2], -5);
+  EXPECT_STREQ(r[2].name, "\x8a.qjx");
+  EXPECT_STREQ(r[3].name, "");
+
+  // The dump builds the same bytes again.
+  ASSERT_EQ(RunTool("extras-dump " + P("FldSprite.dat") + " " + P("dump.json")), 0);
+  const std::string dump = ReadText(dir_ / "dump.json");
+  EXPECT_NE(dump.find("name_hex"), std::string::npos);
+  ASSERT_EQ(RunTool("extras-build " + P("dump.json") + " " + P("again.dat")), 0);
+  EXPECT_EQ(ReadText(dir_ / "again.dat"), bytes);
+
+  WriteText(dir_ / "long.json", R"({"records": [{"id": 1, "name": "0123456789012345678901234567"}]})");
+  EXPECT_NE(RunTool("extras-build " + P("long.json") + " " + P("long.dat")), 0);
+  WriteText(dir_ / "links.json", R"({"records": [{"id": 1, "links": [1, 2, 3, 4, 5, 6, 7, 8, 9]}]})");
+  EXPECT_NE(RunTool("extras-build " + P("links.json") + " " + P("links.dat")), 0);
 }

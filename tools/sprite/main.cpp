@@ -3,6 +3,8 @@
 //
 //   sprite build DESCRIPTION.json OUT.qja   (pictures are written beside OUT)
 //   sprite dump FILE.qja [OUT.json]         (without OUT.json the text goes to standard output)
+//   sprite extras-build DESCRIPTION.json OUT.dat   extra-sprite databases ("FldSprite.dat",
+//   sprite extras-dump FILE.dat [OUT.json]         "BtBBExtra.dat")
 //
 // Description:
 //   {
@@ -18,6 +20,10 @@
 //     "pictures": [{"name": "body.png", "size": [64, 64], "alpha": true, "fill": "00000000",
 //                   "rects": [{"rect": [0, 0, 32, 48], "color": "FF20C040"}]}]
 //   }
+// Extra-sprite database description (records in file order; at most 8 links, 0 = none, a
+// negative link names a record of the second database):
+//   {"records": [{"id": 10, "name": "ch\\hero.qjx", "links": [20, 30]},
+//                {"id": 20, "name": "*group", "links": [40]}]}
 // Texts are UTF-8 in the description and Shift-JIS in the file; a text that is not Shift-JIS
 // is dumped as "label_hex" / "script_hex" / "name_hex" with its bytes in hexadecimal. Colours
 // are ARGB in hexadecimal. Files are read and written through the game's own file layer and
@@ -35,6 +41,7 @@
 #include "engine/file.h"
 #include "platform/win32/mbcs.h"
 #include "platform/win32/memory.h"
+#include "sprite/bill_extra_file.h"
 #include "sprite/sprite_file.h"
 
 namespace {
@@ -46,7 +53,9 @@ const char* const kSectionNames[SPRITE_SECTION_COUNT] = {"textures", "points", "
 int Usage() {
   std::fprintf(stderr,
                "usage: sprite build DESCRIPTION.json OUT.qja\n"
-               "       sprite dump FILE.qja [OUT.json]\n");
+               "       sprite dump FILE.qja [OUT.json]\n"
+               "       sprite extras-build DESCRIPTION.json OUT.dat\n"
+               "       sprite extras-dump FILE.dat [OUT.json]\n");
   return 2;
 }
 
@@ -307,10 +316,76 @@ int Dump(const std::string& in, const char* out) {
   return 0;
 }
 
+bool WriteText(const char* out, const std::string& text) {
+  if (!out) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return true;
+  }
+  if (WriteWhole(out, text.data(), text.size())) return true;
+  std::fprintf(stderr, "sprite: cannot write %s\n", out);
+  return false;
+}
+
+int ExtrasBuild(const std::string& in, const std::string& out) {
+  std::vector<uint8_t> text;
+  if (!ReadWhole(in, &text)) {
+    std::fprintf(stderr, "sprite: cannot read %s\n", in.c_str());
+    return 1;
+  }
+  try {
+    json j = json::parse(text.begin(), text.end());
+    std::vector<BillExtraRecord> records;
+    for (const json& r : j.at("records")) {
+      std::vector<int32_t> links;
+      if (r.contains("links"))
+        for (const json& l : r.at("links")) links.push_back(l.get<int32_t>());
+      BillExtraRecord rec;
+      const std::string name = r.contains("name") || r.contains("name_hex") ? GetText(r, "name") : std::string();
+      if (!BillExtraFile_MakeRecord(r.at("id").get<int32_t>(), name, links, &rec))
+        throw Failure("record " + std::to_string(records.size()) + ": a name of at most 27 bytes and at most 8 links");
+      records.push_back(rec);
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!BillExtraFile_Write(records, &bytes, &error)) throw Failure(error);
+    if (!WriteWhole(out, bytes.data(), bytes.size())) throw Failure("cannot write " + out);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "sprite: %s: %s\n", in.c_str(), e.what());
+    return 1;
+  }
+  return 0;
+}
+
+int ExtrasDump(const std::string& in, const char* out) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWhole(in, &bytes)) {
+    std::fprintf(stderr, "sprite: cannot read %s\n", in.c_str());
+    return 1;
+  }
+  std::vector<BillExtraRecord> records;
+  BillExtraFile_Read(bytes.data(), bytes.size(), &records);
+  json j;
+  j["records"] = json::array();
+  for (const BillExtraRecord& r : records) {
+    json e;
+    e["id"] = r.id;
+    PutText(e, "name", r.name);
+    int used = kBillExtraLinkCount;
+    while (used > 0 && r.links[used - 1] == 0) --used;
+    e["links"] = json::array();
+    for (int k = 0; k < used; ++k) e["links"].push_back(r.links[k]);
+    j["records"].push_back(e);
+  }
+  return WriteText(out, j.dump(2) + "\n") ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "build") == 0) return Build(argv[2], argv[3]);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2], argc == 4 ? argv[3] : nullptr);
+  if (argc == 4 && std::strcmp(argv[1], "extras-build") == 0) return ExtrasBuild(argv[2], argv[3]);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "extras-dump") == 0)
+    return ExtrasDump(argv[2], argc == 4 ? argv[3] : nullptr);
   return Usage();
 }
