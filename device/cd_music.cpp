@@ -99,7 +99,7 @@ LRESULT OnPlay(HWND window, WPARAM loopMode, int track) {
 
 void OnNotify(HWND window, WPARAM code) {
   if (code != MCI_NOTIFY_SUCCESSFUL || g_Music.loopMode == 0 || !g_Music.playing) return;
-  SetTmsf(0);
+  SetTmsf(MCI_SET_TIME_FORMAT);
   if (PlayTrack(window, g_cd.requestedTrack) == 0) g_Music.startTime = 0;
 }
 

@@ -41,6 +41,9 @@ D3DTexture* g_SwCursorTexture = nullptr;  // "SW Cursor"
 int g_TargetX = -1, g_TargetY = -1;
 double g_GlideX = -1.0, g_GlideY = -1.0;
 D3DFont* g_FpsFont = nullptr;
+// Set when the FPS font could not be made: it is tried again only after ReleaseCursor, not on
+// every frame (each try would log its failure and cost a font).
+bool g_FpsFontFailed = false;
 int g_ScreenshotCounter = 0;
 
 bool DeviceWindowed() {
@@ -116,6 +119,7 @@ void ReleaseCursor() {
   g_CursorPicture = nullptr;
   g_CursorPictureFailed = false;
   g_FpsFont = nullptr;  // the fonts are destroyed with the device layer's font list
+  g_FpsFontFailed = false;
 }
 
 D3DTexture* GetSoftwareCursorTexture() { return g_SwCursorTexture; }
@@ -156,12 +160,17 @@ void UpdateCursorAutoMove(double) {
 void DrawFpsOverlay(int frames, double seconds) {
   if (!g_ShowFps || !g_D3DApplication || !g_D3DApplication->m_pDevice) return;
   if (!g_FpsFont) {
+    if (g_FpsFontFailed) return;
     LOGFONTA lf{};
     lf.lfHeight = 21;
     lf.lfWeight = 700;
     snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "DejaVu Sans Mono");
     D3DFont* font = nullptr;
-    if (FAILED(D3D_CreateFont(&font, &lf, 256))) return;
+    if (FAILED(D3D_CreateFont(&font, &lf, 256))) {
+      delete font;  // the factory hands out the font even when making it failed
+      g_FpsFontFailed = true;
+      return;
+    }
     g_FpsFont = font;
   }
   if (!g_FpsFont) return;

@@ -7,6 +7,7 @@
 #include "device/sound.h"
 #include "device/sound_decode.h"
 #include "engine/log.h"
+#include "platform/d3d9/dxerr.h"
 #include "platform/dsound/dsound.h"
 #include "platform/win32/memory.h"
 
@@ -38,7 +39,7 @@ BOOL EnumerateDevice(GUID* guid, LPCSTR description, LPCSTR module, LPVOID conte
 }  // namespace
 
 void DS_LogError(const char* operation, HRESULT hr) {
-  WriteLog("%s: %s", operation, DSound_ErrorString(hr));
+  WriteLog("%s: %s", operation, DXGetErrorString9A(hr));
 }
 
 DirectSound::DirectSound() = default;

@@ -111,13 +111,12 @@ ULONG D3DPlane::Release() {
 }
 
 HRESULT D3DPlane::SetName(const char* name) {
-  char* copy = nullptr;
-  if (name) {
-    const size_t n = std::strlen(name) + 1;
-    copy = new (std::nothrow) char[n];
-    if (!copy) return E_OUTOFMEMORY;
-    std::memcpy(copy, name, n);
-  }
+  // As for textures: a null name stores the empty name.
+  if (!name) name = "";
+  const size_t n = std::strlen(name) + 1;
+  char* copy = new (std::nothrow) char[n];
+  if (!copy) return E_OUTOFMEMORY;
+  std::memcpy(copy, name, n);
   delete[] m_pName;
   m_pName = copy;
   return S_OK;

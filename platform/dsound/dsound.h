@@ -182,9 +182,6 @@ HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, LPVOID context);
 HRESULT DirectSoundCreate8(const GUID* guid, IDirectSound8** out, void* outer);
 HRESULT DirectSoundCreate(const GUID* guid, IDirectSound** out, void* outer);
 
-// The symbolic name of a sound result code ("DSERR_INVALIDPARAM", "S_OK", ...).
-const char* DSound_ErrorString(HRESULT hr);
-
 // Tests: devices created after this call mix only on demand (no SDL audio device).
 void DSound_SetOfflineMixing(bool offline);
 // Mixes `frames` output frames (44100 Hz, 16-bit, stereo interleaved) of an offline device into

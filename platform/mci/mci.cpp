@@ -130,6 +130,7 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWOR
               p->dwTimeFormat != MCI_FORMAT_MILLISECONDS)
             return MCIERR_BAD_TIME_FORMAT;
           g_cd.state.timeFormat = p->dwTimeFormat;
+          ++g_cd.state.timeFormatSets;
         }
         break;
       }

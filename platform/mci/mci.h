@@ -212,6 +212,7 @@ struct MciFakeCdState {
   bool open;            // a device is open now
   bool playing;
   DWORD timeFormat;
+  int timeFormatSets;   // MCI_SET commands that set the time format
   DWORD lastFrom, lastTo;  // of the last MCI_PLAY (lastTo 0 without MCI_TO)
   DWORD lastPlayFlags;
   int playCount;

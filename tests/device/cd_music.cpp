@@ -77,11 +77,14 @@ TEST_F(CdMusicTest, LoopingReplaysTheTrackWhenItEndsAndPauseRestartsIt) {
   ASSERT_TRUE(Music_Create(owner_, MUSIC_DEVICE_CD));
   Music_Play(4, nullptr, 1, 1);
   ASSERT_EQ(1, Mci_GetFakeCd().playCount);
+  const int sets = Mci_GetFakeCd().timeFormatSets;
   Mci_FakeTrackEnd();
   Pump();
   MciFakeCdState s = Mci_GetFakeCd();
   EXPECT_EQ(2, s.playCount);
   EXPECT_EQ(MCI_MAKE_TMSF(5, 0, 0, 0), s.lastFrom);
+  EXPECT_EQ(sets + 1, s.timeFormatSets) << "the replay sets the time format again";
+  EXPECT_EQ(MCI_FORMAT_TMSF, s.timeFormat);
   // The same track again changes nothing.
   Music_Play(4, nullptr, 0, 1);
   EXPECT_EQ(2, Mci_GetFakeCd().playCount);

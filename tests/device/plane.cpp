@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "device/d3d_application.h"
+#include "device/resource_report.h"
 #include "device/texture.h"
 #include "platform/d3d9/d3d9_control.h"
+#include "support/game_folder.h"
 
 namespace {
 
@@ -308,6 +310,59 @@ TEST_F(PlaneTest, DrawPlanesSetsBlendingAndDrawsOnlyAutoDrawPlanes) {
   EndFrame();
   EXPECT_EQ(kRed, At(8, 8));
   p->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// Names as textures keep them: a null name is the empty name, and a named plane keeps its name
+// when it loads a picture.
+TEST_F(PlaneTest, NamesAreCopiedAndANullNameIsEmpty) {
+  D3DPlane* p = new D3DPlane();
+  char buffer[64] = "untouched";
+  EXPECT_EQ(nullptr, p->GetName(buffer)) << "no name yet";
+  EXPECT_STREQ(buffer, "untouched");
+  char name[] = "story back";
+  ASSERT_EQ(S_OK, p->SetName(name));
+  name[0] = 'S';
+  EXPECT_STREQ(p->GetName(buffer), "story back");
+  EXPECT_STREQ(buffer, "story back");
+  ASSERT_EQ(S_OK, p->SetName(nullptr));
+  ASSERT_NE(nullptr, p->GetName(nullptr));
+  EXPECT_STREQ(p->GetName(nullptr), "");
+  p->Release();
+}
+
+// The plane section of the resource report: a surface plane, a vertex plane and an empty one,
+// each on its line in list order.
+TEST_F(PlaneTest, ResourceReportListsThePlanes) {
+  GameFolder folder;
+  D3DPlane* surface = nullptr;
+  ASSERT_EQ(S_OK, D3D_CreatePlaneSurface(100, 50, &surface, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT));
+  surface->SetName("shot");
+  TLVertex v[4];
+  D3DPlane* strip = nullptr;
+  ASSERT_EQ(S_OK, D3D_CreatePlaneStrip(v, 4, &strip, 0, D3DPOOL_SYSTEMMEM));
+  D3DPlane* empty = new D3DPlane();
+  empty->AddRef();
+  D3D_DumpResources(8);
+  char lines[3][128];
+  snprintf(lines[0], sizeof lines[0], "%08x     1    100 x   50   DEFAULT       X8R8G8B8            shot\r\n",
+           (unsigned)(uintptr_t)surface);
+  snprintf(lines[1], sizeof lines[1], "%08x     1         4 FVF   SYSTEM        ->00000000          (no name)\r\n",
+           (unsigned)(uintptr_t)strip);
+  snprintf(lines[2], sizeof lines[2], "%08x     2   Empty plane.\r\n", (unsigned)(uintptr_t)empty);
+  const std::string want = std::string("\nPlane Count: 3\r\n") +
+                           "Ptr        Ref          Size   Pool          Format              Name\r\n" +
+                           std::string(91, '-') + "\r\n" + lines[0] + lines[1] + lines[2];
+  const std::string log = folder.Log();
+  EXPECT_NE(log.find(want), std::string::npos) << log;
+  EXPECT_EQ(log.find("Texture Count"), std::string::npos) << "mask 8 reports the planes only";
+  empty->Release();
+  empty->Release();
+  strip->Release();
+  surface->Release();
 }
 
 }  // namespace

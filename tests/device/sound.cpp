@@ -6,6 +6,7 @@
 
 #include "device/direct_sound.h"
 #include "sound_test_env.h"
+#include "support/game_folder.h"
 
 using namespace soundtest;
 
@@ -171,6 +172,23 @@ TEST_F(SoundTest, ThreeDimensionalCallsAnswerOkWhileTheInterfaceIsMissing) {
   EXPECT_EQ(E_NOINTERFACE, g_DirectSound->Get3DListener(&listener));
   EXPECT_EQ(nullptr, listener);
   s->Release();
+}
+
+// A failure is logged under the operation's name with the shared name of its result code, as
+// every device-layer line is: a bad size is E_INVALIDARG there, not a sound-only name.
+TEST_F(SoundTest, FailuresAreLoggedWithTheSharedErrorNames) {
+  GameFolder folder;
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = 2;
+  format.nSamplesPerSec = 44100;
+  format.wBitsPerSample = 16;
+  format.nBlockAlign = 4;
+  format.nAvgBytesPerSec = 44100 * 4;
+  DSSound* s = reinterpret_cast<DSSound*>(1);
+  EXPECT_TRUE(FAILED(g_DirectSound->CreateBuffer(&s, 0x80, &format, nullptr, 0)));
+  EXPECT_EQ(nullptr, s);
+  EXPECT_NE(folder.Log().find("DirectSound::CreateBuffer: E_INVALIDARG\r\n"), std::string::npos) << folder.Log();
 }
 
 TEST_F(SoundTest, WithoutADeviceNothingIsCreated) {
