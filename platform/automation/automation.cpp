@@ -48,6 +48,7 @@ struct DialogStep {
 };
 
 bool g_active = false;
+bool g_noWindowed = false;  // "adapter no-windowed": the adapter renders full screen only
 std::vector<Action> g_actions;
 std::map<int, std::deque<std::vector<DialogStep>>> g_dialogAnswers;
 std::deque<int> g_boxAnswers;
@@ -204,6 +205,14 @@ void Perform(Action& a, void* device) {
     Win32_InjectMouseButton(button, false);
   } else if (verb == "wheel" && w.size() >= 2) {
     Win32_InjectWheel(atoi(w[1].c_str()));
+  } else if (verb == "focus" && w.size() >= 2) {
+    Win32_InjectFocus(Upper(w[1]) == "IN");
+  } else if (verb == "state") {
+    HWND h = GetForegroundWindow();
+    DWORD style = h ? (DWORD)GetWindowLongA(h, GWL_STYLE) : 0;
+    fprintf(stderr, "automation: frame %d: window minimized %d fullscreen %d menu %d\n", g_frames,
+            h && IsIconic(h) ? 1 : 0, (style & WS_POPUP) && !(style & WS_CAPTION) ? 1 : 0,
+            h && GetMenu(h) ? 1 : 0);
   } else if (verb == "menu" && w.size() >= 2) {
     HWND h = GetForegroundWindow();
     if (!Win32_ChooseMenuItem(h, (UINT)atoi(w[1].c_str())))
@@ -390,6 +399,8 @@ bool ValidAction(const std::vector<std::string>& w) {
   if (verb == "click") return w.size() == 1 || (w.size() == 2 && (Upper(w[1]) == "LEFT" || Upper(w[1]) == "RIGHT"));
   if (verb == "wheel" || verb == "menu") return w.size() == 2 && ParseInt(w[1], &n);
   if (verb == "capture") return w.size() == 2;
+  if (verb == "focus") return w.size() == 2 && (Upper(w[1]) == "IN" || Upper(w[1]) == "OUT");
+  if (verb == "state") return w.size() == 1;
   if (verb == "close" || verb == "quit") return w.size() == 1;
   return false;
 }
@@ -445,6 +456,8 @@ bool Parse(const std::string& text) {
       g_actions.push_back(a);
     } else if (w[0] == "timeout" && w.size() == 2) {
       ok = ParseSeconds(w[1], &g_timeout);
+    } else if (w[0] == "adapter" && w.size() == 2 && w[1] == "no-windowed") {
+      g_noWindowed = true;
     } else {
       ok = false;
     }
@@ -469,6 +482,7 @@ bool Automation_StartScript(const char* text) {
   Win32_AddPumpHook(OnPump);
   Win32_AddPresentHook(OnPresent);
   Win32_SetDialogAnswerer(OnDialog, OnMessageBox);
+  if (g_noWindowed) D3D9_SetWindowedRendering(false);
   g_active = true;
   return true;
 }
@@ -494,6 +508,8 @@ void Automation_Stop() {
     Win32_RemovePresentHook(OnPresent);
     Win32_SetDialogAnswerer(nullptr, nullptr);
   }
+  if (g_noWindowed) D3D9_SetWindowedRendering(true);
+  g_noWindowed = false;
   g_active = false;
   g_actions.clear();
   g_dialogAnswers.clear();

@@ -36,11 +36,14 @@
 //                        the line before, which must have run first (for the first action,
 //                        from the start). A capture due by time waits for the next present.
 //   timeout SECONDS      ends the process with exit code 3 when it still runs then.
+//   adapter no-windowed  the Direct3D adapter renders full screen only (from the start).
 //
 // Actions: key NAME (down, and up again two frames or 100 ms later; NAME like F3, SPACE,
 // ENTER, PAUSE, A, or a combination such as ALT+ENTER or SHIFT+I), keydown NAME, keyup NAME,
 // type TEXT, move X Y (client coordinates), click [left|right], wheel N, menu COMMAND (chooses
-// the menu item through the menu loop), capture FILE.png (the back buffer of that frame, taken
+// the menu item through the menu loop), focus in|out (the window gains or loses the focus, as
+// Alt+Tab back and away), state (reports the focus window: "automation: frame N: window
+// minimized M fullscreen F menu B"), capture FILE.png (the back buffer of that frame, taken
 // right before it is presented, so with the menu bar drawn), close (posts WM_CLOSE to the main
 // window, as its close box), quit (close, answering the next message box yes).
 //

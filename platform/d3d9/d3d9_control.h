@@ -36,6 +36,9 @@ void D3D9_SetCooperativeLevel(IDirect3DDevice9* device, HRESULT level);
 // D3DRS_FOGVERTEXMODE other than D3DFOG_NONE). D3D9_ResetOverrides clears all.
 void D3D9_SetFormatRefused(D3DFORMAT format, bool refused);
 void D3D9_SetHardwareTransformAndLight(bool available);
+// Whether the adapter can render into a window (CheckDeviceType with windowed TRUE); when it
+// cannot, only full-screen modes are reported usable.
+void D3D9_SetWindowedRendering(bool available);
 void D3D9_SetRenderStateRefused(D3DRENDERSTATETYPE state, bool refused);
 void D3D9_ResetOverrides();
 

@@ -17,6 +17,7 @@ static bool g_hostMade = false;
 static std::map<HWND, SDL_Window*> g_attached;
 static std::set<DWORD> g_refused;
 static bool g_noHwTnL = false;
+static bool g_noWindowed = false;
 static std::set<DWORD> g_refusedStates;
 
 GLHost* CurrentGL() { return g_hostMade ? &g_host : nullptr; }
@@ -197,6 +198,7 @@ HRESULT Direct3D9::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT disp
   if (adapter != 0 || (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF)) return D3DERR_INVALIDCALL;
   if (!IsDisplayFormat(display)) return D3DERR_NOTAVAILABLE;
   if (windowed) {
+    if (g_noWindowed) return D3DERR_NOTAVAILABLE;
     D3DDISPLAYMODE m;
     DesktopMode(&m);
     if (display != m.Format) return D3DERR_NOTAVAILABLE;
@@ -334,12 +336,14 @@ void D3D9_SetFormatRefused(D3DFORMAT format, bool refused) {
   if (refused) g_refused.insert((DWORD)format); else g_refused.erase((DWORD)format);
 }
 void D3D9_SetHardwareTransformAndLight(bool available) { g_noHwTnL = !available; }
+void D3D9_SetWindowedRendering(bool available) { g_noWindowed = !available; }
 void D3D9_SetRenderStateRefused(D3DRENDERSTATETYPE state, bool refused) {
   if (refused) g_refusedStates.insert((DWORD)state); else g_refusedStates.erase((DWORD)state);
 }
 void D3D9_ResetOverrides() {
   g_refused.clear();
   g_noHwTnL = false;
+  g_noWindowed = false;
   g_refusedStates.clear();
 }
 

@@ -1027,6 +1027,15 @@ void Win32_InjectWheel(int notches) {
   SDL_PushEvent(&e);
 }
 
+void Win32_InjectFocus(bool gained) {
+  if (!EnsureVideo()) return;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  InjectTarget(&e.window.windowID);
+  e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&e);
+}
+
 void Win32_SetInputSink(const WIN32_INPUT_SINK* sink) { g_sink = sink ? *sink : WIN32_INPUT_SINK{}; }
 
 void Win32_ShutdownWindows() {

@@ -293,6 +293,8 @@ void Win32_InjectText(const char* utf8);
 void Win32_InjectMouseMove(int x, int y);
 void Win32_InjectMouseButton(int button /* 1 left, 2 middle, 3 right */, bool down);
 void Win32_InjectWheel(int notches);
+// The focus window loses or gains the focus (as Alt+Tab away and back would).
+void Win32_InjectFocus(bool gained);
 // Where raw input goes besides the window messages (the DirectInput stand-in). Buttons are
 // SDL's numbers (1 left, 2 middle, 3 right, 4 and 5 side); motion is relative.
 struct WIN32_INPUT_SINK {

@@ -1,6 +1,7 @@
 // The real program, started headless as its own process and driven through automation: the
 // start-up order and its log lines, "SafetyQuit", the start-up dialog loop, the second copy,
-// pause and single step, menus and accelerators, the FPS overlay and the full-screen switch.
+// pause and single step, menus and accelerators, the FPS overlay, the full-screen switch and
+// what losing and regaining the focus does.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -188,15 +189,71 @@ TEST(AppProgram, DeclinedQuitKeepsRunning) {
   EXPECT_EQ(ActionFrames(r.err, "quit").size(), 1u) << "frames went on after the declined quit";
 }
 
+// The window states that automation reported, in order.
+std::vector<std::string> WindowStates(const std::string& err) {
+  std::vector<std::string> out;
+  std::regex re("automation: frame \\d+: window (minimized \\d fullscreen \\d menu \\d)\n");
+  for (auto it = std::sregex_iterator(err.begin(), err.end(), re); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[1]);
+  return out;
+}
+
 TEST(AppProgram, AltEnterSwitchesToFullScreenThroughReset) {
   REQUIRE_PROGRAM();
   Sandbox box;
-  ProgramRun r = box.RunScript("dialog 109 1001 1; at 4 key ALT+ENTER; at 10 quit; timeout 60");
+  ProgramRun r = box.RunScript("dialog 109 1001 1; at 3 state; at 4 key ALT+ENTER; at 8 state; at 10 quit; timeout 60");
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  // Windowed at start (1001 unticked), full screen after the switch: the window rectangle is
-  // written only by a windowed quit.
+  // Windowed at start (1001 unticked), full screen after the switch, which resets the device:
+  // the device logs its new mode and buffers.
+  EXPECT_EQ(WindowStates(r.err),
+            (std::vector<std::string>{"minimized 0 fullscreen 0 menu 1", "minimized 0 fullscreen 1 menu 0"}));
+  size_t windowed = Find(r.log, "\nChanged windowed mode: 800x600x");
+  size_t full = Find(r.log, "\nChanged fullscreen mode: 800x600x");
+  ASSERT_NE(windowed, std::string::npos) << r.log;
+  ASSERT_NE(full, std::string::npos) << r.log;
+  EXPECT_LT(windowed, full);
+  EXPECT_NE(Find(r.log, "Back Buffer: 800x600(", full), std::string::npos);
+  // The window rectangle is written only by a windowed quit.
   EXPECT_EQ(Find(r.registry, "\"WindowRect\""), std::string::npos) << r.registry;
   EXPECT_EQ(SafetyQuit(r.registry), "00000000");
+}
+
+// Windowed, losing the focus pauses the game (no frames) and regaining it resumes, also ending
+// a pause the Pause key started; the window is not minimised.
+TEST(AppProgram, WindowedDeactivationPausesAndReactivationResumes) {
+  REQUIRE_PROGRAM();
+  Sandbox box;
+  ProgramRun r = box.RunScript(
+      "dialog 109 1001=0 1; at 5 focus out; after +0.3 state; after +0.5 focus in; after +1 key PAUSE;"
+      "after +0.5 focus out; after +0.5 focus in; after +1 quit; timeout 60");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<int> focus = ActionFrames(r.err, "focus"), key = ActionFrames(r.err, "key"),
+                   quit = ActionFrames(r.err, "quit");
+  ASSERT_EQ(focus.size(), 4u) << r.err;
+  ASSERT_EQ(key.size(), 1u);
+  ASSERT_EQ(quit.size(), 1u);
+  EXPECT_LE(focus[1] - focus[0], 2) << "no frames while inactive";
+  EXPECT_GT(key[0] - focus[1], 3) << "frames again once active";
+  EXPECT_LE(focus[3] - key[0], 2) << "paused by the key, then inactive";
+  EXPECT_GT(quit[0] - focus[3], 3) << "the reactivation ended the key's pause too";
+  EXPECT_EQ(WindowStates(r.err), (std::vector<std::string>{"minimized 0 fullscreen 0 menu 1"}));
+}
+
+// In full screen, losing the focus minimises the window (frames stop) and regaining it shows
+// it again.
+TEST(AppProgram, FullScreenDeactivationMinimises) {
+  REQUIRE_PROGRAM();
+  Sandbox box;
+  ProgramRun r = box.RunScript(
+      "dialog 109 1001=1 1; at 5 focus out; after +0.5 state; after +0.5 focus in; after +1 state; after +0 quit;"
+      "timeout 60");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<int> focus = ActionFrames(r.err, "focus"), quit = ActionFrames(r.err, "quit");
+  ASSERT_EQ(focus.size(), 2u) << r.err;
+  EXPECT_LE(focus[1] - focus[0], 2) << "no frames while minimised";
+  EXPECT_GT(quit[0] - focus[1], 5);
+  EXPECT_EQ(WindowStates(r.err),
+            (std::vector<std::string>{"minimized 1 fullscreen 1 menu 0", "minimized 0 fullscreen 1 menu 0"}));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The start-up dialogs in the real program, started headless as its own process: the hover
-// help line of both variants and of the settings pages, and the place the dialog keeps when
-// the user moves it and switches variants.
+// help line of both variants and of the settings pages, the place the dialog keeps when the
+// user moves it and switches variants, the draw-mode presets and what the dialog shows of the
+// stored settings, the display formats the game then starts with, and an adapter that cannot
+// render windowed.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -51,6 +54,33 @@ std::vector<std::string> Texts(const std::string& err, int dialog, int control) 
   return out;
 }
 
+// The reports of one control in order: selection, checked and enabled.
+struct State {
+  int selection, checked, enabled;
+  bool operator==(const State& o) const {
+    return selection == o.selection && checked == o.checked && enabled == o.enabled;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const State& s) {
+  return out << "{selection " << s.selection << " checked " << s.checked << " enabled " << s.enabled << "}";
+}
+std::vector<State> States(const std::string& err, int dialog, int control) {
+  std::vector<State> out;
+  std::regex re("automation: dialog " + std::to_string(dialog) + " control " + std::to_string(control) +
+                ": position -?\\d+ checked (\\d+) selection (-?\\d+) enabled (\\d) visible \\d text");
+  for (auto it = std::sregex_iterator(err.begin(), err.end(), re); it != std::sregex_iterator(); ++it)
+    out.push_back(State{std::stoi((*it)[2]), std::stoi((*it)[1]), std::stoi((*it)[3])});
+  return out;
+}
+
+// A DWORD of "main" in the registry file; -1 when absent.
+long long Stored(const std::string& registry, const std::string& name) {
+  std::smatch m;
+  if (std::regex_search(registry, m, std::regex("\"" + name + "\"=dword:([0-9a-fA-F]{8})")))
+    return std::stoll(m[1], nullptr, 16);
+  return -1;
+}
+
 // The places reported for a dialog, in order: left and top.
 std::vector<std::pair<int, int>> Places(const std::string& err, int dialog) {
   std::vector<std::pair<int, int>> out;
@@ -95,6 +125,80 @@ TEST(AppStartup, SettingsPagesShowTheirHelpInTheFrameAndEmptyItOnLeaving) {
   EXPECT_EQ(Texts(r.err, 163, 1010),
             (std::vector<std::string>{ReportedSjis("BGMの音量を設定します。"), "",
                                       ReportedSjis("メニューが開くと、カーソルが自動でメニューに移動します。")}));
+}
+
+// The draw-mode presets store their four values at once and the dialog shows them; a change of
+// a single value makes the mode custom; windowed play ignores full colour and the retrace.
+TEST(AppStartup, DrawModePresetsAndWhatTheDialogShows) {
+  REQUIRE_PROGRAM();
+  Sandbox box;
+  ProgramRun r = box.RunScript(
+      "dialog 109 1201=2 ?1201 3;"
+      // low quality: 16-bit colour, 16-bit depth (item 1), field 1/2, characters normal
+      "dialog 210 ?1002 ?1242 ?1243 ?1244 ?1201 1243=0 ?1201"
+      // lowest quality, then windowed
+      " 1201=3 ?1243 ?1244 ?1242 1001=0 ?1002 ?1003"
+      // high quality, back to full screen: full colour, automatic depth, the retrace on
+      " 1201=0 1001=1 ?1002 ?1242 ?1243 ?1244 ?1003 2; timeout 60");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(States(r.err, 109, 1201), (std::vector<State>{{2, 0, 1}}));
+  EXPECT_EQ(States(r.err, 210, 1201), (std::vector<State>{{2, 0, 1}, {4, 0, 1}}));
+  EXPECT_EQ(States(r.err, 210, 1002), (std::vector<State>{{-1, 0, 1}, {-1, 1, 0}, {-1, 1, 1}}));
+  EXPECT_EQ(States(r.err, 210, 1242), (std::vector<State>{{1, 0, 1}, {1, 0, 1}, {0, 0, 1}}));
+  EXPECT_EQ(States(r.err, 210, 1243), (std::vector<State>{{1, 0, 1}, {2, 0, 1}, {0, 0, 1}}));
+  EXPECT_EQ(States(r.err, 210, 1244), (std::vector<State>{{0, 0, 1}, {1, 0, 1}, {0, 0, 1}}));
+  EXPECT_EQ(States(r.err, 210, 1003), (std::vector<State>{{-1, 0, 0}, {-1, 1, 1}}));
+  // What the last preset and the last box stored.
+  EXPECT_EQ(Stored(r.registry, "DrawMode"), 0);
+  EXPECT_EQ(Stored(r.registry, "Fullcolor"), 1);
+  EXPECT_EQ(Stored(r.registry, "DepthFormat"), 0);
+  EXPECT_EQ(Stored(r.registry, "FieldReduce"), 0);
+  EXPECT_EQ(Stored(r.registry, "CharReduce"), 0);
+  EXPECT_EQ(Stored(r.registry, "Fullscreen"), 1);
+}
+
+// A stored depth format the adapter cannot use falls back to the automatic choice (32 bits
+// here) and is not offered; windowed play takes the desktop's format whatever "Fullcolor" says.
+TEST(AppStartup, AnUnusableDepthFallsBackAndWindowedTakesTheDesktopFormat) {
+  REQUIRE_PROGRAM();
+  Sandbox box;
+  std::filesystem::create_directories(box.root() / "config" / "karvo2");
+  std::ofstream(box.root() / "config" / "karvo2" / "registry.txt")
+      << "[Software\\Ferrow Works\\karvo2\\main]\n\"DepthFormat\"=dword:00000016\n\"Fullcolor\"=dword:00000000\n";
+  ProgramRun r = box.RunScript("dialog 109 3; dialog 210 ?1242 1001=0 1; at 3 quit; timeout 60");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(States(r.err, 210, 1242), (std::vector<State>{{-1, 0, 1}})) << "no item holds the stored value";
+  EXPECT_TRUE(std::regex_search(r.log, std::regex("Changed windowed mode: [^\r]*\r\nBack Buffer: 800x600\\(X8R8G8B8\\)\r\n"
+                                                  "Depth Buffer: \\d+x\\d+\\(D32\\)\r\n")))
+      << r.log;
+}
+
+// On an adapter that cannot render windowed, full screen is forced and its box greyed; the
+// full-screen switch is greyed in the menu bar (shown when the pointer reaches the top row)
+// and Alt+Enter does nothing.
+TEST(AppStartup, AnAdapterWithoutWindowedRenderingForcesFullScreen) {
+  REQUIRE_PROGRAM();
+  Sandbox box;
+  ProgramRun r = box.RunScript(
+      "adapter no-windowed; dialog 109 ?1001 1001=0 ?1001 3; dialog 210 ?1001 1; dialog 105 1;"
+      // With the menu bar shown the game is paused (no frames): the rest goes by time.
+      "at 3 state; at 4 move 400 0; after +1 state; after +0.5 menu 40100; after +0.5 menu 40005; after +1 move 400 300;"
+      "after +1 key ALT+ENTER; after +1 state; after +0 quit; timeout 60");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(States(r.err, 109, 1001), (std::vector<State>{{-1, 1, 0}, {-1, 1, 0}}));
+  EXPECT_EQ(States(r.err, 210, 1001), (std::vector<State>{{-1, 1, 0}}));
+  EXPECT_NE(r.err.find("dialog 109: control 1001 could not be used"), std::string::npos);
+  std::vector<std::string> states;
+  std::regex re("automation: frame \\d+: window (minimized \\d fullscreen \\d menu \\d)\n");
+  for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), re); it != std::sregex_iterator(); ++it)
+    states.push_back((*it)[1]);
+  EXPECT_EQ(states, (std::vector<std::string>{"minimized 0 fullscreen 1 menu 0", "minimized 0 fullscreen 1 menu 1",
+                                              "minimized 0 fullscreen 1 menu 0"}))
+      << r.err;
+  EXPECT_NE(r.err.find("menu item 40100 could not be chosen"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("dialog 105 answered"), std::string::npos) << "the other items work";
+  EXPECT_NE(r.log.find("Changed fullscreen mode"), std::string::npos);
+  EXPECT_EQ(r.log.find("Changed windowed mode"), std::string::npos);
 }
 
 }  // namespace

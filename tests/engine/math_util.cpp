@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "platform/win32/sysparams.h"
+#include "support/game_folder.h"
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -145,7 +148,17 @@ TEST(MathUtil, ComRefCountAndLogText) {
   c.refs = 3;
   EXPECT_EQ(GetComRefCount(&c), 3);
   EXPECT_EQ(GetComRefCount<Counted>(nullptr), -2);
+  GameFolder folder;
+  setenv("KARVO_DEBUG_OUTPUT", "1", 1);
+  testing::internal::CaptureStderr();
   // A formatted argument holding '%' is logged as text (no second formatting).
   LogPrintf("%s", "100%s done %n");
+  LogPrintf("%d-%s", 42, "x");
+  // A long line meets the log's own limit: its first 1025 characters are written.
+  LogPrintf("%s", std::string(5000, 'a').c_str());
   DebugPrintf("%d", 7);
+  const std::string debug = testing::internal::GetCapturedStderr();
+  unsetenv("KARVO_DEBUG_OUTPUT");
+  EXPECT_EQ(folder.Log(), "100%s done %n\r\n42-x\r\n" + std::string(1025, 'a') + "\r\n");
+  EXPECT_NE(debug.find("7\r\n"), std::string::npos) << "DebugPrintf goes to the debugger output only";
 }

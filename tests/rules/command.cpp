@@ -559,7 +559,7 @@ constexpr Stats kTargetStats = {10, 10, 10, 10, 10, 20, 15};
 struct AffectCase {
   const char* name;
   BtAffect affect;
-  float hpChange, mpChange;   // before the spread; NAN: no change expected
+  float hpChange, mpChange;   // the change written, spread and floor of 1 included; 0: none
   bool spread = true;         // one spread draw (word 0: -2) is added
   bool critical = false;
   bool guarding = false;
@@ -593,10 +593,8 @@ void RunAffectCase(const AffectCase& c) {
   ASSERT_TRUE(cmd.ApplyAffect(&c.affect, r, s.user.GetEffectiveStats(), s.enemy.GetEffectiveStats(), true, HIT_YES))
       << c.name;
   EXPECT_EQ(random.Drawn(), c.spread ? 1u : 0u) << c.name;
-  const float spread = c.spread ? -2.0f : 0.0f;
-  auto expected = [&](float v) { return std::isnan(v) ? 0.0f : -std::max(v + spread, 1.0f); };
-  EXPECT_FLOAT_EQ(r->change[VITAL_HP], expected(c.hpChange)) << c.name;
-  EXPECT_FLOAT_EQ(r->change[VITAL_MP], expected(c.mpChange)) << c.name;
+  EXPECT_FLOAT_EQ(r->change[VITAL_HP], c.hpChange) << c.name;
+  EXPECT_FLOAT_EQ(r->change[VITAL_MP], c.mpChange) << c.name;
   EXPECT_TRUE(r->HasFlag(RESULT_FLAG_DAMAGED) && r->HasFlag(RESULT_FLAG_CHAIN)) << c.name;
   EXPECT_EQ(r->IsBlocked(), c.blocked) << c.name;
 }
@@ -604,38 +602,52 @@ void RunAffectCase(const AffectCase& c) {
 }  // namespace
 
 TEST(CommandAffects, DamagePerKind) {
-  const float n = NAN;
+  // Each damage before the spread is worked out in the comment; the spread draw (word 0) adds
+  // -2 where the case has one, a damage below 1 takes 1, and the change is the loss.
   const AffectCase cases[] = {
-      {"physical", Affect(20, {100, 0, 100, 0, 100, 0}), 30.0f, n},
-      // atk 200 x 50 / 100 + 10 = 110, def 50 x 20 / 100 + 5 = 15, (110 - 15) x 150 / 100 + 3
-      {"physical with every parameter", Affect(20, {200, 10, 50, 5, 150, 3}), 145.5f, n},
-      {"physical critical", Affect(20, {100, 0, 100, 0, 100, 0}), 60.0f, n, true, true},
-      {"physical guarding", Affect(20, {100, 0, 100, 0, 100, 0}), 15.0f, n, true, false, true},
-      {"physical critical and guarding", Affect(20, {100, 0, 100, 0, 100, 0}), 30.0f, n, true, true, true},
-      {"physical scaled by AdjustAffect", Affect(20, {100, 0, 100, 0, 100, 0}), 15.0f, n, true, false, false, false,
-       0.5f},
-      // attack element 1 on a defender of element 2: user attack at 5 (30), target resistance at 4 (10)
-      {"physical element modifier", Affect(20, {100, 0, 100, 0, 100, 0}), 36.0f, n, true, false, false, false, 1.0f,
-       1},
-      {"physical below 1 takes 1", Affect(20, {10, 0, 100, 0, 100, 0}), 0.0f, n},
-      {"magical to HP", Affect(21, {100, 0, 100, 0, 100, 0}), 25.0f, n},
-      {"magical to MP", Affect(22, {100, 0, 100, 0, 100, 0}), n, 25.0f},
-      {"magical has no critical factor", Affect(21, {100, 0, 100, 0, 100, 0}), 25.0f, n, true, true},
-      {"magical guarding", Affect(21, {100, 0, 100, 0, 100, 0}), 12.5f, n, true, false, true},
-      {"maximum HP share", Affect(23, {10, 25, 0, 0, 0, 0}), 25.0f, n},
-      {"maximum HP share critical", Affect(23, {10, 25, 0, 0, 0, 0}), 50.0f, n, true, true},
-      {"maximum HP floor", Affect(23, {40, 25, 0, 0, 0, 0}), 40.0f, n},
-      {"maximum HP fixed", Affect(23, {10, 5, 1, 0, 0, 0}), 10.0f, n, false, true},
-      {"spirit", Affect(24, {100, 0, 50, 10, 100, 0}), 25.0f, n},
-      // flag 0x80: atk 50 x 40 / 100 + 10 = 30, d = 30 - 15 = 15, then 50 x 15 / 100 + 10
-      {"spirit scaled twice", Affect(24, {100, 0, 50, 10, 100, 0}), 17.5f, n, true, false, false, false, 1.0f, 6,
+      // (50 - 20) x 100 / 100 = 30, - 2
+      {"physical", Affect(20, {100, 0, 100, 0, 100, 0}), -28.0f, 0.0f},
+      // atk 200 x 50 / 100 + 10 = 110, def 50 x 20 / 100 + 5 = 15, (110 - 15) x 150 / 100 + 3 = 145.5, - 2
+      {"physical with every parameter", Affect(20, {200, 10, 50, 5, 150, 3}), -143.5f, 0.0f},
+      // 30 x 2 = 60, - 2
+      {"physical critical", Affect(20, {100, 0, 100, 0, 100, 0}), -58.0f, 0.0f, true, true},
+      // 30 / 2 = 15, - 2
+      {"physical guarding", Affect(20, {100, 0, 100, 0, 100, 0}), -13.0f, 0.0f, true, false, true},
+      // 30 x 2 / 2 = 30, - 2
+      {"physical critical and guarding", Affect(20, {100, 0, 100, 0, 100, 0}), -28.0f, 0.0f, true, true, true},
+      // 30 x 0.5 = 15, - 2
+      {"physical scaled by AdjustAffect", Affect(20, {100, 0, 100, 0, 100, 0}), -13.0f, 0.0f, true, false, false,
+       false, 0.5f},
+      // attack element 1 on a defender of element 2: user attack at 5 (30), target resistance
+      // at 4 (10): 30 x (100 + 30 - 10) / 100 = 36, - 2
+      {"physical element modifier", Affect(20, {100, 0, 100, 0, 100, 0}), -34.0f, 0.0f, true, false, false, false,
+       1.0f, 1},
+      // 50 x 10 / 100 - 20 = -15, - 2: below 1, so 1
+      {"physical below 1 takes 1", Affect(20, {10, 0, 100, 0, 100, 0}), -1.0f, 0.0f},
+      // (40 - 15) = 25, - 2
+      {"magical to HP", Affect(21, {100, 0, 100, 0, 100, 0}), -23.0f, 0.0f},
+      {"magical to MP", Affect(22, {100, 0, 100, 0, 100, 0}), 0.0f, -23.0f},
+      {"magical has no critical factor", Affect(21, {100, 0, 100, 0, 100, 0}), -23.0f, 0.0f, true, true},
+      // 25 / 2 = 12.5, - 2
+      {"magical guarding", Affect(21, {100, 0, 100, 0, 100, 0}), -10.5f, 0.0f, true, false, true},
+      // 25 % of the maximum HP 100 = 25 (at least 10), - 2
+      {"maximum HP share", Affect(23, {10, 25, 0, 0, 0, 0}), -23.0f, 0.0f},
+      {"maximum HP share critical", Affect(23, {10, 25, 0, 0, 0, 0}), -48.0f, 0.0f, true, true},
+      // the floor 40 is above 25 % of 100, - 2
+      {"maximum HP floor", Affect(23, {40, 25, 0, 0, 0, 0}), -38.0f, 0.0f},
+      // fixed: the floor 10, no spread
+      {"maximum HP fixed", Affect(23, {10, 5, 1, 0, 0, 0}), -10.0f, 0.0f, false, true},
+      // spirit 40 x 100 / 100 - 15 = 25, - 2
+      {"spirit", Affect(24, {100, 0, 50, 10, 100, 0}), -23.0f, 0.0f},
+      // flag 0x80: atk 50 x 40 / 100 + 10 = 30, d = 30 - 15 = 15, then 50 x 15 / 100 + 10 = 17.5, - 2
+      {"spirit scaled twice", Affect(24, {100, 0, 50, 10, 100, 0}), -15.5f, 0.0f, true, false, false, false, 1.0f, 6,
        UNIT_FLAG_AFFECT24_ATTACK},
   };
   for (const AffectCase& c : cases) RunAffectCase(c);
 }
 
 TEST(CommandAffects, ABlockedResultTakesNothingButKeepsItsFlags) {
-  AffectCase c{"blocked", Affect(20, {100, 0, 100, 0, 100, 0}), NAN, NAN, false};
+  AffectCase c{"blocked", Affect(20, {100, 0, 100, 0, 100, 0}), 0.0f, 0.0f, false};
   c.blocked = true;
   RunAffectCase(c);
 }
@@ -648,7 +660,8 @@ TEST(CommandAffects, ChainBonusAndSpread) {
   COMMAND_RESULT* r = cmd.AddResult(&s.enemy, RESULT_ROLE_TARGET);
   r->hit = HIT_YES;
   r->chainCount = 3;
-  EXPECT_FLOAT_EQ(cmd.ChainBonus(r, 10.0f), 10.0f * (2.0f * B(BAL_CHAIN_BONUS) + 1.0f));
+  ASSERT_EQ(B(BAL_CHAIN_BONUS), 0.25f) << "the default balance";
+  EXPECT_FLOAT_EQ(cmd.ChainBonus(r, 10.0f), 15.0f);  // two links of 25 % each
   r->SetFlag(RESULT_FLAG_BLOCKED);
   EXPECT_EQ(cmd.ChainBonus(r, 10.0f), 10.0f);
   r->ClearFlag(RESULT_FLAG_BLOCKED);
@@ -998,7 +1011,8 @@ TEST(CommandProcess, FurtherTargetLossesAreScaledAtRandom) {
   ScriptedRandom random({0, 0, 0});  // spread of the target, spread of the further target, its factor
   ASSERT_TRUE(cmd.Process());
   EXPECT_EQ(cmd.GetResults()[1]->change[VITAL_HP], -40.0f);
-  EXPECT_EQ(cmd.GetResults()[2]->change[VITAL_HP], -40.0f * B(BAL_FURTHER_TARGET_MIN));
+  ASSERT_EQ(B(BAL_FURTHER_TARGET_MIN), 0.25f) << "the default balance";
+  EXPECT_EQ(cmd.GetResults()[2]->change[VITAL_HP], -10.0f);  // the factor's lowest draw: a quarter of 40
 }
 
 TEST(CommandProcess, ANullAffectIsLoggedAndSkipped) {
