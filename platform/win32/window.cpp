@@ -186,6 +186,8 @@ BOOL DestroyWindow(HWND window) {
   // last message goes to whichever procedure the window has now.
   if (WNDPROC now = Win32_WindowProc(window)) proc = now;
   proc(window, WM_NCDESTROY, 0, 0);
+  // A window that goes lets go of the mouse capture.
+  if (GetCapture() == window) ReleaseCapture();
   // After the procedure has let go of the window (the device detaches in WM_DESTROY).
   Win32_NoteWindowDestroyed(window);
   {

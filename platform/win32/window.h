@@ -2,8 +2,8 @@
 // the object, tells the window layer (sdl_window.h: an SDL window comes only when a top-level
 // window is shown, so helper windows never get one), sends WM_NCCREATE and WM_CREATE (-1 fails
 // the creation, which then destroys the window); DestroyWindow sends WM_DESTROY and
-// WM_NCDESTROY, tells the window layer, kills the window's timers and drops its posted
-// messages.
+// WM_NCDESTROY, releases the mouse capture the window holds, tells the window layer, kills the
+// window's timers and drops its posted messages.
 // Window timers: SetTimer keeps a period and a next due time; the queue produces WM_TIMER
 // (wParam the timer id, lParam the timer procedure or 0) when it is pumped and no posted
 // message matches, at most one per timer per due time. A period below 10 ms is 10 ms.

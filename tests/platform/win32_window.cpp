@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/message.h"
+#include "platform/win32/sdl_window.h"
 
 namespace {
 
@@ -85,7 +86,11 @@ TEST(Win32Window, TheClassIconIsTheWindowsIcon) {
   ASSERT_NE(nullptr, w);
   EXPECT_EQ(GetClassLongPtrA(w, GCLP_HICON), (ULONG_PTR)0x1970);
   EXPECT_EQ(GetClassLongPtrA(w, 0), 0u);
+  // A window destroyed while it holds the mouse capture lets go of it.
+  SetCapture(w);
+  ASSERT_EQ(GetCapture(), w);
   DestroyWindow(w);
+  EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_EQ(GetClassLongPtrA(w, GCLP_HICON), 0u);
   UnregisterClassA("WithIcon", nullptr);
 }
