@@ -90,7 +90,7 @@ void ShutDown() {
   MsgWindow_Shutdown();
   // Screen sprites still standing hold textures and sounds: they go before the devices.
   ISprite_ReleaseAll();
-  BBControl_Body::ReleaseAll(1);
+  BBControl_Body::Instance()->ReleaseAll(1);
   ResetEffectTasks();
   // The main window normally took its menu windows with it when it was destroyed; one still
   // standing here is destroyed further down, after the fonts and textures those windows hold.
@@ -193,6 +193,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
           g_CursorSpeed = g_Main.CursorSpeed;
           g_BaloonEnable = g_Main.BaloonEnable;
           g_BaloonTime = g_Main.BaloonTime;
+          // Billboard sounds play at the sound-effect volume as the settings dialog leaves it.
+          BBControl_Body::Instance()->SetSoundVolumeSource(&g_Main.SoundVolume);
           // The settings dialog works on the record just read.
           InstallSettingsHost(&g_Main);
           MenuWindow_LoadFramePictures(MakePath(PATH_BMP, "frame.png"));

@@ -75,7 +75,7 @@ void RunFrame(uint32_t runGame) {
   g_LastStep = step;
 
   ISprite_UpdateAll((int)(step * 1000.0));
-  BBControl_Body::Update(step, 0);
+  BBControl_Body::Instance()->Update(step, false);
   SetEffectFrameTime((float)step);
   D3D_UpdatePlanes(step);
   MenuWindow_UpdateAll(step);

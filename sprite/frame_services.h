@@ -8,8 +8,6 @@ void ISprite_UpdateAll(int milliseconds);
 void ISprite_DrawAll(int flag);
 void ISprite_ReleaseAll();
 
-class BBControl_Body {
- public:
-  static void Update(double seconds, int force);
-  static void ReleaseAll(int flag);
-};
+// The billboard manager: BBControl_Body::Instance()->Update once per frame, ReleaseAll at
+// shut-down.
+#include "sprite/bbcontrol_body.h"

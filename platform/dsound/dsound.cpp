@@ -125,6 +125,14 @@ class SecondaryBuffer final : public IDirectSoundBuffer8 {
     if (n == 0) delete this;
     return n;
   }
+  HRESULT GetCaps(DSBCAPS* caps) override {
+    if (!caps || caps->dwSize != sizeof(DSBCAPS)) return DSERR_INVALIDPARAM;
+    caps->dwFlags = flags_;
+    caps->dwBufferBytes = (DWORD)data_->bytes.size();
+    caps->dwUnlockTransferRate = 0;
+    caps->dwPlayCpuOverhead = 0;
+    return DS_OK;
+  }
   HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override {
     std::lock_guard<std::mutex> lk(mixer_->lock);
     DWORD align = data_->format.nBlockAlign;
@@ -359,6 +367,14 @@ class PrimaryBuffer final : public IDirectSoundBuffer {
     ULONG n = --refs_;
     if (n == 0) delete this;
     return n;
+  }
+  HRESULT GetCaps(DSBCAPS* caps) override {
+    if (!caps || caps->dwSize != sizeof(DSBCAPS)) return DSERR_INVALIDPARAM;
+    caps->dwFlags = DSBCAPS_PRIMARYBUFFER;
+    caps->dwBufferBytes = 0;
+    caps->dwUnlockTransferRate = 0;
+    caps->dwPlayCpuOverhead = 0;
+    return DS_OK;
   }
   HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override {
     if (play) *play = 0;

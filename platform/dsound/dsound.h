@@ -107,10 +107,21 @@ struct DS3DVECTOR {
   float x, y, z;
 };
 
+// A buffer's capabilities: its creation flags and its size in bytes.
+typedef struct _DSBCAPS {
+  DWORD dwSize;
+  DWORD dwFlags;
+  DWORD dwBufferBytes;
+  DWORD dwUnlockTransferRate;
+  DWORD dwPlayCpuOverhead;
+} DSBCAPS;
+
 struct IDirectSoundBuffer {
   virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;
+  // DSERR_INVALIDPARAM for a null record or one whose dwSize is not sizeof(DSBCAPS).
+  virtual HRESULT GetCaps(DSBCAPS* caps) = 0;
   virtual HRESULT GetCurrentPosition(DWORD* play, DWORD* write) = 0;
   virtual HRESULT GetFormat(WAVEFORMATEX* format, DWORD size, DWORD* written) = 0;
   virtual HRESULT GetVolume(LONG* volume) = 0;

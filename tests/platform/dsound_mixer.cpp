@@ -119,6 +119,21 @@ TEST_F(MixerTest, LocksSplitAtTheEndAndDuplicatesShareTheBytes) {
   b->Release();
 }
 
+TEST_F(MixerTest, CapsReportFlagsAndSize) {
+  auto b = MakeBuffer(ds_, 2, 22050, 16, std::vector<uint8_t>(1000, 0), DSBCAPS_CTRLVOLUME);
+  IDirectSoundBuffer* d = nullptr;
+  ASSERT_EQ(DS_OK, ds_->DuplicateSoundBuffer(b, &d));
+  DSBCAPS caps{};
+  EXPECT_EQ(DSERR_INVALIDPARAM, b->GetCaps(&caps));  // dwSize not set
+  EXPECT_EQ(DSERR_INVALIDPARAM, b->GetCaps(nullptr));
+  caps.dwSize = sizeof caps;
+  ASSERT_EQ(DS_OK, d->GetCaps(&caps));
+  EXPECT_EQ(1000u, caps.dwBufferBytes);
+  EXPECT_EQ((DWORD)DSBCAPS_CTRLVOLUME, caps.dwFlags);
+  d->Release();
+  b->Release();
+}
+
 TEST_F(MixerTest, CreationChecksItsArguments) {
   WAVEFORMATEX f{};
   f.wFormatTag = WAVE_FORMAT_PCM;
