@@ -267,15 +267,13 @@ void BBControl_Body::ReleaseAll(uint32_t) {
     if (b) b->Delete();
     if (m_Billboards.size() == before) m_Billboards.pop_front();
   }
+  // The billboards held the shares they showed, so the shares still listed are held by others:
+  // they leave the list and forget this manager, and their holders release them.
   while (!m_Shares.empty()) {
-    size_t before = m_Shares.size();
     BillboardShare* s = m_Shares.front();
-    if (s) s->Release();
-    if (m_Shares.size() == before) {
-      // Still referenced elsewhere: it leaves the list and forgets this manager.
-      m_Shares.pop_front();
-      if (s) s->SetOwner(nullptr);
-    }
+    m_Shares.pop_front();
+    if (s) s->SetOwner(nullptr);
+    ++m_ChangeCount;
   }
   m_Batch.ReleaseBuffers();
   m_Write.Invalidate();

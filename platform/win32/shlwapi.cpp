@@ -106,14 +106,6 @@ bool Store(LPSTR dest, const std::string& text) {
 
 }  // namespace
 
-LPSTR PathFindFileNameA(LPCSTR path) {
-  if (!path) return nullptr;
-  const char* name = path;
-  for (const char* p = path; *p; p = CharNextA(p))
-    if ((IsSep(*p) || *p == ':') && p[1] && !IsSep(p[1])) name = p + 1;
-  return const_cast<LPSTR>(name);
-}
-
 LPSTR PathFindExtensionA(LPCSTR path) {
   if (!path) return nullptr;
   const char* ext = nullptr;

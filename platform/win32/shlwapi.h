@@ -15,13 +15,11 @@
 #pragma once
 #include <cstddef>
 
+#include "platform/win32/path.h"  // PathFindFileNameA
 #include "platform/win32/types.h"
 
 constexpr size_t kShellPathSize = 520;
 
-// The file-name part: the text after the last separator (a trailing separator stays with the
-// last component: "a\b\" gives "b\"); the path itself when it has none.
-LPSTR PathFindFileNameA(LPCSTR path);
 // The extension's "." in the file-name part, or the terminating NUL when there is none.
 LPSTR PathFindExtensionA(LPCSTR path);
 // Cuts the extension off.
