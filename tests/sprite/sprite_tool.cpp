@@ -1,6 +1,6 @@
 // The sprite builder and dump (tools/sprite): a description builds a file the reader accepts
 // with the pictures it names; the dump of a file builds the same bytes again, Shift-JIS labels
-// and texts that are no Shift-JIS included.
+// and texts that are no Shift-JIS included; the demo game's sprites build and load.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,9 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/log.h"
 #include "platform/d3dx9/image.h"
+#include "sprite/bbcontrol_body.h"
 #include "sprite/bill_extra_file.h"
+#include "sprite/billboard_share.h"
 #include "sprite/sprite_file.h"
+#include "support/game_folder.h"
 #include "support/sprite_builder.h"
 
 namespace fs = std::filesystem;
@@ -163,4 +167,39 @@ TEST_F(SpriteToolTest, BuildsAndDumpsExtraSpriteDatabases) {
   EXPECT_NE(RunTool("extras-build " + P("long.json") + " " + P("long.dat")), 0);
   WriteText(dir_ / "links.json", R"({"records": [{"id": 1, "links": [1, 2, 3, 4, 5, 6, 7, 8, 9]}]})");
   EXPECT_NE(RunTool("extras-build " + P("links.json") + " " + P("links.dat")), 0);
+
+TEST_F(SpriteToolTest, DemoSpritesBuildAndLoad) {
+  GameFolder folder;
+  WriteLog("start");
+  const std::string src = std::string(KARVO_SOURCE_DIR) + "/tools/demo/sprites/";
+  for (const char* n : {"hero.json qjx", "cape.json qjx", "cursor.json qja", "girl.json qja"}) {
+    std::string name = n;
+    std::string json = name.substr(0, name.find(' ')), ext = name.substr(name.find(' ') + 1);
+    std::string out = folder.Linux("sprite/" + json.substr(0, json.size() - 5) + "." + ext);
+    std::filesystem::create_directories(folder.Linux("sprite"));
+    ASSERT_EQ(RunTool("build " + src + json + " " + out), 0) << json;
+  }
+  BBControl_Body* m = BBControl_Body::Instance();
+  std::string key;
+  BillboardShare* hero = m->GetShareForQJA("hero", &key);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_TRUE(hero->Is3D());
+  EXPECT_EQ(hero->GetPageCount(), 20);
+  for (int d = 0; d < 5; ++d) EXPECT_NE(hero->FindAnime(("walk" + std::to_string(d) + "A").c_str()), nullptr) << d;
+  BillboardShare* cape = m->GetShareForQJA("cape", &key);
+  ASSERT_NE(cape, nullptr);
+  cape->PreloadExtra();
+  EXPECT_EQ(cape->ConvertPage(17), -1);
+  EXPECT_EQ(cape->GetClothRules().orderTable[3], -1);
+  BillboardShare* girl = m->GetShareForQJA("girl", &key);
+  ASSERT_NE(girl, nullptr);
+  const auto& frames = girl->FindAnime("wink")->scripts[0].Converted(false, "");
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(frames[2].page, 2);
+  EXPECT_EQ(frames[2].events.size(), 1u);
+  BillboardShare* cursor = m->GetShareForQJA("cursor", &key);
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->GetPage(1)->parts[1].blendLevel, 2);
+  for (BillboardShare* s : {hero, cape, girl, cursor}) s->Release();
+  m->ReleaseAll(1);
 }
