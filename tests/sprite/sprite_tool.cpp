@@ -167,6 +167,7 @@ TEST_F(SpriteToolTest, BuildsAndDumpsExtraSpriteDatabases) {
   EXPECT_NE(RunTool("extras-build " + P("long.json") + " " + P("long.dat")), 0);
   WriteText(dir_ / "links.json", R"({"records": [{"id": 1, "links": [1, 2, 3, 4, 5, 6, 7, 8, 9]}]})");
   EXPECT_NE(RunTool("extras-build " + P("links.json") + " " + P("links.dat")), 0);
+}
 
 TEST_F(SpriteToolTest, DemoSpritesBuildAndLoad) {
   GameFolder folder;
