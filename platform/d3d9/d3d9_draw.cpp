@@ -246,6 +246,22 @@ void Device::ApplyGLState() {
   bool alphaTarget = renderTarget_ && FormatHasAlpha(renderTarget_->format);
   glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, alphaTarget && (cw & 8) != 0);
   if (rs_[D3DRS_CLIPPLANEENABLE] & 1) glEnable(GL_CLIP_DISTANCE0); else glDisable(GL_CLIP_DISTANCE0);
+  // Depth bias: Direct3D adds DEPTHBIAS (in depth-range units) plus SLOPESCALEDEPTHBIAS times the
+  // triangle's depth slope. GL's units are the smallest step of the 24-bit depth buffer.
+  float bias = BitsFloat(rs_[D3DRS_DEPTHBIAS]);
+  float slope = BitsFloat(rs_[D3DRS_SLOPESCALEDEPTHBIAS]);
+  if (!std::isfinite(bias)) bias = 0.0f;
+  if (!std::isfinite(slope)) slope = 0.0f;
+  if (bias != 0.0f || slope != 0.0f) {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_POLYGON_OFFSET_LINE);
+    glEnable(GL_POLYGON_OFFSET_POINT);
+    glPolygonOffset(slope, bias * 16777216.0f);
+  } else {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_POLYGON_OFFSET_LINE);
+    glDisable(GL_POLYGON_OFFSET_POINT);
+  }
   float ps = BitsFloat(rs_[D3DRS_POINTSIZE]);
   glPointSize(ps > 0.0f && ps < 64.0f ? ps : 1.0f);
   glStateDirty_ = false;

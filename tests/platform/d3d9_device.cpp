@@ -229,6 +229,42 @@ TEST_F(DeviceTest, BlendingAndAlphaTestFollowTheStates) {
   EXPECT_EQ(Pixel(px, 25, 5), 0xFF00FF00u);
 }
 
+// DEPTHBIAS moves a draw's depth by its value in depth-range units before the depth test.
+TEST_F(DeviceTest, DepthBiasMovesTheDepthBeforeTheTest) {
+  dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev_->SetRenderState(D3DRS_ZENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+  dev_->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  auto quad = [&](float x0, float x1, float z, D3DCOLOR c) {
+    struct {
+      float x, y, z, rhw;
+      D3DCOLOR c;
+    } v[4] = {{x0, 0, z, 1, c}, {x1, 0, z, 1, c}, {x0, 10, z, 1, c}, {x1, 10, z, 1, c}};
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, 20), D3D_OK);
+  };
+  struct Case {
+    float secondZ, bias;
+    bool secondShows;
+  } cases[] = {
+      {0.5f, 0.0f, false},       // equal depth fails LESS
+      {0.5f, -0.001f, true},     // pulled nearer
+      {0.5005f, -0.001f, true},  // behind, but pulled in front of 0.5
+      {0.4995f, 0.001f, false},  // in front, but pushed behind 0.5
+      {0.4995f, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_DEPTHBIAS, 0);
+    quad(0, 20, 0.5f, 0xFFFF0000);
+    dev_->SetRenderState(D3DRS_DEPTHBIAS, Bits(c.bias));
+    quad(0, 20, c.secondZ, 0xFF00FF00);
+    auto px = ReadBack();
+    EXPECT_EQ(Pixel(px, 10, 5), c.secondShows ? 0xFF00FF00u : 0xFFFF0000u) << c.secondZ << " " << c.bias;
+    EXPECT_EQ(Pixel(px, 30, 5), 0xFF000000u);
+  }
+  dev_->SetRenderState(D3DRS_DEPTHBIAS, 0);
+}
+
 // A lit, fogged, alpha-tested draw through two texture stages against Direct3D's formulas.
 TEST_F(DeviceTest, LightFogAlphaTestAndTwoStagesFollowTheFormulas) {
   IDirect3DTexture9* t0 = MakeTexture(1, 1, {0xFF804020});
