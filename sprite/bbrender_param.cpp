@@ -46,6 +46,24 @@ void BBRenderParam::Capture() {
   m_Valid = 0;
 }
 
+namespace {
+
+uint32_t g_RenderFrameCount = 0;
+
+}  // namespace
+
+BBRenderParam* GetSharedDrawParams() {
+  static BBRenderParam shared;
+  return &shared;
+}
+
+uint32_t GetRenderFrameCount() { return g_RenderFrameCount; }
+
+void BBRenderParam::CaptureFrame() {
+  GetSharedDrawParams()->Capture();
+  ++g_RenderFrameCount;
+}
+
 void BBRenderParam::Apply() const {
   if (!g_D3DApplication) return;
   g_D3DApplication->SetTransform(D3DTS_VIEW, &m_View);

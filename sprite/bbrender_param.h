@@ -22,6 +22,9 @@ class BBRenderParam {
   void Capture();
   // Sets view, world and projection through the device holder and the viewport on the device.
   void Apply() const;
+  // Captures the device's state into the shared draw-parameter block of the frame and counts
+  // the frame; the scene's render pass calls it once per drawn frame.
+  static void CaptureFrame();
 
   // Each answers whether the value changed (compared byte for byte) and drops the products
   // that depend on it.
@@ -60,6 +63,10 @@ class BBRenderParam {
   D3DXMATRIX m_ViewProjection;
   D3DXMATRIX m_WorldViewProjection;
 };
+
+// The draw parameters captured for the frame, and the number of frames captured so far.
+BBRenderParam* GetSharedDrawParams();
+uint32_t GetRenderFrameCount();
 
 // The device's linear vertex fog, as read back.
 struct BBFogState {
