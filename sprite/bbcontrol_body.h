@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <list>
+#include <vector>
 #include <string>
 
 #include "platform/d3dx9/math.h"
@@ -131,6 +132,9 @@ class BBControl_Body : public BBControl {
   BillboardSoundCache m_Sounds;
   std::list<BillboardShare*> m_Shares;
   std::list<Billboard*> m_Billboards;
+  // The billboards a draw preparation walks: a visibility filter may run animation hooks that
+  // delete billboards, so the walk does not follow the list itself.
+  std::vector<Billboard*> m_DrawWalk;
   BBConvertCallback m_ClientToScreen;
   BBConvertCallback m_ScreenToClient;
   uint32_t m_AdvanceSerial = 0;

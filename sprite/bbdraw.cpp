@@ -463,10 +463,16 @@ bool BBControl_Body::PrepareDraw(int32_t renderNo) {
   if (m_Billboards.empty()) return true;
   m_Batch.entries.clear();
   if (m_Batch.entries.capacity() < 8 * m_Billboards.size()) m_Batch.entries.reserve(8 * m_Billboards.size() + 64);
-  for (Billboard* b : m_Billboards) {
+  m_DrawWalk.assign(m_Billboards.begin(), m_Billboards.end());
+  const uint32_t changes = m_ChangeCount;
+  for (Billboard* b : m_DrawWalk) {
+    // After a change only the billboards still registered are touched.
+    if (m_ChangeCount != changes && !IsBillboardRegistered(b)) continue;
     if (!b || !b->GetCore()) continue;
     if (renderNo != 0 && b->GetRenderNo() != renderNo) continue;
-    if (b->FilterVisible(b->IsFlag0())) b->GetCore()->AppendDraw(&m_Batch);
+    const bool visible = b->FilterVisible(b->IsFlag0());
+    if (m_ChangeCount != changes && !IsBillboardRegistered(b)) continue;
+    if (visible && b->GetCore()) b->GetCore()->AppendDraw(&m_Batch);
   }
   if (m_Batch.entries.empty()) return true;
   m_Batch.sortList.clear();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/d3dx9/math.h"
+#include "sprite/bbcontrol_body.h"
 
 namespace {
 
@@ -99,12 +100,22 @@ int32_t BillExtend::GetAnimeMode(const char* label) {
 
 int32_t BillExtend::GetDirectionMode() { return m_DirectionMode; }
 
+bool BillExtend::SetBaseAnime(const char* label, uint32_t flags, double start, bool* result) {
+  // Entering the first frame may run hooks that delete this billboard: then nothing more of
+  // it is touched.
+  BBControl_Body* manager = GetManager();
+  const uint32_t changes = manager ? manager->GetChangeCount() : 0;
+  *result = Billboard::SetAnime(label, flags, start);
+  return !manager || manager->GetChangeCount() == changes || manager->IsBillboardRegistered(this);
+}
+
 int32_t BillExtend::Refresh(bool keep, uint32_t flags, double start) {
   D3DXVECTOR3 p;
   if (m_DirectionMode == BILLEXTEND_MODE_PLAIN) {
     if (keep) return 1;
     GetRenderPosition(&p);
-    const bool r = Billboard::SetAnime(m_Label.label.c_str(), flags, start);
+    bool r = false;
+    if (!SetBaseAnime(m_Label.label.c_str(), flags, start, &r)) return 0;
     SetRenderPosition(p);
     if (m_Controller) m_Controller->ApplyAngle();
     return r ? 1 : 0;
@@ -121,7 +132,8 @@ int32_t BillExtend::Refresh(bool keep, uint32_t flags, double start) {
   // change through the hooks.
   const std::string directed = text;
   GetRenderPosition(&p);
-  const bool r = Billboard::SetAnime(directed.c_str(), BB_FLAGS_DEFAULT, start);
+  bool r = false;
+  if (!SetBaseAnime(directed.c_str(), BB_FLAGS_DEFAULT, start, &r)) return 0;
   SetRenderPosition(p);
   SetFlags(&flags);
   if (m_Controller) m_Controller->ApplyAngle();

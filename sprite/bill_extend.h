@@ -96,6 +96,9 @@ class BillExtend : public Billboard {
   static void BaseSetAngle(BillExtend* billboard, float angle) { billboard->Billboard::SetAngle(angle); }
 
  private:
+  // The Billboard's SetAnime; false when its hooks deleted this billboard (result is its answer).
+  bool SetBaseAnime(const char* label, uint32_t flags, double start, bool* result);
+
   ExtendController* m_Controller = nullptr;
   float m_ViewAngle = 0;
   int32_t m_DirectionMode = BILLEXTEND_MODE_PLAIN;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -294,4 +295,51 @@ TEST_F(BillExtendTest, ControllersAreHandedOverOrDeleted) {
   EXPECT_EQ(kept->GetBillboard(), nullptr);
   delete kept;
   EXPECT_FALSE(alive);
+}
+
+TEST_F(BillExtendTest, AHookThatDeletesTheBoardDuringASwitchLeavesNothingDangling) {
+  // The variant seen from behind has a marker on its first frame, and the marker callback
+  // deletes the board: the switch happens inside the manager's drawing, whose walk goes on
+  // with the next board. AddressSanitizer watches every later touch.
+  SpriteFileData d = SampleSprite("QJX4");
+  d.animes = {Anime("walk0A", "P0 1 2"), Anime("walk1A", "P0 1 2"), Anime("walk2A", "P0 1 2"),
+              Anime("walk3A", "P0 1 2"), Anime("walk4A", "PA0 1 2")};
+  WriteSpriteFile("trap.qjx", d);
+  BillExtend* b = Make("trap", new DirectionController());
+  ASSERT_NE(b, nullptr);
+  b->SetViewAngle(kDown);
+  ASSERT_TRUE(b->SetAnime("walk", 0xFFFFFFFFu, 0));
+  b->SetPairC([](Billboard* self, int32_t, uintptr_t) -> int32_t {
+    self->Delete();
+    return 1;
+  }, 0);
+  CountingController* counter = new CountingController();
+  BillExtend* next = Make("trap", counter);
+  ASSERT_NE(next, nullptr);
+  next->SetViewAngle(kLeft);
+  ASSERT_TRUE(next->SetAnime("walk", 0xFFFFFFFFu, 0));
+  const int before = counter->computed;
+
+  Look(D3DXVECTOR3(0, 10, 10));
+  BBRenderParam::CaptureFrame();
+  dev_->BeginScene();
+  EXPECT_TRUE(BBControl_Body::Instance()->DrawAll(BB_LEVELS_ALL, 0));
+  dev_->EndScene();
+  const std::list<Billboard*>& boards = BBControl_Body::Instance()->GetBillboards();
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(boards.front(), next);
+  EXPECT_EQ(counter->computed, before + 1);  // the walk reached the next board
+  EXPECT_EQ(RealLabel(next), "walk2A");
+
+  // The same through a direct switch: the answer is 0 and nothing of the board is touched.
+  BillExtend* c = Make("trap", new DirectionController());
+  ASSERT_NE(c, nullptr);
+  c->SetPairC([](Billboard* self, int32_t, uintptr_t) -> int32_t {
+    self->Delete();
+    return 1;
+  }, 0);
+  c->SetViewAngle(kDown);  // seen from behind now: walk4A
+  EXPECT_FALSE(c->SetAnime("walk", 0xFFFFFFFFu, 0));
+  EXPECT_EQ(boards.size(), 1u);
+  next->Delete();
 }
