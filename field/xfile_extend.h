@@ -100,8 +100,9 @@ class CMaterialUserData : public CUserData {
   CMaterialMulti multi;
   CMaterialScroll scroll;
   CMaterialTrans trans;
-  uint32_t* savedColors = nullptr;  // owned vertex colours
-  int32_t state = 0;
+  uint32_t* savedColors = nullptr;  // owned vertex colours, one per vertex of the mesh
+  int32_t state = 0;                // 2: the next draw skips the occlusion test once
+  uint32_t savedColorCount = 0;     // entries of savedColors
 };
 
 class CXFileExtend : public CExtendParser {

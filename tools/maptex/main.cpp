@@ -3,8 +3,8 @@
 //   grass.png      speckled green
 //   brick.png      red bricks in running bond with light mortar
 //   water.png      deep blue with lighter ripple bands
-//   waves.png      the water's height map: the blue channel rises and falls in two sine waves
-//                  (its slope perturbs the reflection)
+//   waves.png      the water's height map: the blue channel rises and falls gently in two sine
+//                  waves (its slope perturbs the reflection by a few hundredths)
 //   sky.png        light blue with soft white clouds
 //   glass.png      a pale yellow lattice (the wall that fades)
 //   flow.png       orange diagonal stripes (the scrolling channel)
@@ -89,7 +89,7 @@ Rgb Water(int x, int y) {
 
 Rgb Waves(int x, int y) {
   const double h = std::sin(x * 2 * kPi / 32.0) + std::sin(y * 2 * kPi / 16.0);
-  const int v = (int)std::lround(128 + 60 * h);
+  const int v = (int)std::lround(128 + 12 * h);
   return {v, v, v};
 }
 
