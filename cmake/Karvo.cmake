@@ -10,11 +10,18 @@ set(KARVO_DEPS_field    engine device sprite script rules)
 set(KARVO_DEPS_battle   engine device sprite script rules field)
 set(KARVO_DEPS_battleview engine device sprite rules battle)
 set(KARVO_DEPS_effects  engine device sprite battle battleview)
+# The scene base, views and state blocks live in engine/scene but draw through the device, the
+# billboards, the field map and the effects, so they form a library of their own.
+set(KARVO_DEPS_engine_scene engine device sprite field effects)
 
 # A static library from every .cpp in a folder (recursively). Folders without sources
 # become interface libraries so that dependents can name them already.
 function(karvo_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  # engine/scene is the library engine_scene, not part of engine.
+  if(name STREQUAL "engine")
+    list(FILTER srcs EXCLUDE REGEX "/engine/scene/")
+  endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -28,7 +35,11 @@ function(karvo_library name dir)
 endfunction()
 
 function(karvo_subsystem sub)
-  karvo_library(${sub} ${PROJECT_SOURCE_DIR}/${sub})
+  set(dir ${sub})
+  if(sub STREQUAL "engine_scene")
+    set(dir engine/scene)
+  endif()
+  karvo_library(${sub} ${PROJECT_SOURCE_DIR}/${dir})
   if(KARVO_DEPS_${sub})
     target_link_libraries(${sub} ${KARVO_LIB_VISIBILITY} ${KARVO_DEPS_${sub}})
   endif()
