@@ -5,9 +5,11 @@
 #include "engine/scene/scene_base.h"
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "device/cursor.h"
 #include "device/input.h"
 #include "engine/app_state.h"
 #include "engine/system_base.h"
@@ -27,6 +29,7 @@ struct DrawCall {
   bool flag;
   bool operator==(const DrawCall& o) const { return system == o.system && pass == o.pass && flag == o.flag; }
 };
+void PrintTo(const DrawCall& c, std::ostream* os) { *os << c.system << "(" << c.pass << "," << c.flag << ")"; }
 
 // The device states a pass runs under, as read back inside the pass.
 struct PassStates {
@@ -441,6 +444,23 @@ TEST_F(SceneInputTest, InputIsSampledOnceAFrameWithEdges) {
   scene_->Frame(0.02);
   EXPECT_FALSE(scene_->Wheel().movedThisFrame);
   EXPECT_TRUE(scene_->Wheel().moved);
+
+  // A mouse move shows the scene's cursor shape; the min/max query and the full-screen command
+  // take the windowed flag from the device again.
+  scene_->SetCursorShapeOfScene(3);
+  SCENE_MESSAGE move{g_hWnd, WM_MOUSEMOVE, 0, 0};
+  scene_->WindowMessage(&move);
+  EXPECT_EQ(GetCursorShape(), 3);
+  for (SCENE_MESSAGE m : {SCENE_MESSAGE{g_hWnd, WM_GETMINMAXINFO, 0, 0}, SCENE_MESSAGE{g_hWnd, WM_COMMAND, 40100, 0}}) {
+    g_Windowed = 0;
+    scene_->WindowMessage(&m);
+    EXPECT_EQ(g_Windowed, 1) << m.message;  // the test device runs windowed
+  }
+  g_Windowed = 0;
+  SCENE_MESSAGE other{g_hWnd, WM_COMMAND, 40101, 0};
+  scene_->WindowMessage(&other);
+  EXPECT_EQ(g_Windowed, 0);
+  g_Windowed = 1;
 }
 
 // A scene with a field map: the map draws itself and calls the passes back.
@@ -491,6 +511,34 @@ TEST_F(SceneFieldTest, TheMapCallsThePassesBackBetweenItsParts) {
   dev_->GetLightEnable(0, &on);
   EXPECT_FALSE(on);
   EXPECT_EQ(GameMode, 1);
+}
+
+TEST_F(SceneFieldTest, AReflectingMapDrawsThePassesForItsMirrorImageFirst) {
+  // The demo plaza (its pool reflects), made by the tools as the demo folder makes it.
+  const std::string src = std::string(KARVO_SOURCE_DIR) + "/tools/demo";
+  const std::string map = folder_->Linux("mesh/map");
+  folder_->Write("mesh/map/.keep", "");
+  const std::string cmds[] = {
+      "'" + Tool("xmodel") + "' '" + src + "/models/map/plaza.txt' '" + map + "/plaza.x' text",
+      "'" + Tool("xmodel") + "' '" + src + "/models/map/plazaway.txt' '" + map + "/plazaway.x' text",
+      "'" + Tool("maptex") + "' '" + map + "'",
+      "cp '" + src + "/fieldmap/plaza.txt' '" + src + "/fieldmap/plaza_env.txt' '" + map + "/'",
+  };
+  for (const std::string& cmd : cmds) ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  g_Main.ReflectLevel = 1;
+  ASSERT_TRUE(scene_->Enter(3));
+  ASSERT_TRUE(scene_->LoadField("plaza"));
+  ASSERT_TRUE(scene_->Frame(0.02));
+  ASSERT_NE(scene_->GetFieldMap()->GetReflectionTarget(), nullptr);
+  // The mirror image (flag true) first, then the main picture, each with its three passes (the
+  // plaza has no background materials, which would add an early opaque and alpha pass); the 2D
+  // pass last.
+  const std::vector<DrawCall> expected = {{"opaque", 0, true},  {"alpha", 1, true},  {"add", 2, true},
+                                          {"opaque", 0, false}, {"alpha", 1, false}, {"add", 2, false},
+                                          {"2d", 3, false}};
+  EXPECT_EQ(g_draws, expected);
+  // The billboards were prepared again when the flag changed; the picture ends in main mode.
+  EXPECT_EQ(scene_->GetBillboardPassMode(), SCENE_BBPASS_MAIN);
 }
 
 TEST_F(SceneFieldTest, AFieldThatCannotBeLoadedLogsBothPartsAndLeavesNoField) {
