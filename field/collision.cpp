@@ -143,6 +143,20 @@ bool Collision_Move(COLLISION_QUERY* query, const D3DXVECTOR3* motion, float rad
   return true;
 }
 
+bool Collision_DrawShadow(COLLISION_QUERY* query, float yaw, const D3DXVECTOR2* halfSizes, float lift) {
+  int32_t f = g_CollisionMesh.DrawShadow(query->position, yaw, *halfSizes, lift, query->face);
+  if (f == -1) return false;
+  query->face = f;
+  return true;
+}
+
+bool Collision_DrawShadowFaces(COLLISION_QUERY* query, float yaw, const D3DXVECTOR2* halfSizes, float lift) {
+  int32_t f = g_CollisionMesh.DrawShadowFaces(query->position, yaw, *halfSizes, lift, query->face);
+  if (f == -1) return false;
+  query->face = f;
+  return true;
+}
+
 D3DCOLORVALUE* Collision_GetFaceColor(D3DCOLORVALUE* out, int32_t face) {
   *out = g_CollisionMesh.GetFaceColor(face);
   return out;

@@ -19,6 +19,10 @@ HRESULT Collision_Apply();
 
 bool Collision_Place(COLLISION_QUERY* query, const D3DXVECTOR3* position, float radius);
 bool Collision_Move(COLLISION_QUERY* query, const D3DXVECTOR3* motion, float radius);
+// Ground decals at the query's position from the query's face; the face they started from (the
+// nearest one when the query had none) is stored in the query. False on an empty mesh.
+bool Collision_DrawShadow(COLLISION_QUERY* query, float yaw, const D3DXVECTOR2* halfSizes, float lift);
+bool Collision_DrawShadowFaces(COLLISION_QUERY* query, float yaw, const D3DXVECTOR2* halfSizes, float lift);
 D3DCOLORVALUE* Collision_GetFaceColor(D3DCOLORVALUE* out, int32_t face);
 bool Collision_SetFaceColor(int32_t face, float r, float g, float b, float a);
 D3DXVECTOR3* Collision_GetFaceNormal(D3DXVECTOR3* out, int32_t face);

@@ -105,6 +105,19 @@ class COLLISION_MESH {
   // followed (the height stays, false); otherwise true.
   bool HoldHeight(float* newHeight, float previousHeight, uint32_t flag) const;
 
+  // Ground decals: a texture (set by the caller with the render states other than culling)
+  // laid over the faces under a rectangle of half sizes (x across, y along) centred on p and
+  // turned by yaw, lifted along the vertex normals. Answer the start face (the nearest face
+  // when face is no valid index), -1 on an empty mesh.
+  // DrawShadow fades the alpha with the distance from p (opaque up to the larger half size,
+  // transparent from sqrt 2 times it); DrawShadowFaces draws the start face flat and opaque.
+  int32_t DrawShadow(const D3DXVECTOR3& p, float yaw, const D3DXVECTOR2& halfSizes, float lift, int32_t face);
+  int32_t DrawShadowFaces(const D3DXVECTOR3& p, float yaw, const D3DXVECTOR2& halfSizes, float lift, int32_t face);
+  // The per-face steps: each visits the faces it can reach from F (each face once), draws the
+  // touched ones and answers the HRESULT of the last draw (0 when none).
+  HRESULT DrawShadowFan(const D3DXVECTOR3& p, float lift, int32_t face);
+  HRESULT DrawShadowFlat(const D3DXVECTOR3& p, float lift, int32_t face);
+
   // Helpers of the searches.
   bool IsFace(int32_t f) const { return f >= 0 && (uint32_t)f < m_FaceCount; }
   const D3DXVECTOR3& Corner(int32_t f, int k) const { return m_Positions[m_Faces[(uint32_t)f].v[k]]; }
@@ -154,6 +167,15 @@ class COLLISION_MESH {
   // Resets the marks and reserves the lists of marked entries for the mesh's size.
   void ResetMarks();
   bool OutOfReach(uint32_t f, const D3DXVECTOR3& p) const;
+  // The decal set-up shared by DrawShadow and DrawShadowFaces: start face, marks, search
+  // radius, decal transform and scale.
+  int32_t PrepareDecal(const D3DXVECTOR3& p, float yaw, const D3DXVECTOR2& halfSizes, int32_t face);
+  // Steps 1 to 3 of a decal face: marks F; false when it was marked, has a material alpha of 0
+  // or lies out of reach (then the flood does not pass through it).
+  bool EnterDecalFace(int32_t f, const D3DXVECTOR3& p);
+  // Whether an edge of F touches the decal square; the (u, v) of its corners.
+  bool DecalTouches(int32_t f, float u[3], float v[3]) const;
+  HRESULT DrawDecalFan(int32_t f, const D3DXVECTOR3& p, float lift, const float u[3], const float v[3]);
   // The flood of FindFaceUnder / FindGroundUnder (inside test or not).
   int32_t FloodUnder(const D3DXVECTOR3& p, float radius, int32_t start, bool inside, D3DXVECTOR3* hit);
 
@@ -166,6 +188,7 @@ class COLLISION_MESH {
     uint32_t color;  // the face's colour word (wall search)
   };
   std::vector<Visit> m_Stack;
+  std::vector<int32_t> m_DecalStack;
   // The mark entries set since the last clear (reserved for every entry: no allocation per
   // query), so that clearing costs what the search touched, not the whole mesh.
   std::vector<uint32_t> m_MarkedFaceBytes;
@@ -188,3 +211,17 @@ double WrapAngle(double a);
 double ClampAngle(double* out, double a, double low, double high);
 // The angle between a and b, in [0, π].
 double AngleDistance(double a, double b);
+
+// The decal texture coordinates of point q: q by the decal transform (row vector times matrix),
+// u = local x times the u scale + 0.5, v = local z times the v scale + 0.5. The scale is in the
+// first two floats of its matrix.
+void ProjectDecalUV(float* u, float* v, const D3DXMATRIX& transform, const D3DXVECTOR3& q, const D3DXMATRIX& scale);
+
+// A decal vertex: position, ARGB colour, texture coordinates (vertex format 0x142).
+struct DECAL_VERTEX {
+  D3DXVECTOR3 position;
+  uint32_t color;
+  float u, v;
+};
+static_assert(sizeof(DECAL_VERTEX) == 24);
+constexpr uint32_t kDecalFVF = 0x142;  // D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1
