@@ -6,7 +6,7 @@ set(KARVO_DEPS_device   engine platform_d3d9 platform_d3dx9 platform_dinput plat
 set(KARVO_DEPS_sprite   engine device)
 set(KARVO_DEPS_script   engine device sprite rules)
 set(KARVO_DEPS_rules    engine)
-set(KARVO_DEPS_field    engine device sprite script rules)
+set(KARVO_DEPS_field    engine device sprite script rules effects)
 set(KARVO_DEPS_battle   engine device sprite script rules field)
 set(KARVO_DEPS_battleview engine device sprite rules battle)
 set(KARVO_DEPS_effects  engine device sprite battle battleview)

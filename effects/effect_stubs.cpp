@@ -9,3 +9,9 @@ void ResetEffectTasks() { NOT_YET("ResetEffectTasks"); }
 void SetEffectFrameTime(float) { NOT_YET("SetEffectFrameTime"); }
 void InitEffectTasks() { NOT_YET("InitEffectTasks"); }
 void RenderEffectTasks() { NOT_YET("RenderEffectTasks"); }
+void CreateHealEffect(float, const D3DXVECTOR3*, float, float, unsigned int) { NOT_YET("CreateHealEffect"); }
+void CreateCrossSparkle(float, const D3DXVECTOR3*, float, float, unsigned int) { NOT_YET("CreateCrossSparkle"); }
+void* CreateSmokeEffect(float, const D3DXVECTOR3*, float, unsigned int, int) {
+  NOT_YET("CreateSmokeEffect");
+  return nullptr;
+}

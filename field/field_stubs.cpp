@@ -1,4 +1,4 @@
-// Thin stand-ins of the field mode until it is built; each says once that it does nothing yet.
+// Thin stand-ins of the field frame until it is built; each says once that it does nothing yet.
 #include "engine/log.h"
 #include "engine/not_yet.h"
 #include "field/field_mode.h"
@@ -6,6 +6,3 @@
 
 int Field_Frame(double, int) { NOT_YET("Field_Frame"); return 0; }
 LRESULT Field_WndProc(HWND, UINT, WPARAM, LPARAM) { NOT_YET("Field_WndProc"); return 1; }
-void Field_End() { NOT_YET("Field_End"); }
-// No field state can be pending before the field mode keeps one.
-void Field_DropPendingState() {}
