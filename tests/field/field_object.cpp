@@ -73,6 +73,16 @@ TEST_F(FieldObjectTest, AnObjectFromTheEnemyFolderAndACharacterRidingOnIt) {
   EXPECT_FALSE(Field_AttachSprite("rider", "beast", "NoSuchFrame"));
   ASSERT_TRUE(Field_AttachSprite("rider", "beast", "Root"));
   EXPECT_NE(rider->m_AttachedFrame, nullptr);
+  // The middle of the quad's six corners (x 0..2, z 0..1), under the identity base matrix.
+  EXPECT_TRUE(rider->m_AttachPoint == D3DXVECTOR3(1, 0, 0.5f));
+  D3DXVECTOR3 b;
+  rider->GetPosition(&b);
+  EXPECT_TRUE(b == D3DXVECTOR3(1, 0.4f, 0.5f)) << "placed again on the frame: " << b.x << "," << b.y << "," << b.z;
+  // Each update hangs the picture on the frame where the object stands.
+  Field_AdvanceObjects(0.1);
+  Field_UpdateSprites(0.1, true);
+  EXPECT_EQ(rider->GetMatrix()._41, 10.0f);
+  EXPECT_EQ(rider->GetMatrix()._42, 0.0f);
   // Removing the object takes the rider off it.
   Field_RemoveObject("beast");
   EXPECT_EQ(rider->m_AttachedFrame, nullptr);

@@ -9,6 +9,9 @@
 #include <list>
 
 #include "field_fixture.h"
+#include "sprite/bill_extra_file.h"
+#include "sprite/billboard_core.h"
+#include "sprite/billboard_share.h"
 
 using namespace fieldtest;
 
@@ -243,6 +246,9 @@ TEST_F(FieldSpriteTest, FootstepsOnBlueGroundSplashAndTheSplashGoesAtItsEnd) {
   m->Release();
   Field_LoadFootsteps();
   ASSERT_NE(Field_GetFootsteps()[0].splash, nullptr);
+  const size_t templates = BBControl_Body::Instance()->GetBillboards().size();
+  Field_LoadFootsteps();  // a second entry replaces the template instead of adding one
+  EXPECT_EQ(BBControl_Body::Instance()->GetBillboards().size(), templates);
   FieldSprite* wet = Place("wet", -10, 0);
   FieldSprite* dry = Place("dry", 10, 0);
   ASSERT_TRUE(wet && dry);
@@ -268,6 +274,28 @@ TEST_F(FieldSpriteTest, FootstepsOnBlueGroundSplashAndTheSplashGoesAtItsEnd) {
   // Its animation (three pages of 0.1 s) ends: the splash deletes itself.
   for (int i = 0; i < 6; ++i) BBControl_Body::Instance()->Update(0.1, true);
   for (Billboard* x : BBControl_Body::Instance()->GetBillboards()) EXPECT_NE(x, splash);
+}
+
+TEST_F(FieldSpriteTest, ASpriteListedInTheFieldDatabaseWearsItsExtras) {
+  std::vector<BillExtraRecord> records(2);
+  ASSERT_TRUE(BillExtraFile_MakeRecord(1, "body.qja", {2}, &records[0]));
+  ASSERT_TRUE(BillExtraFile_MakeRecord(2, "cape.qja", {}, &records[1]));
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(BillExtraFile_Write(records, &bytes, &error)) << error;
+  folder_->Write("data/FldSprite.dat", bytes);
+  Sprite("body.qja", {"stand4a", "stand0a"});
+  Sprite("cape.qja", {"stand4a", "stand0a"});
+  FieldSprite* dressed = Place("dressed", 0, 0, 0, "body");
+  FieldSprite* plain = Place("plain", 5, 0, 0, "hero");
+  ASSERT_TRUE(dressed && plain);
+  std::string key;
+  BillboardShare* cape = BBControl_Body::Instance()->GetShareForQJA("cape.qja", &key);
+  ASSERT_NE(cape, nullptr);
+  EXPECT_TRUE(dressed->GetCore()->IsExtraShare(cape));
+  EXPECT_FALSE(plain->GetCore()->IsExtraShare(cape));
+  EXPECT_STREQ(dressed->GetShare()->GetName().c_str(), "body.qja");
+  cape->Release();
 }
 
 TEST(FieldAngles, WrappingUsesARemainder) {
