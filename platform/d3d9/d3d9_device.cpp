@@ -103,6 +103,9 @@ Device::~Device() {
   if (drawFbo_) glDeleteFramebuffers(1, &drawFbo_);
   if (readFbo_) glDeleteFramebuffers(1, &readFbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (presentProgram_) glDeleteProgram(presentProgram_);
+  if (presentVao_) glDeleteVertexArrays(1, &presentVao_);
+  if (presentSampler_) glDeleteSamplers(1, &presentSampler_);
   if (streamVbo_) glDeleteBuffers(1, &streamVbo_);
   if (streamIbo_) glDeleteBuffers(1, &streamIbo_);
   if (sdlCursor_) SDL_FreeCursor((SDL_Cursor*)sdlCursor_);
@@ -336,6 +339,78 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
   return D3D_OK;
 }
 
+bool Device::DrawBackBuffer(int width, int height) {
+  if (!backBuffer_ || !backBuffer_->glTex) return false;
+  if (!presentProgram_) {
+    if (presentProgramFailed_) return false;
+    presentProgramFailed_ = true;
+    // One triangle over the whole window; each pixel fetches its texel, rows flipped.
+    static const char* const kVertex =
+        "#version 330 core\n"
+        "void main() {\n"
+        "  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);\n"
+        "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
+        "}\n";
+    static const char* const kFragment =
+        "#version 330 core\n"
+        "uniform sampler2D uPicture;\n"
+        "out vec4 oColor;\n"
+        "void main() {\n"
+        "  ivec2 p = ivec2(gl_FragCoord.xy);\n"
+        "  oColor = texelFetch(uPicture, ivec2(p.x, textureSize(uPicture, 0).y - 1 - p.y), 0);\n"
+        "}\n";
+    GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
+    const char* sources[2] = {kVertex, kFragment};
+    GLuint program = glCreateProgram();
+    for (int i = 0; i < 2; ++i) {
+      glShaderSource(shaders[i], 1, &sources[i], nullptr);
+      glCompileShader(shaders[i]);
+      glAttachShader(program, shaders[i]);
+    }
+    glLinkProgram(program);
+    for (GLuint sh : shaders) glDeleteShader(sh);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      char log[1024];
+      glGetProgramInfoLog(program, sizeof log, nullptr, log);
+      fprintf(stderr, "d3d9: present program: %s\n", log);
+      glDeleteProgram(program);
+      return false;
+    }
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "uPicture"), 0);
+    presentProgram_ = program;
+    glGenVertexArrays(1, &presentVao_);
+    // A sampler of its own makes the texture complete for the fetch whatever its own filters.
+    glGenSamplers(1, &presentSampler_);
+    glSamplerParameteri(presentSampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(presentSampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    presentProgramFailed_ = false;
+  }
+  // The draw state the device keeps is applied again before its next draw (StateChanged);
+  // dithering and the sampler, which it does not keep, are put back.
+  const GLboolean dither = glIsEnabled(GL_DITHER);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DITHER);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_CLIP_DISTANCE0);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glUseProgram(presentProgram_);
+  glBindVertexArray(presentVao_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, backBuffer_->glTex);
+  glBindSampler(0, presentSampler_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindSampler(0, 0);
+  glBindVertexArray(vao_);
+  if (dither) glEnable(GL_DITHER);
+  return true;
+}
+
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   if (coop_ != D3D_OK) return D3DERR_DEVICELOST;
   SDL_Window* win = AttachedWindow(pp_.hDeviceWindow ? pp_.hDeviceWindow : focus_);
@@ -354,8 +429,14 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   bool same = dw == (int)backBuffer_->width && dh == (int)backBuffer_->height;
   // Row 0 of the back buffer is the top of the picture; the window's row 0 is its bottom.
-  glBlitFramebuffer(0, 0, (GLint)backBuffer_->width, (GLint)backBuffer_->height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                    same ? GL_NEAREST : GL_LINEAR);
+  // Shown 1:1, the picture is drawn by a program of the device's own: a blit runs on the
+  // driver's internal blit shaders, which a software driver (Mesa's llvmpipe) compiles afresh in
+  // every process, a good part of the time to the first frame, while our program is compiled
+  // once and then comes from the driver's shader cache. Both give the same pixels. Scaled, the
+  // blit's own filtering is kept.
+  if (!same || !DrawBackBuffer(dw, dh))
+    glBlitFramebuffer(0, 0, (GLint)backBuffer_->width, (GLint)backBuffer_->height, 0, dh, dw, 0,
+                      GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SetSwapInterval(pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
   SDL_GL_SwapWindow(win);
   targetDirty_ = true;

@@ -126,6 +126,9 @@ class Device : public IDirect3DDevice9 {
   void UploadUniforms(Program* p, bool rhw);
   void BindTextures();
   void SetupAttributes(DWORD fvf, UINT stride, GLintptr base);
+  // Draws the back buffer 1:1 into the window's framebuffer (bound); false when the program for
+  // it cannot be made.
+  bool DrawBackBuffer(int width, int height);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData, UINT stride,
                const void* indexData, D3DFORMAT indexFormat, UINT numVertices, UINT startVertex,
                INT baseVertex, UINT startIndex, bool fromBuffers);
@@ -147,6 +150,8 @@ class Device : public IDirect3DDevice9 {
   Surface* depthStencil_ = nullptr;  // referenced
   GLuint drawFbo_ = 0, readFbo_ = 0, vao_ = 0;
   GLuint streamVbo_ = 0, streamIbo_ = 0;
+  GLuint presentProgram_ = 0, presentVao_ = 0, presentSampler_ = 0;  // made at the first present
+  bool presentProgramFailed_ = false;
   GLsizeiptr streamVboSize_ = 0, streamVboPos_ = 0, streamIboSize_ = 0, streamIboPos_ = 0;
   bool targetDirty_ = true;
 
