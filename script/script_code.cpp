@@ -11,6 +11,8 @@ namespace {
 // grow past this (code that is jumped into at many odd offsets) is left to the byte
 // interpreter.
 constexpr size_t kSpareSteps = 4096;
+// The most links one chain takes; a longer expression goes on in a chain of its own.
+constexpr size_t kMaxLinks = 32;
 
 uint32_t U32At(const uint8_t* code, uint32_t at) {
   uint32_t v;
@@ -103,10 +105,70 @@ bool IsBinary(const SCRIPT_STEP& s) { return s.kind >= SCRIPT_STEP_BINARY && s.k
 void CScriptCode::Clear() {
   std::vector<int32_t>().swap(m_entry);
   std::vector<SCRIPT_STEP>().swap(m_steps);
+  std::vector<SCRIPT_CHAIN_LINK>().swap(m_links);
+}
+
+bool CScriptCode::DecodeChain(const uint8_t* code, uint32_t size, const std::vector<uint32_t>& positions,
+                              uint32_t at, SCRIPT_STEP* out) {
+  SCRIPT_STEP f;
+  if (!DecodeOne(code, size, positions, at, &f) || !IsNumberPush(f)) return false;
+  // The links: an operand push and a binary operator each.
+  const size_t mark = m_links.size();
+  uint32_t p = f.next;
+  while (m_links.size() - mark < kMaxLinks) {
+    SCRIPT_STEP operand, op;
+    if (p >= size || !DecodeOne(code, size, positions, p, &operand) || !IsNumberPush(operand)) break;
+    if (operand.next >= size || !DecodeOne(code, size, positions, operand.next, &op) || !IsBinary(op)) break;
+    SCRIPT_CHAIN_LINK link;
+    link.op = op.op;
+    link.source = operand.srcA;
+    link.value = operand.a;
+    m_links.push_back(link);
+    p = op.next;
+  }
+  const size_t count = m_links.size() - mark;
+  f.op = (uint8_t)count;
+  f.b = (uint32_t)mark;
+  f.next = p;
+  f.kind = SCRIPT_STEP_CHAIN_PUSH;
+  // What follows: a conditional jump, or a variable assigned or updated with the result dropped.
+  SCRIPT_STEP t[3];
+  if (count > 0 && p < size && DecodeOne(code, size, positions, p, &t[0])) {
+    if (t[0].kind == SCRIPT_STEP_JUMP_FALSE || t[0].kind == SCRIPT_STEP_JUMP_TRUE) {
+      f.kind = t[0].kind == SCRIPT_STEP_JUMP_FALSE ? SCRIPT_STEP_CHAIN_JUMP_FALSE : SCRIPT_STEP_CHAIN_JUMP_TRUE;
+      f.targetAt = t[0].targetAt;
+      f.next = t[0].next;
+    } else if (IsVariablePush(t[0]) && t[0].next < size && DecodeOne(code, size, positions, t[0].next, &t[1]) &&
+               t[1].next < size && DecodeOne(code, size, positions, t[1].next, &t[2]) &&
+               t[2].kind == SCRIPT_STEP_POP) {
+      if (t[1].kind == SCRIPT_STEP_ASSIGN) {
+        f.kind = SCRIPT_STEP_CHAIN_ASSIGN_POP;
+      } else if (t[1].kind == SCRIPT_STEP_COMPOUND) {
+        f.kind = (uint8_t)(SCRIPT_STEP_CHAIN_COMPOUND_POP + t[1].op - SCRIPT_OP_MUL_ASSIGN);
+      }
+      if (f.kind != SCRIPT_STEP_CHAIN_PUSH) {
+        f.srcB = t[0].srcA;
+        f.targetAt = t[0].a;
+        f.next = t[2].next;
+      }
+    }
+  }
+  // One link alone is a chain only where the two-operand forms do not fuse as much: pushed, or
+  // a comparison that a conditional jump tests, it is left to them.
+  const bool worth = count >= 2 || (count == 1 && f.kind != SCRIPT_STEP_CHAIN_PUSH &&
+                                    !((f.kind == SCRIPT_STEP_CHAIN_JUMP_FALSE || f.kind == SCRIPT_STEP_CHAIN_JUMP_TRUE) &&
+                                      m_links[mark].op >= SCRIPT_OP_LESS && m_links[mark].op <= SCRIPT_OP_NOT_EQUAL));
+  if (!worth) {
+    m_links.resize(mark);
+    return false;
+  }
+  *out = f;
+  return true;
 }
 
 bool CScriptCode::Decode(const uint8_t* code, uint32_t size, const std::vector<uint32_t>& positions, uint32_t at,
                          SCRIPT_STEP* out) {
+  if (DecodeChain(code, size, positions, at, out)) return true;
   SCRIPT_STEP d[4];
   if (!DecodeOne(code, size, positions, at, &d[0])) return false;
   *out = d[0];

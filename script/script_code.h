@@ -42,7 +42,14 @@ enum SCRIPT_STEP_KIND : uint8_t {
   // + (op - 16) * 2 + (1 for jump if true): push A, push B, comparison, conditional jump
   SCRIPT_STEP_COMPARE_JUMP = SCRIPT_STEP_PUSH_BINARY + 16,
   SCRIPT_STEP_COMPOUND_POP = SCRIPT_STEP_COMPARE_JUMP + 12,  // + op - 29: push variable B, operator, pop
-  SCRIPT_STEP_KIND_COUNT = SCRIPT_STEP_COMPOUND_POP + 10,
+  // Chains: push A, then `op` links (push an operand, binary operator) taken from the code's
+  // link list at `b`, computed on integers without the stack; then what happens to the result:
+  SCRIPT_STEP_CHAIN_PUSH = SCRIPT_STEP_COMPOUND_POP + 10,  // it is pushed
+  SCRIPT_STEP_CHAIN_JUMP_FALSE,                            // a conditional jump tests it
+  SCRIPT_STEP_CHAIN_JUMP_TRUE,
+  SCRIPT_STEP_CHAIN_ASSIGN_POP,                            // push variable (srcB, targetAt), operator 28, pop
+  SCRIPT_STEP_CHAIN_COMPOUND_POP,                          // + op - 29: the same with a compound assignment
+  SCRIPT_STEP_KIND_COUNT = SCRIPT_STEP_CHAIN_COMPOUND_POP + 10,
 };
 
 // Where a step's operand comes from.
@@ -65,6 +72,13 @@ struct SCRIPT_STEP {
   int32_t target = -1;    // jumps and links: the target's step, -1 until first taken
 };
 
+// One link of a chain: the value so far, binary operator `op`, then the operand.
+struct SCRIPT_CHAIN_LINK {
+  uint8_t op = 0;
+  uint8_t source = 0;  // SCRIPT_SOURCE
+  uint32_t value = 0;
+};
+
 class CScriptCode {
  public:
   // Forgets every decoded step (the code it was decoded from is about to change or go).
@@ -74,13 +88,20 @@ class CScriptCode {
   // bytes. Decoding may move the steps: pointers from Steps() are stale afterwards.
   int32_t StepAt(const uint8_t* code, uint32_t size, const std::vector<uint32_t>& positions, uint32_t at);
   SCRIPT_STEP* Steps() { return m_steps.data(); }
+  // The links of the chain steps; like the steps, they may move when code is decoded.
+  const SCRIPT_CHAIN_LINK* Links() const { return m_links.data(); }
 
  private:
   // Decodes the instruction (or fused sequence) at `at` into `out`; false for an instruction
   // that the byte interpreter runs.
-  static bool Decode(const uint8_t* code, uint32_t size, const std::vector<uint32_t>& positions, uint32_t at,
-                     SCRIPT_STEP* out);
+  bool Decode(const uint8_t* code, uint32_t size, const std::vector<uint32_t>& positions, uint32_t at,
+              SCRIPT_STEP* out);
+  // A chain from `at` when the code there holds one worth fusing (into `out`, its links
+  // appended to the list); false otherwise.
+  bool DecodeChain(const uint8_t* code, uint32_t size, const std::vector<uint32_t>& positions, uint32_t at,
+                   SCRIPT_STEP* out);
 
   std::vector<int32_t> m_entry;  // per byte offset: the step starting there, or -1
   std::vector<SCRIPT_STEP> m_steps;
+  std::vector<SCRIPT_CHAIN_LINK> m_links;
 };

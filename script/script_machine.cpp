@@ -681,6 +681,7 @@ bool CScriptFile::Execute(CScriptFrame* frame, float dt) {
   const int32_t first = m_decoded.StepAt(code, size, m_positions, frame->position);
   if (first < 0) return ExecuteBytes(frame, dt);
   SCRIPT_STEP* steps = m_decoded.Steps();
+  const SCRIPT_CHAIN_LINK* links = m_decoded.Links();
   const SCRIPT_STEP* s = steps + first;
   CScriptValueStack& stack = g_machine.stack;
 
@@ -720,18 +721,30 @@ bool CScriptFile::Execute(CScriptFrame* frame, float dt) {
   auto readInteger = [&](const CScriptOperand& o) SCRIPT_INLINE -> int32_t {
     return o.operandClass == SCRIPT_CLASS_VARIABLE ? (int32_t)readVar(o.payload) : (int32_t)o.payload;
   };
+  // A chain's value: its first operand, then each link's operator with the link's operand, in
+  // the order the bytes read them.
+  auto chainValue = [&](const SCRIPT_STEP* c) SCRIPT_INLINE -> uint32_t {
+    uint32_t v = (uint32_t)readNumber(c->srcA, c->a);
+    for (const SCRIPT_CHAIN_LINK *l = links + c->b, *e = l + c->op; l != e; ++l)
+      v = ScriptIntegerBinary(l->op, (int32_t)v, readNumber(l->source, l->value));
+    return v;
+  };
+  // The operator that gives a chain's value (a comparison makes a bool).
+  auto chainLastOp = [&](const SCRIPT_STEP* c) SCRIPT_INLINE -> uint8_t { return links[c->b + c->op - 1].op; };
 
 #define SCRIPT_LABEL_ADDRESS(NAME) &&binary_##NAME,
 #define SCRIPT_PUSH2_ADDRESS(NAME) &&push2_##NAME,
 #define SCRIPT_PUSH1_ADDRESS(NAME) &&push1_##NAME,
 #define SCRIPT_COMPARE_ADDRESS(NAME) &&compare_false_##NAME, &&compare_true_##NAME,
 #define SCRIPT_COMPOUND_ADDRESS(NAME) &&compound_##NAME,
+#define SCRIPT_CHAIN_COMPOUND_ADDRESS(NAME) &&chain_compound_##NAME,
   static const void* const kHandlers[] = {
       &&bytes, &&end_of_code, &&link, &&push_int, &&push_float, &&push_text, &&push_global, &&push_local, &&pop,
       &&unary, &&cast, &&assign, &&compound, &&jump, &&jump_false, &&jump_true, &&assign_pop, &&increment_pop,
       SCRIPT_BINARY_OPS(SCRIPT_LABEL_ADDRESS) SCRIPT_BINARY_OPS(SCRIPT_PUSH2_ADDRESS)
       SCRIPT_BINARY_OPS(SCRIPT_PUSH1_ADDRESS) SCRIPT_COMPARE_OPS(SCRIPT_COMPARE_ADDRESS)
-      SCRIPT_COMPOUND_OPS(SCRIPT_COMPOUND_ADDRESS)};
+      SCRIPT_COMPOUND_OPS(SCRIPT_COMPOUND_ADDRESS) &&chain_push, &&chain_jump_false, &&chain_jump_true,
+      &&chain_assign_pop, SCRIPT_COMPOUND_OPS(SCRIPT_CHAIN_COMPOUND_ADDRESS)};
   static_assert(sizeof kHandlers / sizeof kHandlers[0] == SCRIPT_STEP_KIND_COUNT);
 
 #define DISPATCH() goto* kHandlers[s->kind]
@@ -877,6 +890,46 @@ compound:
   }
   SCRIPT_COMPOUND_OPS(SCRIPT_COMPOUND_HANDLER)
 
+  // Chains: every operand is an integer constant or a variable, so the integer rules always
+  // apply and nothing can fail.
+chain_push: {
+  const uint32_t v = chainValue(s);
+  SetIntegerResult(stack.PushSlot(), chainLastOp(s), v);
+  NEXT();
+}
+chain_jump_false:
+  // Not taken, the tested value is dropped; taken, it stays as a bool.
+  if (chainValue(s) != 0) NEXT();
+  SetSlot(stack.PushSlot(), SCRIPT_TAG_BOOL, 0, SCRIPT_CLASS_INTEGER);
+  goto take_jump;
+chain_jump_true:
+  if (chainValue(s) == 0) NEXT();
+  SetSlot(stack.PushSlot(), SCRIPT_TAG_BOOL, 1, SCRIPT_CLASS_INTEGER);
+  goto take_jump;
+chain_assign_pop: {
+  const uint32_t v = chainValue(s);
+  const uint32_t t = variableIndex(s->srcB, s->targetAt);
+  const uint8_t op = chainLastOp(s);
+  if (op < SCRIPT_OP_LESS || op > SCRIPT_OP_NOT_EQUAL) {
+    writeVar(t, v);
+  } else {
+    CScriptOperand value;
+    SetIntegerResult(value, op, v);
+    CScriptOperand::Assign(CScriptOperand::Variable(t), value);
+    reloadVars();
+  }
+  NEXT();
+}
+#define SCRIPT_CHAIN_COMPOUND_HANDLER(NAME)                                  \
+  chain_compound_##NAME : {                                                  \
+    const int32_t yv = (int32_t)chainValue(s);                               \
+    const uint32_t t = variableIndex(s->srcB, s->targetAt);                  \
+    const int32_t xv = (int32_t)readVar(t);                                  \
+    writeVar(t, ScriptIntegerBinary(SCRIPT_OP_##NAME, xv, yv));              \
+    NEXT();                                                                  \
+  }
+  SCRIPT_COMPOUND_OPS(SCRIPT_CHAIN_COMPOUND_HANDLER)
+
 assign_pop: {
   if (stack.Empty()) goto bytes;
   const CScriptOperand& v = stack.Top();
@@ -924,6 +977,7 @@ take_jump:
     const ptrdiff_t at = s - steps;
     const int32_t target = m_decoded.StepAt(code, size, m_positions, t);
     steps = m_decoded.Steps();
+    links = m_decoded.Links();
     if (target < 0) {
       frame->position = t;
       return ExecuteBytes(frame, dt);
@@ -955,6 +1009,7 @@ bytes: {
   const int32_t k = m_decoded.StepAt(code, size, m_positions, frame->position);
   if (k < 0) return ExecuteBytes(frame, dt);
   steps = m_decoded.Steps();
+  links = m_decoded.Links();
   s = steps + k;
   reloadVars();
   DISPATCH();

@@ -123,7 +123,7 @@ class ProgramMaker {
 
   void Add(std::vector<Ins>* prog) {
     auto add = [prog](std::vector<uint8_t> b) { prog->push_back({std::move(b)}); };
-    switch (Pick(14)) {
+    switch (Pick(16)) {
       case 0:  // push, push, comparison, conditional jump
         add(Push(Pick(4) != 0));
         add(Push(Pick(4) != 0));
@@ -163,6 +163,26 @@ class ProgramMaker {
       }
       case 11: add({11, 'm', 0}); break;
       case 12: add({8, Pick(3) ? (uint8_t)'l' : (uint8_t)'M', 0}); break;  // go to the label, or a missing one
+      case 13:  // push, then pushes each with a binary operator, then a conditional jump, an
+      case 14: {  // assignment or update of a variable with the result dropped, or nothing
+        add(Push(Pick(6) != 0));
+        const int links = 1 + Pick(4);
+        for (int k = 0; k < links; ++k) {
+          add(Push(Pick(6) != 0));
+          add(Op(Pick(8) ? Binary() : (uint8_t)Pick(40)));
+        }
+        const int end = Pick(4);
+        if (end == 0) {
+          prog->push_back(Jump(Pick(2) ? 5 : 6));
+        } else if (end != 3) {
+          std::vector<uint8_t> v = Push(true);
+          if (v[1] == 6) v[1] = 11;
+          add(v);
+          add(Op(end == 1 ? 28 : Compound()));
+          add({1});
+        }
+        break;
+      }
       default: add({(uint8_t)(13 + Pick(3))}); break;  // opcodes that do not exist
     }
   }
@@ -280,6 +300,40 @@ TEST_F(ScriptCodeTest, DecodedStepsShowWhatTheBytesShow) {
     }
   }
   EXPECT_EQ(compared, 600);
+}
+
+// Expressions of several operators run as one step each: their values are worked out left to
+// right as the bytes do it, the variables they assign and update hold the results, and a native
+// command after them sees the frame where the bytes would leave it.
+TEST_F(ScriptCodeTest, ExpressionsOfSeveralOperators) {
+  // Variables as Run sets them: g0 10, g1 -1, g2 3, g3 0, g4 16777217, g5 2.
+  const std::string path = dir.Write("chains",
+                                     ".local 5 6\n"
+                                     "push g:0\npush int 3\nop sub\npush g:2\nop mul\npush int 4\nop rem\n"
+                                     "push g:3\nop assign\npop\n"  // g3 = ((10 - 3) * 3) % 4 = 21 % 4 = 1
+                                     "push g:1\npush int 5\nop add\npush int 2\nop div\n"
+                                     "push g:5\nop addeq\npop\n"  // g5 += (-1 + 5) / 2: 2 + 2 = 4
+                                     "push g:0\npush g:2\nop add\npush int 13\nop eq\njf skip\n"  // 13 == 13
+                                     "push g:3\npush g:5\nop shl\npush int 7\nop sub\n"  // (1 << 4) - 7 = 9, pushed
+                                     "cmd 1 1\npop\n"
+                                     "push g:2\npush int 2\nop gt\npush g:4\nop assign\npop\n"  // g4 = 3 > 2: 1
+                                     "push l:0\npush int 100\nop mul\npush l:1\nop sub\njt skip\n"  // 500 - 6: jump
+                                     "cmd 2 0\n"
+                                     "skip:\n"
+                                     "cmd 3 1\npop\n"  // the bool the jump left
+                                     "end\n");
+  ASSERT_FALSE(path.empty());
+  const std::string bytesRun = Run(path, SCRIPT_NO_POSITION, false);
+  const std::string decodedRun = Run(path, SCRIPT_NO_POSITION, true);
+  EXPECT_EQ(decodedRun, bytesRun);
+  const std::vector<uint32_t>& v = ScriptMachine().variables;
+  ASSERT_GE(v.size(), 6u);
+  EXPECT_EQ(v[3], 1u);
+  EXPECT_EQ(v[4], 1u);
+  EXPECT_EQ(v[5], 4u);
+  EXPECT_NE(decodedRun.find("cmd 1 [7 7 9 9 ]"), std::string::npos) << decodedRun;
+  EXPECT_EQ(decodedRun.find("cmd 2"), std::string::npos) << decodedRun;
+  EXPECT_NE(decodedRun.find("cmd 3 [7 1 1 1 ]"), std::string::npos) << decodedRun;
 }
 
 }  // namespace
