@@ -122,7 +122,9 @@ TEST_F(PresentTest, OneToOnePresentShowsTheBackBufferUpright) {
       EXPECT_EQ(At(px, 1, 0), 0xFFFF0000u) << format;
       EXPECT_EQ(At(px, kWidth - 1, 0), 0xFF00FF00u) << format;
       EXPECT_EQ(At(px, 0, kHeight - 1), 0xFF0000FFu) << format;
-      if (format == D3DFMT_X8R8G8B8) EXPECT_EQ(At(px, kWidth - 1, kHeight - 1), 0xFF808080u);
+      if (format == D3DFMT_X8R8G8B8) {
+        EXPECT_EQ(At(px, kWidth - 1, kHeight - 1), 0xFF808080u);
+      }
       for (uint32_t& p : held) p |= 0xFF000000u;
       EXPECT_EQ(px, held) << format << ": the window differs from the back buffer";
     }
