@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
 
   const std::string build = KARVO_BUILD_DIR;
   g_program = build + "/karvo2";
-  g_floor = build + "/bench/startup_floor";
+  g_floor = build + "/startup_floor";
   g_demo = root + "/demo";
   const std::string make = std::string("'") + KARVO_SOURCE_DIR + "/tools/demo/build_demo.sh' '" + build + "' '" +
                            g_demo + "' >/dev/null 2>&1";
