@@ -7,7 +7,8 @@
 #include "platform/win32/types.h"
 
 void InitGameData(int reinitialiseParty);
-void Title_LoadData();
+// The title flags and names (script/title_flags.h); true when both loaded.
+bool Title_LoadData();
 // Starts the script file at the label as a new script frame (the current game mode is pushed
 // on the mode stack and the story mode 1 runs); a null path means the running script's file.
 // False when the file or the label is missing; with report, a trace line says so.

@@ -7,6 +7,9 @@
 #include "engine/log.h"
 #include "engine/not_yet.h"
 #include "script/backlog.h"
+#include "script/map_select.h"
+#include "script/staff_roll.h"
+#include "script/title_screen.h"
 #include "script/save_game.h"
 #include "script/script_machine.h"
 #include "script/story.h"
@@ -21,10 +24,12 @@ void InitGameData(int) {
   NOT_YET("InitGameData");
   ResetGlobals();
 }
-void Title_LoadData() { NOT_YET("Title_LoadData"); }
 
 void ResetGame() {
   NOT_YET("ResetGame");
+  DestroyTitle();
+  DestroyStaffRoll();
+  MapSelect_End();
   ResetScript();
   ModeStack.clear();
   GameMode = 9;
@@ -54,11 +59,5 @@ bool PushGameData(const char*, const char*, int) {
   return false;
 }
 
-int Title_Frame(double) { NOT_YET("Title_Frame"); return 0; }
-int StaffRoll_Frame(double) { NOT_YET("StaffRoll_Frame"); return 0; }
 int Status_Frame(double) { NOT_YET("Status_Frame"); return 0; }
-int MapSelect_Frame(double) { NOT_YET("MapSelect_Frame"); return 0; }
-LRESULT Title_WndProc(HWND, UINT, WPARAM, LPARAM) { NOT_YET("Title_WndProc"); return 1; }
-LRESULT StaffRoll_WndProc(HWND, UINT, WPARAM, LPARAM) { return 1; }
 LRESULT Status_WndProc(HWND, UINT, WPARAM, LPARAM) { NOT_YET("Status_WndProc"); return 1; }
-LRESULT MapSelect_WndProc(HWND, UINT, WPARAM, LPARAM) { NOT_YET("MapSelect_WndProc"); return 1; }

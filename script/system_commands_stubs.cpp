@@ -4,9 +4,13 @@
 #include <bitset>
 
 #include "engine/log.h"
+#include "script/screen_commands.h"
 #include "script/system_commands.h"
 
-bool ExecSystemCommand(uint16_t subCommand, const CMD_ARGS&, float) {
+bool ExecSystemCommand(uint16_t subCommand, const CMD_ARGS& args, float) {
+  if (subCommand == 9) return SysCmd_Title(args);
+  if (subCommand == 51) return SysCmd_StaffRoll(args);
+  if (IsMapSelectCommand(subCommand)) return SysCmd_MapSelect(subCommand, args);
   static std::bitset<65536> said;
   if (!said[subCommand]) {
     said[subCommand] = true;

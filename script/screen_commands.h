@@ -1,0 +1,12 @@
+// The group 0 sub-commands that open the title screen (9), the staff roll (51) and the map
+// selection (210 to 215). Each answers true to let the script go on, false to yield.
+#pragma once
+#include <cstdint>
+
+class CMD_ARGS;
+
+bool SysCmd_Title(const CMD_ARGS& args);
+bool SysCmd_StaffRoll(const CMD_ARGS& args);
+// Sub-commands 210 to 215; false for any other number (not one of these).
+bool IsMapSelectCommand(uint16_t subCommand);
+bool SysCmd_MapSelect(uint16_t subCommand, const CMD_ARGS& args);
