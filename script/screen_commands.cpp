@@ -1,6 +1,10 @@
 #include "script/screen_commands.h"
 
+#include <string>
+
 #include "script/map_select.h"
+#include "script/script_machine.h"
+#include "script/title_flags.h"
 #include "script/message_window.h"
 #include "script/native_commands.h"
 #include "script/staff_roll.h"
@@ -27,6 +31,18 @@ bool SysCmd_Title(const CMD_ARGS& args) {
   ReleaseBaseOnLeave = 0;  // the title keeps the story's BASE picture
   CloseMessageWindow(true);
   return Title_Command(args);
+}
+
+bool SysCmd_MarkScene() {
+  const char* path = GetScriptFileName();
+  if (!path) return true;
+  std::string name(path);
+  const size_t cut = name.find_last_of("\\/");
+  if (cut != std::string::npos) name.erase(0, cut + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.erase(dot);
+  Title_SetMeFlag(name.c_str());
+  return true;
 }
 
 bool SysCmd_StaffRoll(const CMD_ARGS& args) {

@@ -8,6 +8,7 @@
 #include "script/system_commands.h"
 
 bool ExecSystemCommand(uint16_t subCommand, const CMD_ARGS& args, float) {
+  if (subCommand == 7) return SysCmd_MarkScene();
   if (subCommand == 9) return SysCmd_Title(args);
   if (subCommand == 51) return SysCmd_StaffRoll(args);
   if (IsMapSelectCommand(subCommand)) return SysCmd_MapSelect(subCommand, args);

@@ -109,22 +109,6 @@ bool TitleFlags_Parse(const uint8_t* data, size_t size, TitleFlags* out) {
   return true;
 }
 
-bool TitleNames_Parse(const uint8_t* data, size_t size, std::vector<std::string>* names) {
-  if (!data || size < kTitleNameRecord) return false;
-  names->clear();
-  for (size_t at = 0; at + kTitleNameRecord <= size; at += kTitleNameRecord) {
-    const char* name = reinterpret_cast<const char*>(data + at);
-    names->emplace_back(name, strnlen(name, kTitleNameRecord - 1));
-  }
-  return true;
-}
-
-void TitleNames_Append(const std::string& name, std::vector<uint8_t>* out) {
-  const size_t at = out->size();
-  out->resize(at + kTitleNameRecord, 0);
-  memcpy(out->data() + at, name.data(), std::min(name.size(), kTitleNameRecord - 1));
-}
-
 void Title_CheckExtraPack() {
   WIN32_FIND_DATAA found;
   const char* path = MakePath(PATH_PACK, kExtraPackNumber);

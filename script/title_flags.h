@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "script/title_layout.h"
+
 class MenuWindow;
 
 // State byte bits of an entry.
@@ -18,9 +20,8 @@ constexpr uint8_t kTitleFlagExtra = 0x04;    // gates only while there is no ext
 constexpr int kTitleSceneFirstBit = 4;       // bit 4 + k: scene k of a recall entry was played
 constexpr int kTitleMaxScenes = 4;
 
-// The save slot that holds the flags, and the size of one record of the names file.
+// The save slot that holds the flags.
 constexpr int kTitleFlagSlot = 99;
-constexpr size_t kTitleNameRecord = 64;
 
 struct TitleFlags {
   // The gallery holds a x b entries, the scene recall the next c x d; entries behind them are
@@ -56,10 +57,6 @@ bool Title_LoadFlag();
 bool Title_LoadName();
 // Parses the flags file; false (and nothing changed) for a file that fails its checks.
 bool TitleFlags_Parse(const uint8_t* data, size_t size, TitleFlags* out);
-// Parses the names file into names; false for one shorter than a record.
-bool TitleNames_Parse(const uint8_t* data, size_t size, std::vector<std::string>* names);
-// Appends one names-file record (the name cut to 63 bytes, NUL-padded).
-void TitleNames_Append(const std::string& name, std::vector<uint8_t>* out);
 
 // The story marks what it shows: a gallery picture by name, a scene by its script's base name.
 void Title_SetCgFlag(const char* name);

@@ -1,3 +1,5 @@
+// The title's data files.
+//
 // The title screen's layout files ("data\%s"): a sequence of 240-byte records, each of which
 // generates a grid of picture buttons. Integers are signed 32-bit little-endian; names are
 // NUL-terminated inside their 32-byte fields and "*" stands for none.
@@ -31,3 +33,11 @@ struct TitleLayoutRecord {
 std::vector<TitleLayoutRecord> TitleLayout_Parse(const uint8_t* data, size_t size);
 // Appends one record (names cut to 31 bytes).
 void TitleLayout_Append(const TitleLayoutRecord& record, std::vector<uint8_t>* out);
+
+// The names file "data\tiName.dat": consecutive 64-byte records, each a NUL-terminated entry
+// name of at most 63 bytes; a trailing partial record is ignored.
+constexpr size_t kTitleNameRecord = 64;
+// The names of every whole record (read within the record); false for a file shorter than one.
+bool TitleNames_Parse(const uint8_t* data, size_t size, std::vector<std::string>* names);
+// Appends one record (the name cut to 63 bytes, NUL-padded).
+void TitleNames_Append(const std::string& name, std::vector<uint8_t>* out);
