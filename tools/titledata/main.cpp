@@ -4,7 +4,7 @@
 //   titledata names SOURCE.json OUT.dat    "tiName.dat": the gallery and scene-recall names
 //   titledata flags SOURCE.json OUT.dat    a title flags file (save slot 99)
 //   titledata art FOLDER                   the demo's title, gallery, staff-roll and map pictures
-//                                          into FOLDER (the picture folder "bmp")
+//                                          into FOLDER (the picture folder "bmp") and FOLDER/title
 //
 // layout: an array of records; every field may be left out (the default in brackets):
 //   {"pictures": ["menu", "menu", "menu"]  state 0, 1, 2 picture under bmp\title ["*"]
@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -215,6 +216,8 @@ class Picture {
 // The demo's pictures. The title's main buttons are one sheet: a row per button (200 x 40),
 // columns normal, hover and pressed.
 bool DrawArt(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder + "/title", ec);
   bool ok = true;
   const uint32_t white = Rgba(255, 255, 255), ink = Rgba(30, 30, 60);
 
