@@ -229,7 +229,7 @@ int MapSelect_Frame(double) {
     if (!Contains(r, p)) continue;
     if (id != previous) {
       DestroyBalloon();
-      m.balloon = BaloonWindow_Create((r.left + r.right) / 2, r.top, nullptr, place.name ? place.name : "", nullptr);
+      m.balloon = BaloonWindow_Create((r.left + r.right) / 2, r.top, nullptr, place.name, nullptr);
     }
     m.hovered = id;
   }
