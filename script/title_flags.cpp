@@ -12,6 +12,7 @@
 #include "engine/settings.h"
 #include "platform/d3dx9/image.h"
 #include "platform/win32/file.h"
+#include "platform/win32/handle.h"
 #include "script/script_machine.h"
 #include "script/story.h"
 #include "script/story_state.h"
@@ -110,13 +111,15 @@ bool TitleFlags_Parse(const uint8_t* data, size_t size, TitleFlags* out) {
 }
 
 void Title_CheckExtraPack() {
-  WIN32_FIND_DATAA found;
+  // Opened for its size alone; a missing file counts as size 0.
   const char* path = MakePath(PATH_PACK, kExtraPackNumber);
   uint32_t size = 0;
-  HANDLE h = (path && *path) ? FindFirstFileA(path, &found) : INVALID_HANDLE_VALUE;
+  HANDLE h = (path && *path) ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr)
+                             : INVALID_HANDLE_VALUE;
   if (h != INVALID_HANDLE_VALUE) {
-    size = found.nFileSizeLow;
-    FindClose(h);
+    size = GetFileSize(h, nullptr);
+    CloseHandle(h);
   }
   g_TitleFlags.HasExtraPack = size > kExtraPackMinimum ? 1 : 0;
 }

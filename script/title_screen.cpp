@@ -72,7 +72,7 @@ void OpenLoadMenu() {
   SetDialogBoxMode(1);
   POINT p{0, 0};
   GetCursorPos(&p);
-  (void)p; (void)load;  // POPUP_PENDING
+  TrackPopupMenu(load, TPM_CENTERALIGN | TPM_VCENTERALIGN, p.x, p.y, 0, g_hWnd, nullptr);
   SetDialogBoxMode(0);
 }
 

@@ -213,6 +213,7 @@ void Perform(Action& a, void* device) {
     fprintf(stderr, "automation: frame %d: window minimized %d fullscreen %d menu %d\n", g_frames,
             h && IsIconic(h) ? 1 : 0, (style & WS_POPUP) && !(style & WS_CAPTION) ? 1 : 0,
             h && GetMenu(h) ? 1 : 0);
+    fprintf(stderr, "automation: frame %d: pop-up menu open %d\n", g_frames, Win32_MenuIsOpen() ? 1 : 0);
   } else if (verb == "menu" && w.size() >= 2) {
     HWND h = GetForegroundWindow();
     if (!Win32_ChooseMenuItem(h, (UINT)atoi(w[1].c_str())))

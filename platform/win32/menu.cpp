@@ -283,6 +283,7 @@ int TranslateAcceleratorA(HWND window, HACCEL table, tagMSG* msg) {
 
 // ---- choosing an item -----------------------------------------------------------------------
 bool Win32_ChooseMenuItem(HWND window, UINT command) {
+  if (Win32_ChooseTrackedItem(command)) return true;
   MenuObject* bar = Win32_Menu(GetMenu(window));
   if (!bar) return false;
   std::vector<std::pair<MenuObject*, int>> path;

@@ -48,6 +48,14 @@ constexpr int kMenuBarHeight = 19;
 #define FCONTROL 0x08
 #define FALT 0x10
 
+// TrackPopupMenu flags: where the point lies on the pop-up.
+#define TPM_LEFTALIGN 0x0000u
+#define TPM_CENTERALIGN 0x0004u
+#define TPM_RIGHTALIGN 0x0008u
+#define TPM_TOPALIGN 0x0000u
+#define TPM_VCENTERALIGN 0x0010u
+#define TPM_BOTTOMALIGN 0x0020u
+
 HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
 HMENU CreateMenu();
 HMENU CreatePopupMenu();
@@ -77,10 +85,21 @@ HACCEL CreateAcceleratorTableA(const ACCEL* entries, int count);
 BOOL DestroyAcceleratorTable(HACCEL table);
 int TranslateAcceleratorA(HWND window, HACCEL table, tagMSG* msg);
 
+// Shows the pop-up menu at the point (screen coordinates; the flags say where the point lies
+// on it) over the owner's picture and runs the menu loop until an item is chosen, a press falls
+// outside the pop-up or Esc closes it: window messages keep being dispatched (the owner goes on
+// painting, which draws the pop-up), the owner gets WM_ENTERMENULOOP (TRUE), WM_INITMENUPOPUP,
+// WM_MENUSELECT and WM_EXITMENULOOP, and the chosen item arrives as a posted WM_COMMAND.
+// FALSE when the menu or the owner is not there or a pop-up is already tracked.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+
 // ---- platform-internal -------------------------------------------------------------------
 // Runs the menu loop for choosing the item `command` of the window's menu bar as a user would
 // (see above). False when the window has no menu, the item is missing or it is greyed.
 bool Win32_ChooseMenuItem(HWND window, UINT command);
+// Chooses the item of a tracked pop-up (TrackPopupMenu) as a user would; false when no pop-up
+// is tracked or it has no such usable item. Win32_ChooseMenuItem tries it first.
+bool Win32_ChooseTrackedItem(UINT command);
 // Is the menu bar of the window open or under the pointer (the bar takes the mouse)?
 bool Win32_MenuBarWantsMouse(HWND window);
 // An SDL event for an open menu bar; true when the bar took it.
@@ -91,7 +110,7 @@ bool Win32_MenuHandleEvent(const SDL_Event* event);
 // default framebuffer is bound.
 void Win32_DrawMenuBar(HWND window);
 // Where the last drawn frame put the item at the position of the menu (picture coordinates),
-// and whether a pop-up of the bar is open; for tests.
+// and whether a pop-up of the bar (or a tracked one) is open; for tests.
 bool Win32_GetMenuItemRect(HMENU menu, UINT position, RECT* rect);
 bool Win32_MenuIsOpen();
 // Releases the menu bar's drawing resources (before the GL context goes).

@@ -68,6 +68,11 @@ struct BarState {
   int pictureHeight = kDefaultPictureHeight;
   std::vector<ItemRect> rects;  // where the items were drawn (tests)
   Uint32 lastTicks = 0;
+  // A pop-up menu tracked at a point (TrackPopupMenu) over the picture of `window`.
+  MenuObject* tracked = nullptr;
+  float trackX = 0, trackY = 0;  // picture coordinates
+  float pivotX = 0, pivotY = 0;  // the point's place on the pop-up (0 left/top, 0.5 centre, 1 right/bottom)
+  bool trackOpening = false;     // opened by the next drawn frame
 };
 
 BarState g_bar;
@@ -86,7 +91,9 @@ void ToPicture(HWND h, int x, int y, float* px, float* py) {
   *py = wh > 0 ? (float)y * (float)g_bar.pictureHeight / (float)wh : (float)y;
 }
 
-bool PopupOpen() { return !g_bar.open.empty() || !g_bar.openNow.empty(); }
+bool PopupOpen() { return !g_bar.open.empty() || !g_bar.openNow.empty() || g_bar.tracked; }
+
+bool Tracking(HWND h) { return g_bar.tracked && h == g_bar.window; }
 
 void EnterLoop(HWND h) {
   if (g_bar.inLoop) return;
@@ -269,6 +276,7 @@ void Reset(HWND h) {
   g_bar.openNow.clear();
   g_bar.pending.clear();
   g_bar.haveChosen = false;
+  g_bar.tracked = nullptr;
   if (g_bar.context) {
     ImGuiContext* prev = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(g_bar.context);
@@ -299,7 +307,7 @@ bool Win32_MenuHandleEvent(const SDL_Event* e) {
   }
   HWND h = WindowOf(id);
   if (!h) return false;
-  if (!GetMenu(h)) {
+  if (!GetMenu(h) && !Tracking(h)) {
     // The pointer is followed without a menu too: a menu attached on a move (full screen, top
     // row) shows at the next frame.
     if (e->type == SDL_MOUSEMOTION && (h == g_bar.window || !g_bar.inLoop)) {
@@ -373,7 +381,7 @@ bool Win32_MenuHandleEvent(const SDL_Event* e) {
 
 void Win32_DrawMenuBar(HWND window) {
   MenuObject* bar = Win32_Menu(GetMenu(window));
-  if (!bar) {
+  if (!bar && !Tracking(window)) {
     if (window == g_bar.window && g_bar.inLoop) Reset(window);
     return;
   }
@@ -405,7 +413,20 @@ void Win32_DrawMenuBar(HWND window) {
   ImGui::NewFrame();
   g_bar.rects.clear();
   g_bar.openNow.clear();
-  if (ImGui::BeginMainMenuBar()) {
+  bool trackedShown = false;
+  if (Tracking(window)) {
+    if (g_bar.trackOpening) ImGui::OpenPopup("##tracked");
+    ImGui::SetNextWindowPos(ImVec2(g_bar.trackX, g_bar.trackY), ImGuiCond_Appearing,
+                            ImVec2(g_bar.pivotX, g_bar.pivotY));
+    if (ImGui::BeginPopup("##tracked")) {
+      trackedShown = true;
+      g_bar.openNow.push_back(g_bar.tracked);
+      DrawItems(window, g_bar.tracked);
+      ImGui::EndPopup();
+    }
+    g_bar.trackOpening = false;
+  }
+  if (bar && ImGui::BeginMainMenuBar()) {
     for (size_t i = 0; i < bar->items.size(); ++i) {
       MenuEntry& it = bar->items[i];
       if (it.separator) continue;
@@ -433,6 +454,8 @@ void Win32_DrawMenuBar(HWND window) {
 
   g_bar.open = g_bar.openNow;
   g_bar.openNow.clear();
+  // A tracked pop-up ends with a choice, a press outside it or Esc.
+  if (Tracking(window) && (g_bar.haveChosen || !trackedShown)) g_bar.tracked = nullptr;
   if (g_bar.haveChosen) {
     // The chosen item closes the menus; ImGui shows them closed from the next frame.
     g_bar.open.clear();
@@ -442,7 +465,66 @@ void Win32_DrawMenuBar(HWND window) {
   }
   // The game is paused while the menus are open and draws only when asked: keep frames coming
   // while they are open, settle or input waits (at the pace the game itself runs).
-  if (!g_bar.pending.empty() || g_bar.settle > 0 || !g_bar.open.empty()) InvalidateRect(window, nullptr, FALSE);
+  if (!g_bar.pending.empty() || g_bar.settle > 0 || !g_bar.open.empty() || g_bar.tracked)
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+bool Win32_ChooseTrackedItem(UINT command) {
+  if (!g_bar.tracked || !g_bar.window) return false;
+  for (const MenuEntry& it : g_bar.tracked->items) {
+    if (it.sub || it.separator || it.id != command) continue;
+    HWND h = g_bar.window;
+    g_bar.tracked = nullptr;
+    SendMessageA(h, WM_MENUSELECT, MAKEWPARAM(command, MF_HILITE | MF_MOUSESELECT | (it.grayed ? MF_GRAYED : 0)), 0);
+    g_bar.haveChosen = !it.grayed;
+    g_bar.chosen = command;
+    ExitLoop(h);
+    Reset(h);
+    return !it.grayed;
+  }
+  return false;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+  MenuObject* m = Win32_Menu(menu);
+  if (!m || !owner || !IsWindow(owner) || g_bar.tracked) return FALSE;
+  if (owner != g_bar.window) {
+    Reset(g_bar.window);
+    g_bar.window = owner;
+  }
+  POINT p{x, y};
+  ScreenToClient(owner, &p);
+  ToPicture(owner, p.x, p.y, &g_bar.trackX, &g_bar.trackY);
+  g_bar.pivotX = (flags & TPM_RIGHTALIGN) ? 1.0f : (flags & TPM_CENTERALIGN) ? 0.5f : 0.0f;
+  g_bar.pivotY = (flags & TPM_BOTTOMALIGN) ? 1.0f : (flags & TPM_VCENTERALIGN) ? 0.5f : 0.0f;
+  g_bar.tracked = m;
+  g_bar.trackOpening = true;
+  g_bar.inLoop = true;
+  g_bar.hoveredMenu = nullptr;
+  g_bar.hoveredKey = 0xFFFFFFFFu;
+  SendMessageA(owner, WM_ENTERMENULOOP, TRUE, 0);
+  SendMessageA(owner, WM_INITMENUPOPUP, (WPARAM)menu, 0);
+  g_bar.settle = kSettleFrames;
+  InvalidateRect(owner, nullptr, FALSE);
+  // The menu loop: the window goes on painting (which draws the pop-up) until it closes.
+  while (g_bar.tracked) {
+    MSG msg;
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      PostQuitMessage((int)msg.wParam);
+      Reset(owner);
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    if (!IsWindow(owner)) {
+      g_bar.tracked = nullptr;
+      g_bar.inLoop = false;
+      break;
+    }
+  }
+  if (g_bar.inLoop && IsWindow(owner)) ExitLoop(owner);
+  return TRUE;
 }
 
 void Win32_MenuShutdown() {

@@ -62,8 +62,8 @@ class TitleProgram : public ::testing::Test {
     ASSERT_EQ(0, std::system((std::string(tools) + "/sprite build " + KARVO_SOURCE_DIR +
                               "/tools/demo/sprites/mark.json " + (game / "sprite" / "mark.qja").string() + " >/dev/null")
                                  .c_str()));
-    // Five buttons 200 x 40 down the middle (ids 1 to 5), and a sixth on the right for the
-    // recalled scene, shown once entry 0 is marked.
+    // Six buttons 200 x 40 down the middle (ids 1 to 6), and one on the right for the recalled
+    // scene, shown once entry 0 is marked.
     std::vector<uint32_t> px(600 * 40);
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 600; ++x) px[(size_t)y * 600 + x] = x < 200 ? 0xFF8080C0u : x < 400 ? 0xFFFFD040u : 0xFFFF8000u;
@@ -74,8 +74,8 @@ class TitleProgram : public ::testing::Test {
       column.sourceX[s] = 200 * s;
     }
     column.countA = 1;
-    column.countB = 5;
-    column.maximum = 5;
+    column.countB = 6;
+    column.maximum = 6;
     column.order = 1;
     column.cellWidth = 200;
     column.cellHeight = 40;
@@ -108,7 +108,8 @@ class TitleProgram : public ::testing::Test {
                         "  callfile \"scn\" \"top\"\n" + Report("story", "int 1") +
                         "  end\n"
                         ".label pick\n  push g:9\n  push text \"\"\n  push text \"l1\"\n  push text \"l2\"\n"
-                        "  push text \"l3\"\n  push text \"l4\"\n  push text \"l5\"\n  cmd 23 7\n  pop\n  end\n"
+                        "  push text \"l3\"\n  push text \"l4\"\n  push text \"l5\"\n  push text \"l6\"\n  cmd 23 8\n"
+                        "  pop\n  end\n"
                         ".label l1\n" + Title({"0", "0"}) + "  end\n"
                         ".label l2\n" + Report("b2", "g:9") + "  end\n"
                         ".label l3\n" + Report("b3", "g:9") + "  end\n"
@@ -116,6 +117,7 @@ class TitleProgram : public ::testing::Test {
                         Sub(214, {}) + Sub(210, {"0"}) + Report("map", "g:10") + Report("map9", "g:9") +
                         Sub(215, {}) + "  end\n"
                         ".label l5\n" + Sub(51, {"1", "1"}) + Sub(51, {"2"}) + Report("roll", "g:9") + "  end\n"
+                        ".label l6\n" + Title({"9"}) + "  end\n"
                         ".label recall\n" + Title({"11", "0", "\"ONE\""}) + "  end\n"
                         ".label _mecall\n" + Report("mecall", "g:9") + Title({"12", "g", "\"top\""}) + "  end\n");
     Script("scn", ".label top\n" + Sub(7, {}) + Report("scn", "int 1") + "  end\n");
@@ -172,13 +174,23 @@ TEST_F(TitleProgram, ButtonsScreensAndFlagsThroughTheRealProgram) {
   EXPECT_EQ(Value(r.registry, "scn"), 1);
 
   // A damaged flags file: a log line, no flags (the recall button is gone), the title works.
+  // Button 6 opens the load menu at the pointer; Esc closes it and the title answers again.
   box_.WriteGameFile("save/save99.dat", std::string("\0\0\1", 3));
   Forget("b2");
+  Forget("b3");
   Forget("mecall");
   r = box_.RunScript(
       "dialog 109 1001=0 1; at 10 move 660 120; at 12 click; at 14 move 10 10; at 16 key DOWN; at 18 key DOWN;"
-      "at 20 key RETURN; at 30 quit; timeout 60");
+      "at 20 key RETURN; at 24 move 400 420; at 26 click; at 32 state; at 34 key ESCAPE; at 40 state;"
+      "at 42 move 400 240; at 44 click; at 54 quit; timeout 60");
   EXPECT_NE(r.log.find("Title: LoadFlag error."), std::string::npos);
   EXPECT_EQ(Value(r.registry, "mecall"), -1);
   EXPECT_EQ(Value(r.registry, "b2"), 2) << r.err;
+  std::smatch m;
+  std::vector<std::string> popups;
+  const std::regex re("pop-up menu open (\\d)");
+  for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), re); it != std::sregex_iterator(); ++it)
+    popups.push_back((*it)[1]);
+  EXPECT_EQ(popups, (std::vector<std::string>{"1", "0"})) << r.err;
+  EXPECT_EQ(Value(r.registry, "b3"), 3);
 }
