@@ -11,6 +11,7 @@
 #include "device/movie.h"
 #include "device/music.h"
 #include "device/resource_report.h"
+#include "battle/battle_mode.h"
 #include "effects/effect_tasks.h"
 #include "app/app_resources.h"
 #include "device/cursor.h"
@@ -38,6 +39,7 @@
 #include "script/message_window.h"
 #include "script/story.h"
 #include "script/story_mode.h"
+#include "script/story_pictures.h"
 #include "script/voice.h"
 #include "sprite/frame_services.h"
 
@@ -122,6 +124,9 @@ void ShutDown() {
   CoUninitialize();
 }
 
+// The field draws itself into the render target the story pictures have set.
+void FieldUnderStory(double step, D3DTexture*) { Field_Frame(step, 0); }
+
 std::string Sjis(const char* utf8) {
   std::string out;
   if (!Win32_Utf8ToCp932(utf8, &out)) out = utf8;
@@ -135,6 +140,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RegisterProgramResources();
   // The script machine and the party reach the story through hooks.
   Story_InstallHooks();
+  StoryPictures_SetUnderlays(FieldUnderStory, BattleFrameUnderScript);
   GetSystemReport();
   char path[MAX_PATH * 2];
   GetModuleFileNameA(nullptr, path, sizeof path);

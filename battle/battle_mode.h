@@ -5,3 +5,6 @@
 // True when no battle exists.
 bool BattleFrame(double step);
 LRESULT BattleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Draws the battle scene under the story pictures while a battle script runs; 0 when no
+// battle exists.
+int BattleFrameUnderScript(double step);

@@ -6,3 +6,4 @@
 
 bool BattleFrame(double) { NOT_YET("BattleFrame"); return true; }
 LRESULT BattleWindowMessage(HWND, UINT, WPARAM, LPARAM) { NOT_YET("BattleWindowMessage"); return 1; }
+int BattleFrameUnderScript(double) { return 0; }

@@ -14,8 +14,10 @@ bool Title_LoadData();
 // False when the file or the label is missing; with report, a trace line says so.
 int ExecScript(const char* path, const char* label, int report);
 void ResetGame();
-// Copies the back buffer (source 0) into the story's 800x600 base picture.
-void CaptureBase(void* source);
+class D3DTexture;
+// Drops the standing characters and copies level 0 of the texture, or the back buffer for null,
+// into the story's 800x600 BASE picture.
+HRESULT CaptureBase(D3DTexture* texture);
 // Message skip on or off (off while a menu window holds up the story).
 void ToggleMessageSkip();
 bool SaveToSlot(int command);

@@ -42,6 +42,7 @@ void ResetGame() {
   BusyCount = 0;
   SpeakerName[0] = 0;
   QuakeTime = BaseMoveTime = 0;
+  StoryPictures_Reset();
   DSMovie_Close();
   DSMovie9_Close();
   Music_Stop();
@@ -50,7 +51,6 @@ void ResetGame() {
   InitGameData(1);
 }
 
-void CaptureBase(void*) { NOT_YET("CaptureBase"); }
 bool SaveToSlot(int) { NOT_YET("SaveToSlot"); return false; }
 bool LoadGameData(int) { NOT_YET("LoadGameData"); return false; }
 void RefreshSaveMenu(HMENU) { NOT_YET("RefreshSaveMenu"); }
