@@ -290,11 +290,13 @@ TEST_F(NativeCommands, EveryCommandWithItsArgumentFormsAndDefaults) {
        [](StoryEnv& e) { EXPECT_TRUE(HasLine(e.Log(), "Branch(2): error no. (2)")); }},
       // ---- 24 save point ----
       {"save point", 24, {T("第一章")}, true, {}, {}},
-      // ---- the picture, character, quake, transform and movie commands are not built yet ----
-      {"picture", 3, {T("bg")}, true, {}, {}},
-      {"character", 4, {}, true, {}, {}},
-      {"cross-fade", 7, {I(5)}, true, {}, {}},
-      {"movie", 28, {T("op")}, true, {}, {}},
+      // ---- pictures, characters and movies (their drawing: story_pictures.cpp) ----
+      {"missing picture yields", 3, {T("bg")}, false, {}, {}},
+      {"character removal with a cross-fade yields", 4, {}, false, {}, {}},
+      {"character removal without one goes on", 30, {}, true, {}, {}},
+      {"cross-fade", 7, {I(5)}, false, {}, {}},
+      {"a running transform is waited for", 27, {}, false, [] { BaseMoveTime = 0.5; }, {}},
+      {"movie that cannot be opened", 28, {T("op")}, true, {}, {}},
       {"capture", 33, {}, true, {}, {}},
   };
   for (const Case& c : cases) {
