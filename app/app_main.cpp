@@ -69,6 +69,8 @@ bool MainLoop() {
   MSG msg;
   for (;;) {
     Win32_PumpEvents();
+    // Modeless dialogs (the variable list) draw in windows of their own.
+    Win32_DialogDrawModeless();
     if (DSMovie_IsPlaying() || DSMovie9_IsPlaying()) {
       if (!TakeMessage(&msg)) return true;
       HandleMessage(&msg);

@@ -104,9 +104,14 @@ inline const RES_CONTROL_DEF kStartupAdvanced[] = {
     {RES_DEFPUSHBUTTON, 1, "ゲーム開始", 150, 312, 110, 28, false, false, false},
     {RES_PUSHBUTTON, 2, "終了", 270, 312, 100, 28, false, false, false},
 };
+// The variable list: one report-style list view filling the window.
+inline const RES_CONTROL_DEF kVariableList[] = {
+    {RES_LISTVIEW, 1004, "", 0, 0, 280, 360, false, false, false},
+};
 inline const RES_DIALOG_DEF kDialogs[] = {
     {109, "", 336, 192, false, kStartupSimple, (int)(sizeof(kStartupSimple) / sizeof(kStartupSimple[0]))},
     {210, "", 386, 352, false, kStartupAdvanced, (int)(sizeof(kStartupAdvanced) / sizeof(kStartupAdvanced[0]))},
+    {114, "Value List", 280, 360, false, kVariableList, (int)(sizeof(kVariableList) / sizeof(kVariableList[0]))},
 };
 
 inline const RES_TABLE kTable = {

@@ -1,9 +1,14 @@
 // The developer's list of script variables that typing "checkvar" opens while the story runs
 // in a window, as the story frame reaches it.
 #pragma once
+#include "platform/win32/types.h"
 
 bool VariableDialog_IsOpen();
 // Opens the list modeless beside the main window.
 void VariableDialog_Open();
 // Makes an open list show the variables' current values (sends it WM_USER).
 void VariableDialog_Refresh();
+// The open list's window, or null.
+HWND VariableDialog_Window();
+// The list's dialog procedure.
+INT_PTR VariableDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

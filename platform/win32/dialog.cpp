@@ -43,6 +43,14 @@ struct Control {
   std::vector<Item> items;
   int selection = -1;
   int rangeMin = 0, rangeMax = 100, position = 0;
+  // List views: the columns and the rows (one text per column).
+  struct Column {
+    std::string text;
+    int width = 0;
+    int format = LVCFMT_LEFT;
+  };
+  std::vector<Column> columns;
+  std::vector<std::vector<std::string>> rows;
   HWND hwnd = nullptr;
   HWND dialog = nullptr;
 };
@@ -57,6 +65,7 @@ struct Dialog {
   bool ended = false;
   INT_PTR result = 0;
   ImGuiHost* gui = nullptr;
+  int guiWidth = 0, guiHeight = 0;  // the client size a modeless dialog's window was last drawn at
 };
 
 // An icon made by LoadIconA: its pixels as ARGB rows.
@@ -222,6 +231,64 @@ LRESULT ControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       items.insert(items.begin() + at, {it && it->pszText ? it->pszText : "", it ? it->lParam : 0});
       if (c->selection < 0) c->selection = 0;
       return at;
+    }
+    case LVM_GETITEMCOUNT: return (LRESULT)c->rows.size();
+    case LVM_DELETEALLITEMS: c->rows.clear(); return TRUE;
+    case LVM_INSERTCOLUMNA: {
+      const auto* col = reinterpret_cast<const LVCOLUMNA*>(lp);
+      if (!col) return -1;
+      int at = (int)wp < 0 || (int)wp > (int)c->columns.size() ? (int)c->columns.size() : (int)wp;
+      Control::Column added;
+      if ((col->mask & LVCF_TEXT) && col->pszText) added.text = col->pszText;
+      if (col->mask & LVCF_WIDTH) added.width = col->cx;
+      if (col->mask & LVCF_FMT) added.format = col->fmt;
+      c->columns.insert(c->columns.begin() + at, added);
+      for (auto& row : c->rows)
+        if ((size_t)at <= row.size()) row.insert(row.begin() + at, std::string());
+      return at;
+    }
+    case LVM_GETCOLUMNA: {
+      auto* col = reinterpret_cast<LVCOLUMNA*>(lp);
+      if (!col || (int)wp < 0 || (int)wp >= (int)c->columns.size()) return FALSE;
+      const Control::Column& from = c->columns[(size_t)wp];
+      if (col->mask & LVCF_WIDTH) col->cx = from.width;
+      if (col->mask & LVCF_FMT) col->fmt = from.format;
+      if ((col->mask & LVCF_TEXT) && col->pszText && col->cchTextMax > 0) {
+        size_t k = std::min(from.text.size(), (size_t)col->cchTextMax - 1);
+        memcpy(col->pszText, from.text.data(), k);
+        col->pszText[k] = 0;
+      }
+      return TRUE;
+    }
+    case LVM_INSERTITEMA: {
+      const auto* item = reinterpret_cast<const LVITEMA*>(lp);
+      if (!item || item->iSubItem != 0) return -1;
+      int at = item->iItem < 0 || item->iItem > (int)c->rows.size() ? (int)c->rows.size() : item->iItem;
+      std::vector<std::string> row(std::max<size_t>(c->columns.size(), 1));
+      if ((item->mask & LVIF_TEXT) && item->pszText) row[0] = item->pszText;
+      c->rows.insert(c->rows.begin() + at, std::move(row));
+      return at;
+    }
+    case LVM_SETITEMTEXTA: {
+      const auto* item = reinterpret_cast<const LVITEMA*>(lp);
+      if (!item || (int)wp < 0 || (int)wp >= (int)c->rows.size() || item->iSubItem < 0) return FALSE;
+      auto& row = c->rows[(size_t)wp];
+      if ((size_t)item->iSubItem >= row.size()) row.resize((size_t)item->iSubItem + 1);
+      row[(size_t)item->iSubItem] = item->pszText ? item->pszText : "";
+      return TRUE;
+    }
+    case LVM_GETITEMTEXTA: {
+      auto* item = reinterpret_cast<LVITEMA*>(lp);
+      if (!item || !item->pszText || item->cchTextMax <= 0) return 0;
+      item->pszText[0] = 0;
+      if ((int)wp < 0 || (int)wp >= (int)c->rows.size() || item->iSubItem < 0) return 0;
+      const auto& row = c->rows[(size_t)wp];
+      if ((size_t)item->iSubItem >= row.size()) return 0;
+      const std::string& text = row[(size_t)item->iSubItem];
+      size_t k = std::min(text.size(), (size_t)item->cchTextMax - 1);
+      memcpy(item->pszText, text.data(), k);
+      item->pszText[k] = 0;
+      return (LRESULT)k;
     }
     case TCM_GETCURSEL: return c->selection;
     case TCM_SETCURSEL: {
@@ -547,6 +614,41 @@ void DrawControls(Dialog* d, float offsetX, float offsetY) {
         ImGui::PopTextWrapPos();
         ImGui::EndChild();
         break;
+      case RES_LISTVIEW: {
+        // The control's window may have been moved or sized since the template placed it.
+        RECT wr{};
+        if (GetWindowRect(c->hwnd, &wr) && wr.right > wr.left && wr.bottom > wr.top) {
+          ImGui::SetCursorPos(ImVec2(offsetX + (float)wr.left, offsetY + (float)wr.top));
+          size = ImVec2((float)(wr.right - wr.left), (float)(wr.bottom - wr.top));
+        }
+        const int columns = (int)std::min<size_t>(std::max<size_t>(c->columns.size(), 1), 64);
+        if (ImGui::BeginTable("##listview", columns,
+                              ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollY | ImGuiTableFlags_ScrollX |
+                                  ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg,
+                              size)) {
+          ImGui::TableSetupScrollFreeze(0, 1);
+          for (int i = 0; i < columns; ++i) {
+            const bool has = (size_t)i < c->columns.size();
+            ImGui::TableSetupColumn(has ? ToUtf8(c->columns[(size_t)i].text).c_str() : "",
+                                    ImGuiTableColumnFlags_WidthFixed,
+                                    has ? (float)std::max(c->columns[(size_t)i].width, 8) : 80.0f);
+          }
+          ImGui::TableHeadersRow();
+          ImGuiListClipper clipper;
+          clipper.Begin((int)c->rows.size());
+          while (clipper.Step())
+            for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
+              ImGui::TableNextRow();
+              const auto& row = c->rows[(size_t)r];
+              for (int i = 0; i < columns; ++i) {
+                ImGui::TableSetColumnIndex(i);
+                if ((size_t)i < row.size()) ImGui::TextUnformatted(ToUtf8(row[(size_t)i]).c_str());
+              }
+            }
+          ImGui::EndTable();
+        }
+        break;
+      }
       case RES_GROUPBOX:
         ImGui::GetWindowDrawList()->AddRect(
             ImVec2(ImGui::GetWindowPos().x + offsetX + (float)c->rect.left, ImGui::GetWindowPos().y + offsetY + (float)c->rect.top + 6),
@@ -655,6 +757,57 @@ void RunWindow(HWND h) {
 }
 
 }  // namespace
+
+void Win32_DialogDrawModeless() {
+  if (g_dialogs.empty() || NoDisplay()) return;
+  std::vector<HWND> shown;
+  for (Dialog* d : g_dialogs)
+    if (!d->modal && !d->def->child && IsWindowVisible(d->hwnd)) shown.push_back(d->hwnd);
+  for (HWND h : shown) {
+    Dialog* d = DialogOf(h);
+    if (!d) continue;
+    RECT in{0, 0, 0, 0};
+    AdjustWindowRectEx(&in, WS_POPUP | WS_CAPTION, FALSE, 0);
+    if (!d->gui) {
+      RECT r{};
+      GetWindowRect(h, &r);
+      char buf[512];
+      GetWindowTextA(h, buf, sizeof buf);
+      RECT client{};
+      GetClientRect(h, &client);
+      d->guiWidth = client.right > 0 ? client.right : d->def->width;
+      d->guiHeight = client.bottom > 0 ? client.bottom : d->def->height;
+      d->gui = ImGuiHost_Create(ToUtf8(buf).c_str(), r.left - in.left, r.top - in.top, d->guiWidth, d->guiHeight);
+      if (!d->gui) continue;
+      ++g_windowCount;
+    }
+    if (ImGuiHost_CloseRequested(d->gui)) {
+      SendMessageA(h, WM_CLOSE, 0, 0);
+      continue;
+    }
+    if (!ImGuiHost_BeginFrame(d->gui)) continue;
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("##dialog", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    DrawControls(d, 0, 0);
+    const int w = (int)io.DisplaySize.x, hgt = (int)io.DisplaySize.y;
+    ImGui::End();
+    ImGuiHost_EndFrame(d->gui);
+    RunPendingInput();
+    // A window the user resized tells its dialog.
+    if ((d = DialogOf(h)) && w > 0 && hgt > 0 && (w != d->guiWidth || hgt != d->guiHeight)) {
+      d->guiWidth = w;
+      d->guiHeight = hgt;
+      RECT r{};
+      GetWindowRect(h, &r);
+      SetWindowPos(h, nullptr, 0, 0, w + in.right - in.left, hgt + in.bottom - in.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      SendMessageA(h, WM_SIZE, 0, MAKELPARAM(w, hgt));
+    }
+  }
+}
 
 void Win32_SetDialogAnswerer(DIALOG_ANSWER_FN dialogs, MESSAGEBOX_ANSWER_FN messageBoxes) {
   g_dialogAnswer = dialogs;

@@ -13,6 +13,12 @@
 // (else IDCANCEL sent). DialogBoxParamA returns the value given
 // to EndDialog, or -1 when the dialog cannot be made (no template, no window).
 //
+// A list view (LVM_ messages) holds columns (header text, width, alignment) and rows of one
+// text per column; LVM_INSERTITEMA inserts a row at iItem (clamped to the end) with its first
+// text, LVM_SETITEMTEXTA sets the text of column iSubItem, LVM_GETITEMTEXTA copies it out
+// (answering its length). It is shown as a scrolling table filling its window; its texts
+// cannot be edited, so it never asks its owner LVN_BEGINLABELEDITA.
+//
 // MessageBoxA asks with SDL's message box (the texts converted from Shift-JIS); MB_DEFBUTTON2
 // makes the second button the default (Enter) button. Without a display it answers the
 // default button.
@@ -103,6 +109,45 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define STM_GETIMAGE 0x0173
 #define IMAGE_ICON 1
 
+// Report-style list views.
+#define LVM_GETITEMCOUNT 0x1004
+#define LVM_INSERTITEMA 0x1007
+#define LVM_DELETEALLITEMS 0x1009
+#define LVM_GETCOLUMNA 0x1019
+#define LVM_INSERTCOLUMNA 0x101B
+#define LVM_GETITEMTEXTA 0x102D
+#define LVM_SETITEMTEXTA 0x102E
+#define LVCF_FMT 0x0001
+#define LVCF_WIDTH 0x0002
+#define LVCF_TEXT 0x0004
+#define LVCF_SUBITEM 0x0008
+#define LVCFMT_LEFT 0
+#define LVCFMT_RIGHT 1
+#define LVIF_TEXT 0x0001
+#define LVIF_PARAM 0x0004
+#define LVN_BEGINLABELEDITA (-105)
+
+typedef struct tagLVCOLUMNA {
+  UINT mask;
+  int fmt;
+  int cx;
+  LPSTR pszText;
+  int cchTextMax;
+  int iSubItem;
+} LVCOLUMNA;
+
+typedef struct tagLVITEMA {
+  UINT mask;
+  int iItem;
+  int iSubItem;
+  UINT state;
+  UINT stateMask;
+  LPSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+} LVITEMA;
+
 typedef struct tagNMHDR {
   HWND hwndFrom;
   UINT_PTR idFrom;
@@ -176,6 +221,11 @@ void Win32_DialogMouse(HWND dialog, int x, int y, bool leftDown, bool press);
 // holds the capture hears the first move); id 0 moves it out of the dialog. False without
 // such a control.
 bool Win32_DialogPointAt(HWND dialog, int id);
+// Draws the modeless top-level dialogs (CreateDialogParamA) in windows of their own, one frame
+// each, and hands them their input; a dialog whose window was resized hears WM_SIZE, one whose
+// close box was clicked WM_CLOSE. The main loop calls it once a turn; without a display it
+// does nothing.
+void Win32_DialogDrawModeless();
 // Whether EndDialog was called for the dialog (true for a window that is no dialog).
 bool Win32_DialogEnded(HWND dialog);
 // The number of dialogs alive (tests).

@@ -49,6 +49,7 @@ enum RES_CONTROL_KIND {
   RES_EDIT,          // read-only when readOnly is set; multi-line when multiLine is set
   RES_TRACKBAR,
   RES_TAB,
+  RES_LISTVIEW,      // report-style list view: columns with headers, rows of texts
 };
 struct RES_CONTROL_DEF {
   RES_CONTROL_KIND kind;

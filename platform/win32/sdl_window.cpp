@@ -198,6 +198,8 @@ void SetSDLIcon(HWND hwnd, SDL_Window* sdl) {
 }
 
 void MakeSDLWindow(HWND hwnd, TopWindow& w) {
+  // Dialogs are shown by the dialog layer in windows of its own.
+  if (w.className == "#32770") return;
   if (w.sdl || !EnsureVideo()) return;
   // The GL library stays loaded for the life of the process: unloading it when the last GL
   // window goes would leave the driver's own allocations unreachable (reported as leaks).

@@ -7,6 +7,7 @@ namespace {
 
 constexpr int kDefaultKeyboardDelay = 1;
 constexpr int kDefaultKeyboardSpeed = 31;
+constexpr int kSizeFrame = 4;  // the sizing border of a resizable window, in pixels
 
 int g_keyboardDelay = kDefaultKeyboardDelay;
 int g_keyboardSpeed = kDefaultKeyboardSpeed;
@@ -25,6 +26,13 @@ BOOL SystemParametersInfoA(UINT action, UINT, LPVOID param, UINT) {
     case SPI_GETKEYBOARDSPEED:
       *static_cast<UINT*>(param) = static_cast<UINT>(g_keyboardSpeed);
       return TRUE;
+    case SPI_GETWORKAREA: {
+      // No task bar: the work area is the whole screen.
+      int width = 0, height = 0;
+      Win32_GetScreenSize(&width, &height);
+      *static_cast<RECT*>(param) = RECT{0, 0, width, height};
+      return TRUE;
+    }
     default:
       return FALSE;
   }
@@ -39,6 +47,9 @@ int GetSystemMetrics(int index) {
     case SM_CYSCREEN:
       Win32_GetScreenSize(nullptr, &height);
       return height;
+    case SM_CXSIZEFRAME:
+    case SM_CYSIZEFRAME:
+      return kSizeFrame;
     case SM_SWAPBUTTON:
       return g_swapButtons ? 1 : 0;
     default:
