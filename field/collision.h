@@ -32,3 +32,5 @@ bool Collision_SetSlopeColor(uint32_t argb);
 // the screen point (with the device's viewport and the holder's cached view and projection);
 // (0, 0, 0) without a device.
 D3DXVECTOR3* ScreenToWalkDirection(D3DXVECTOR3* out, const D3DXVECTOR3* position, const POINT* screen);
+// COLLISION_MESH::DrawOutline on the global collision mesh.
+HRESULT Collision_DrawOutline(D3DTexture** texture, D3DXVECTOR2* offset, float* scale, D3DCOLOR fill, D3DCOLOR line);

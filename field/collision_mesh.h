@@ -15,6 +15,8 @@
 #include "platform/d3dx9/math.h"
 #include "platform/d3dx9/mesh.h"
 
+class D3DTexture;
+
 struct FACE_INFO {
   D3DXVECTOR3 normal;
   D3DXVECTOR3 edgeNormal[3];  // horizontal, pointing into the face (out of a slope face at its
@@ -82,6 +84,14 @@ class COLLISION_MESH {
   bool SetFaceColor(int32_t face, const D3DCOLORVALUE& color);
   D3DXVECTOR3 GetFaceNormal(int32_t face) const;
   void SetSlopeColor(uint32_t argb) { m_SlopeColor = argb; }
+
+  // Draws the top view of the ground into a new square R5G6B5 render-target texture (512, 256
+  // or 128 pixels, the smallest that holds the ground at one unit per pixel): faces in the
+  // fill colour, outline edges as lines in the line colour, fading out where two edges of exit
+  // ground meet. A world point (x, z) lies at pixel (x * scale + offset.x, offset.y - z * scale).
+  // E_FAIL for an empty mesh, the creation's failure when no size can be made (texture, offset
+  // and scale then untouched, apart from the texture pointer being cleared).
+  HRESULT DrawOutline(D3DTexture** texture, D3DXVECTOR2* offset, float* scale, D3DCOLOR fill, D3DCOLOR line);
 
   // Placing and moving a body.
   int32_t PlaceQuery(D3DXVECTOR3* out, const D3DXVECTOR3& point, float radius, uint32_t* hold);

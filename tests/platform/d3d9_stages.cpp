@@ -307,3 +307,32 @@ TEST_F(StageTest, SquareR5G6B5RenderTargetTexture) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a texture on stage 0 the default stage states give the vertex colour and its alpha
+// (the first alpha argument falls back to the diffuse colour); with a texture, its alpha.
+TEST_F(StageTest, UntexturedVerticesKeepTheirAlphaUnderDefaultStages) {
+  dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  // Black at alpha 0x40 over white: 255 x (1 - 0x40 / 255) = 191.
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+  DrawScreenQuad(0x40000000);
+  EXPECT_NEAR(Channel(Pixel(10, 10), 8), 191, 1);
+  // A texture of alpha 0xFF makes the same quad opaque black.
+  dev_->SetTexture(0, Texture(1, 1, {0xFFFFFFFF}));
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+  DrawScreenQuad(0x40000000);
+  EXPECT_NEAR(Channel(Pixel(10, 10), 8), 0, 1);
+  // An explicit texture argument on an untextured stage still reads opaque white.
+  dev_->SetTexture(0, nullptr);
+  dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT);
+  dev_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+  DrawScreenQuad(0x40000000);
+  EXPECT_NEAR(Channel(Pixel(10, 10), 8), 255, 1);  // (1 - 1) x alpha: nothing drawn
+}
+
+}  // namespace
