@@ -10,9 +10,9 @@
 //   material colour sources, local viewer), the specular colour is added after texturing;
 // - fog: table fog per pixel from the camera-space depth, vertex fog per vertex, and, for
 //   pre-transformed vertices (or with both modes NONE), the factor in the specular alpha;
-// - a texture stage whose texture is not set reads opaque white, and its first alpha argument,
-//   while it holds its default D3DTA_TEXTURE, is the diffuse colour (untextured vertices keep
-//   their alpha under the default stage states);
+// - a texture stage whose texture is not set reads opaque white; when such a stage selects
+//   its texture's alpha (SELECTARG1 of D3DTA_TEXTURE, the default) it passes the diffuse alpha
+//   on instead, so untextured vertices keep their alpha under the default stage states;
 // - bump environment mapping (D3DTOP_BUMPENVMAP, D3DTOP_BUMPENVMAPLUMINANCE) on stage 0: its
 //   texture's red and green are the signed du, dv (V8U8 stores them biased by 128; a byte v
 //   reads as v / 127, -128 as -1); stage 1 samples at its coordinates + the 2x2 bump matrix
@@ -497,9 +497,10 @@ Program* Device::BuildProgram(const ProgramKey& key) {
     const uint32_t* st = &key.w[5 + s * 8];
     if (st[0] == D3DTOP_DISABLE) break;
     std::string c = OpExpr(st[0], ArgExpr(st[1], s, false), ArgExpr(st[2], s, false), s, false);
-    // A stage without a texture takes the diffuse colour as its default first alpha argument.
+    // A stage without a texture that selects its texture's alpha (the default stage state)
+    // passes the diffuse alpha on instead.
     const bool hasTex = (st[7] >> 16) & 1;
-    const DWORD alpha1 = !hasTex && st[4] == D3DTA_TEXTURE ? D3DTA_DIFFUSE : st[4];
+    const DWORD alpha1 = !hasTex && st[3] == D3DTOP_SELECTARG1 && st[4] == D3DTA_TEXTURE ? D3DTA_DIFFUSE : st[4];
     std::string a = st[3] == D3DTOP_DISABLE ? std::string("cur.a")
                                              : OpExpr(st[3], ArgExpr(alpha1, s, true), ArgExpr(st[5], s, true), s, true);
     fs += "  cur = vec4(" + c + ", " + a + ");\n";

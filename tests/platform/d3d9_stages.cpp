@@ -311,7 +311,7 @@ TEST_F(StageTest, SquareR5G6B5RenderTargetTexture) {
 namespace {
 
 // Without a texture on stage 0 the default stage states give the vertex colour and its alpha
-// (the first alpha argument falls back to the diffuse colour); with a texture, its alpha.
+// (selecting a missing texture's alpha passes the diffuse alpha on); with a texture, its alpha.
 TEST_F(StageTest, UntexturedVerticesKeepTheirAlphaUnderDefaultStages) {
   dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -325,14 +325,19 @@ TEST_F(StageTest, UntexturedVerticesKeepTheirAlphaUnderDefaultStages) {
   dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
   DrawScreenQuad(0x40000000);
   EXPECT_NEAR(Channel(Pixel(10, 10), 8), 0, 1);
-  // An explicit texture argument on an untextured stage still reads opaque white.
+  // Modulating with an untextured stage's texture alpha reads it as opaque white: the
+  // diffuse alpha once, not squared (255 x (1 - 0x40 / 255) again).
   dev_->SetTexture(0, nullptr);
   dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT);
   dev_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
   dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
   DrawScreenQuad(0x40000000);
-  EXPECT_NEAR(Channel(Pixel(10, 10), 8), 255, 1);  // (1 - 1) x alpha: nothing drawn
+  EXPECT_NEAR(Channel(Pixel(10, 10), 8), 191, 1);
+  // Its complement reads as 0: nothing is drawn.
+  dev_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+  DrawScreenQuad(0x40000000);
+  EXPECT_NEAR(Channel(Pixel(10, 10), 8), 255, 1);
 }
 
 }  // namespace
