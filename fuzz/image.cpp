@@ -1,0 +1,26 @@
+// Picture files, decoded whole: the input becomes a texture as the game's texture loader makes
+// one (image info, format fallback, power-of-two texture with its mip levels), and is loaded
+// into part of an existing texture as the planes and the screens load pictures.
+#include <cstddef>
+#include <cstdint>
+
+#include "device/texture.h"
+#include "platform/d3dx9/image.h"
+#include "support/fuzz_env.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzNewInput();
+  FuzzDevice();
+  D3DTexture* texture = nullptr;
+  if (SUCCEEDED(D3D_CreateTextureFromMemory(data, (UINT)size, &texture, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                            D3DX_FILTER_LINEAR)) &&
+      texture)
+    texture->Release();
+  static D3DTexture* target = [] {
+    D3DTexture* t = nullptr;
+    D3D_CreateTexture(&t, 64, 64, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    return t;
+  }();
+  if (target) target->LoadAt(data, (UINT)size, 3, 5);
+  return 0;
+}
