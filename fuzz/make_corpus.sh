@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets' seeds and game data with the project's own tools:
+#   make_corpus.sh SOURCE_DIR BUILD_DIR OUT_DIR
+# OUT_DIR/game      the game data that targets copy into their program folder: the demo and
+#                   fuzz scripts assembled, the demo tables built, the sprite seeds' pictures
+# OUT_DIR/corpus/T  the seeds of target T
+set -euo pipefail
+SRC=$(cd "$1" && pwd)
+BUILD=$(cd "$2" && pwd)
+mkdir -p "$3"
+OUT=$(cd "$3" && pwd)
+TOOLS=$BUILD/tools
+SEEDS=$SRC/fuzz/seeds
+# The tools of a fuzz build carry the sanitizers; their leaks at exit are not the point here.
+export ASAN_OPTIONS=detect_leaks=0
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+
+GAME=$OUT/game
+CORPUS=$OUT/corpus
+WORK=$OUT/.corpus-work
+rm -rf "$GAME" "$CORPUS" "$WORK"
+mkdir -p "$GAME/script" "$GAME/data" "$GAME/sprite" "$CORPUS" "$WORK"
+seeds() { mkdir -p "$CORPUS/$1" && echo "$CORPUS/$1"; }
+
+# Scripts: the demo game's and the fuzz scripts (frames of the state seeds, label shapes).
+for src in "$SRC"/tools/demo/scripts/*.txt "$SEEDS"/scripts/*.txt; do
+  "$TOOLS/scrasm" asm "$src" "$GAME/script/$(basename "$src" .txt).scr"
+done
+cp "$GAME"/script/*.scr "$(seeds script_file)/"
+
+# Game-data tables of the demo game.
+"$TOOLS/tables" build-dir "$SRC/tools/demo/tables" "$GAME/data" >/dev/null
+cp "$GAME"/data/*.dat "$(seeds tables)/"
+
+# Sprite files of every version, with the pictures they name.
+for json in "$SEEDS"/sprites/*.json; do
+  name=$(basename "$json" .json)
+  mkdir -p "$WORK/sprite/$name"
+  "$TOOLS/sprite" build "$json" "$WORK/sprite/$name/$name.qja"
+  cp "$WORK/sprite/$name/$name.qja" "$(seeds sprite_file)/"
+  cp "$WORK/sprite/$name/$name.qja" "$(seeds isprite)/"
+  find "$WORK/sprite/$name" -name '*.png' -exec cp {} "$GAME/sprite/" \;
+done
+
+# Pictures of the demo game's own tools (the cursor strip, the menu frames).
+"$TOOLS/cursorart" "$(seeds image)/cursor.png"
+mkdir -p "$WORK/frames"
+"$TOOLS/frameart" "$WORK/frames"
+cp "$WORK"/frames/frame0.png "$WORK"/frames/baloon.png "$CORPUS/image/"
+cp "$CORPUS"/image/*.png "$(seeds image_info)/"
+
+# X files: the demo models in the four forms.
+for src in "$SRC"/tools/demo/models/*/*.txt; do
+  name=$(basename "$src" .txt)
+  for form in text bin tzip bzip; do
+    "$TOOLS/xmodel" "$src" "$(seeds xfile_mesh)/${name}_$form.x" "$form" >/dev/null
+    cp "$CORPUS/xfile_mesh/${name}_$form.x" "$(seeds xfile_object)/"
+  done
+done
+
+# Field description files: written as text, kept with the sources.
+cp "$SEEDS"/field/env_*.txt "$(seeds field_env)/"
+cp "$SEEDS"/field/material_*.txt "$(seeds field_material)/"
+
+# Movies: a few frames each, every container and codec pair the game meets.
+"$TOOLS/moviegen" "$(seeds movie)/mpeg4_pcm.avi" --size 32x24 --fps 4 --seconds 1 >/dev/null
+"$TOOLS/moviegen" "$CORPUS/movie/mjpeg_mp2.avi" --size 32x24 --fps 4 --seconds 1 --video mjpeg \
+  --audio mp2 --rate 22050 --channels 1 >/dev/null
+"$TOOLS/moviegen" "$CORPUS/movie/mpeg4_silent.avi" --size 48x32 --fps 2 --seconds 1 --audio none >/dev/null
+
+# Everything the seed maker writes with the game's writers and the test builders, then packs of
+# the game data (the seed maker's party and script seeds read it first).
+"$BUILD/fuzz/make_seeds" "$GAME" "$CORPUS" >/dev/null
+mkdir -p "$(seeds pack)"
+"$TOOLS/pack" build "$CORPUS/pack/scripts.dat" "$GAME/script" >/dev/null
+mkdir -p "$WORK/packed/sprite/deeper" "$WORK/packed/data"
+cp "$GAME"/sprite/*.png "$WORK/packed/sprite/deeper/"
+cp "$GAME"/data/BtText.dat "$GAME"/data/BtBalancer.dat "$WORK/packed/data/"
+"$TOOLS/pack" build "$CORPUS/pack/folders.dat" "$WORK/packed" >/dev/null
+
+rm -rf "$WORK"
+echo "fuzz corpus: $(find "$CORPUS" -type f | wc -l) seeds for $(ls "$CORPUS" | wc -l) targets"
