@@ -11,11 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzNewInput();
   FuzzDevice();
+  // The factory hands the texture out even when the picture fails to load.
   D3DTexture* texture = nullptr;
-  if (SUCCEEDED(D3D_CreateTextureFromMemory(data, (UINT)size, &texture, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                            D3DX_FILTER_LINEAR)) &&
-      texture)
-    texture->Release();
+  D3D_CreateTextureFromMemory(data, (UINT)size, &texture, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR);
+  if (texture) texture->Release();
   static D3DTexture* target = [] {
     D3DTexture* t = nullptr;
     D3D_CreateTexture(&t, 64, 64, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);

@@ -63,7 +63,7 @@ cp "$SEEDS"/field/env_*.txt "$(seeds field_env)/"
 cp "$SEEDS"/field/material_*.txt "$(seeds field_material)/"
 
 # Movies: a few frames each, every container and codec pair the game meets.
-"$TOOLS/moviegen" "$(seeds movie)/mpeg4_pcm.avi" --size 32x24 --fps 4 --seconds 1 >/dev/null
+"$TOOLS/moviegen" "$(seeds movie)/mpeg4_pcm.avi" --size 32x24 --fps 4 --seconds 1 --rate 8000 >/dev/null
 "$TOOLS/moviegen" "$CORPUS/movie/mjpeg_mp2.avi" --size 32x24 --fps 4 --seconds 1 --video mjpeg \
   --audio mp2 --rate 22050 --channels 1 >/dev/null
 "$TOOLS/moviegen" "$CORPUS/movie/mpeg4_silent.avi" --size 48x32 --fps 2 --seconds 1 --audio none >/dev/null
