@@ -14,6 +14,13 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARVO_SANITIZE=ON -
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test -j "$jobs" --output-on-failure
 
+# Fuzz targets of the loaders of outside files: a clang build with libFuzzer, every target run
+# for a short fixed number of inputs from its seeds (README.md: longer campaigns).
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARVO_FUZZ=ON \
+  -DKARVO_TESTS=OFF -DKARVO_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target fuzz
+fuzz/run.sh build-fuzz smoke 300
+
 # Benchmarks: an optimised build without sanitizers, run once so their figures show in the log.
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVO_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$jobs"

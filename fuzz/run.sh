@@ -12,8 +12,11 @@
 # and writes what it finds to BUILD_DIR/fuzz/findings/TARGET/; its log is
 # BUILD_DIR/fuzz/logs/TARGET.log. Each target ends with one line: runs, seconds, runs per
 # second, corpus size and findings. Extra libFuzzer flags can be given in FUZZ_FLAGS.
+#
+# The game's log is written for every input in smoke runs and with FUZZ_LOG=1 (it costs ten
+# times a loader's own work); campaigns run without it by default.
 set -uo pipefail
-[ $# -ge 2 ] || { sed -n '2,15p' "$0"; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,18p' "$0"; exit 2; }
 BUILD=$(cd "$1" && pwd)
 MODE=$2
 shift 2
@@ -59,6 +62,7 @@ run() {
 case $MODE in
   smoke)
     runs=${1:-300}
+    export FUZZ_LOG=${FUZZ_LOG:-1}
     tmp=$(mktemp -d "$FUZZ/smoke.XXXXXX")
     trap 'rm -rf "$tmp"' EXIT
     status=0
@@ -97,7 +101,7 @@ case $MODE in
     wait
     ;;
   *)
-    sed -n '2,15p' "$0"
+    sed -n '2,18p' "$0"
     exit 2
     ;;
 esac

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 
+#include "engine/log.h"
 #include "engine/test_hooks.h"
 #include "support/game_folder.h"
 
@@ -58,6 +59,14 @@ void FuzzWriteFile(const std::string& relative, const uint8_t* data, size_t size
 
 void FuzzNewInput() {
   FuzzFolder();
+  // Each log line maps the log's path and opens the file: ten times the work of most loaders.
+  // Campaigns run without it; FUZZ_LOG=1 puts it back, so that the lines the loaders format
+  // from what they read are checked too (the smoke run does).
+  static const bool logged = [] {
+    const char* v = std::getenv("FUZZ_LOG");
+    return v && *v && *v != '0';
+  }();
+  EnableLog(logged ? 1 : 0);
   Log_ResetRun();
 }
 

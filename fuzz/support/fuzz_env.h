@@ -3,8 +3,7 @@
 // The folder is made once per process, in memory (/dev/shm) unless TMPDIR names another place,
 // and set as the program folder with the settings file redirected into it, so that a loader
 // that needs a file path reads the fuzzer's input through the game's own file layer. The log
-// stays on (its formatting of what the loaders read is part of what runs) but is started anew
-// for every input, so it never grows.
+// is off unless FUZZ_LOG=1 is set; then it is started anew for every input, so it never grows.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +22,8 @@ void FuzzInstallGameData();
 // of the input before.
 void FuzzWriteFile(const std::string& relative, const uint8_t* data, size_t size);
 
-// Called at the start of every input: the next log line empties the log file again.
+// Called at the start of every input: the log on or off (FUZZ_LOG), the next line emptying the
+// log file again.
 void FuzzNewInput();
 
 // Reads a whole file (Linux path) for the targets' start-up; empty when missing.
