@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <new>
 
 #include "engine/file.h"
@@ -290,29 +289,48 @@ bool PackFile::Find(const char* relativePath, FileLocation* location) const {
 
 std::vector<PackFile::Entry> PackFile::Entries() const {
   std::vector<Entry> out;
-  if (block_.empty()) return out;
-  // Directory paths; a parent chain that never reaches the root has no path.
-  std::vector<int> state(dirs_.size(), 0);  // 0 unknown, 1 visiting, 2 done, 3 unreachable
-  std::vector<std::string> paths(dirs_.size());
-  std::function<bool(uint32_t)> resolve = [&](uint32_t i) -> bool {
-    if (state[i] == 2) return true;
-    if (state[i] != 0) return false;
-    if (i == 0) {
-      state[i] = 2;
-      return true;
+  if (block_.empty() || dirs_.empty()) return out;
+  // Directory paths, worked out without recursion: a chain of any depth walks up once with
+  // an explicit stack. A parent chain that never reaches the root (a loop) has no path, and
+  // neither has a directory whose path would not fit a game path; only paths that fit are
+  // ever built, so a deep chain costs little memory.
+  enum : uint8_t { kUnknown, kVisiting, kDone, kNone };
+  const size_t n = dirs_.size();
+  std::vector<uint8_t> state(n, kUnknown);
+  std::vector<std::string> paths(n);
+  state[0] = kDone;
+  std::vector<uint32_t> chain;
+  for (uint32_t i = 1; i < n; ++i) {
+    if (state[i] != kUnknown) continue;
+    chain.clear();
+    uint32_t k = i;
+    while (state[k] == kUnknown) {
+      state[k] = kVisiting;
+      chain.push_back(k);
+      k = dirs_[k].parent;  // below n for every record but the root (checked on opening)
     }
-    state[i] = 1;
-    if (!resolve(dirs_[i].parent)) {
-      state[i] = 3;
-      return false;
+    // k is the first directory already known, or one of this walk's own (a loop).
+    bool reachable = state[k] == kDone;
+    for (size_t c = chain.size(); c-- > 0;) {
+      const uint32_t d = chain[c];
+      const Directory& dir = dirs_[d];
+      if (reachable) {
+        const std::string& parent = paths[dir.parent];
+        const size_t len = parent.size() + std::strlen(dir.name) + 1;
+        if (len < (size_t)kPathBufferSize) {
+          paths[d].reserve(len);
+          paths[d].append(parent).append(dir.name).push_back('\\');
+        } else {
+          reachable = false;
+        }
+      }
+      state[d] = reachable ? kDone : kNone;
     }
-    paths[i] = paths[dirs_[i].parent] + dirs_[i].name + "\\";
-    state[i] = 2;
-    return true;
-  };
-  for (uint32_t i = 0; i < dirs_.size(); ++i) {
-    if (!resolve(i)) continue;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    if (state[i] != kDone) continue;
     for (uint32_t k = dirs_[i].firstFile; k < dirs_[i].end; ++k) {
+      if (paths[i].size() + std::strlen(fileNames_[k]) >= (size_t)kPathBufferSize) continue;
       size_t rec = 16 + 8ull * dirCount_ + 16ull * k;
       out.push_back({paths[i] + fileNames_[k], Word(rec), Word(rec + 4)});
     }

@@ -61,7 +61,8 @@ class PackFile {
   uint32_t FileCount() const { return fileCount_; }
 
   // Every file of the pack as (path with backslashes, offset, size), directories in record
-  // order (for listings).
+  // order (for listings). The files of a directory whose parent chain does not reach the root,
+  // or whose path is longer than a game path, are left out.
   struct Entry {
     std::string path;
     uint32_t offset;

@@ -58,9 +58,12 @@ for src in "$SRC"/tools/demo/models/*/*.txt; do
   done
 done
 
-# Field description files: written as text, kept with the sources.
-cp "$SEEDS"/field/env_*.txt "$(seeds field_env)/"
+# Field description files: written as text, kept with the sources, and the demo map's.
+cp "$SEEDS"/field/env_*.txt "$SRC"/tools/demo/fieldmap/*_env.txt "$(seeds field_env)/"
 cp "$SEEDS"/field/material_*.txt "$(seeds field_material)/"
+for f in "$SRC"/tools/demo/fieldmap/*.txt; do
+  case $f in *_env.txt) ;; *) cp "$f" "$CORPUS/field_material/" ;; esac
+done
 
 # Movies: a few frames each, every container and codec pair the game meets.
 "$TOOLS/moviegen" "$(seeds movie)/mpeg4_pcm.avi" --size 32x24 --fps 4 --seconds 1 --rate 8000 >/dev/null

@@ -226,6 +226,40 @@ TEST(PackFile, SurvivesEveryTruncationAndByteFlip) {
   }
 }
 
+TEST(PackFile, ListsADirectoryChainOfAnyDepthInLittleMemory) {
+  // 200000 directories, each the parent of the next, with the file "f" in directory 1 and the
+  // file "g" at the bottom: 2 MB of header. Directory k's path is k times "a\\", so the bottom
+  // one would need 400 kB of path, and all the paths together 40 GB; listing it once recursed
+  // once per level and built every one of those paths.
+  const uint32_t depth = 200000;
+  std::vector<std::pair<uint32_t, uint32_t>> dirs{{kPackNoParent, 0}};
+  for (uint32_t i = 1; i < depth; ++i) dirs.push_back({i - 1, i < depth - 1 ? 1u : 2u});
+  std::vector<std::string> names(depth - 1, "a");
+  names.push_back("f");
+  names.push_back("g");
+  std::vector<uint8_t> b = RawPack(dirs, {{100, 1}, {200, 2}}, names);
+  PackFile pack;
+  uint32_t code = 1;
+  ASSERT_TRUE(pack.OpenBlock(b.data(), b.size(), 0, &code));
+  // The bottom file's path cannot be a game path: only "a\\f" is listed.
+  const std::vector<PackFile::Entry> entries = pack.Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].path, "a\\f");
+  EXPECT_EQ(entries[0].offset, 100u);
+}
+
+TEST(PackFile, ListsNothingBelowADirectoryLoop) {
+  // Directories 1 and 2 are each other's parent; 3 hangs below them, 4 below the root.
+  std::vector<uint8_t> b = RawPack({{kPackNoParent, 0}, {2, 1}, {1, 1}, {2, 2}, {0, 3}}, {{1, 1}, {2, 1}, {3, 1}},
+                                   {"x", "y", "z", "w", "f1", "f3", "f4"});
+  PackFile pack;
+  uint32_t code = 1;
+  ASSERT_TRUE(pack.OpenBlock(b.data(), b.size(), 0, &code));
+  const std::vector<PackFile::Entry> entries = pack.Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].path, "w\\f4");
+}
+
 TEST(PackFileSet, ScanStopsAtTheFirstMissingNumber) {
   GameFolder folder;
   folder.Write("game00.dat", Pack({{"a.txt", "from 00"}, {"same.txt", "00"}}));
