@@ -42,6 +42,23 @@ for json in "$SEEDS"/sprites/*.json; do
   find "$WORK/sprite/$name" -name '*.png' -exec cp {} "$GAME/sprite/" \;
 done
 
+# The demo game's sprites (a player character with "@CLOTH" rules, a cursor, a story
+# character): billboard and screen sprite seeds.
+for json in "$SRC"/tools/demo/sprites/*.json; do
+  name=$(basename "$json" .json)
+  mkdir -p "$WORK/sprite/demo_$name"
+  "$TOOLS/sprite" build "$json" "$WORK/sprite/demo_$name/$name.qja"
+  cp "$WORK/sprite/demo_$name/$name.qja" "$(seeds billboard)/demo_$name.qja"
+  cp "$WORK/sprite/demo_$name/$name.qja" "$(seeds isprite)/demo_$name.qja"
+  find "$WORK/sprite/demo_$name" -name '*.png' -exec cp {} "$GAME/sprite/" \;
+done
+cp "$CORPUS"/sprite_file/*.qja "$(seeds billboard)/"
+
+# Extra-sprite databases, written by the sprite tool from descriptions kept with the sources.
+for json in "$SEEDS"/extras/*.json; do
+  "$TOOLS/sprite" extras-build "$json" "$(seeds bill_extra)/$(basename "$json" .json).dat" >/dev/null
+done
+
 # Pictures of the demo game's own tools (the cursor strip, the menu frames).
 "$TOOLS/cursorart" "$(seeds image)/cursor.png"
 mkdir -p "$WORK/frames"
@@ -57,6 +74,9 @@ for src in "$SRC"/tools/demo/models/*/*.txt; do
     cp "$CORPUS/xfile_mesh/${name}_$form.x" "$(seeds xfile_object)/"
   done
 done
+
+# Collision meshes: the demo map's ground in the four forms, and the seed maker's floors.
+cp "$CORPUS"/xfile_mesh/plazaway_*.x "$(seeds collision)/"
 
 # Field description files: written as text, kept with the sources, and the demo map's.
 cp "$SEEDS"/field/env_*.txt "$SRC"/tools/demo/fieldmap/*_env.txt "$(seeds field_env)/"
