@@ -6,7 +6,8 @@
 #                                                       first finding
 #   fuzz/run.sh BUILD_DIR campaign SECONDS [TARGET...]  every target (or those named) for
 #                                                       SECONDS each, FUZZ_PARALLEL at a time
-#                                                       (default 2)
+#                                                       (default 2); with FUZZ_RUNS=N a target
+#                                                       stops early after N inputs
 #
 # A campaign grows each target's corpus in BUILD_DIR/fuzz/work/TARGET (kept between campaigns)
 # and writes what it finds to BUILD_DIR/fuzz/findings/TARGET/; its log is
@@ -16,7 +17,7 @@
 # The game's log is written for every input in smoke runs and with FUZZ_LOG=1 (it costs ten
 # times a loader's own work); campaigns run without it by default.
 set -uo pipefail
-[ $# -ge 2 ] || { sed -n '2,18p' "$0"; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,19p' "$0"; exit 2; }
 BUILD=$(cd "$1" && pwd)
 MODE=$2
 shift 2
@@ -88,7 +89,8 @@ case $MODE in
     mkdir -p "$FUZZ/logs"
     one() {
       local t=$1
-      run "$t" "$FUZZ/work/$t" "$FUZZ/findings/$t" "$FUZZ/logs/$t.log" -max_total_time="$secs" -close_fd_mask=3
+      run "$t" "$FUZZ/work/$t" "$FUZZ/findings/$t" "$FUZZ/logs/$t.log" -max_total_time="$secs" -close_fd_mask=3 \
+        ${FUZZ_RUNS:+-runs=$FUZZ_RUNS}
       local rc=$?
       local found
       found=$(ls "$FUZZ/findings/$t" 2>/dev/null | wc -l)
@@ -101,7 +103,7 @@ case $MODE in
     wait
     ;;
   *)
-    sed -n '2,18p' "$0"
+    sed -n '2,19p' "$0"
     exit 2
     ;;
 esac

@@ -9,8 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/log.h"
+#include "engine/pack_writer.h"
 #include "engine/test_hooks.h"
 #include "support/game_folder.h"
 
@@ -21,7 +24,18 @@ GameFolder* MakeFolder() {
   struct stat st;
   if ((!tmp || !*tmp) && stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
     setenv("TMPDIR", "/dev/shm", 1);
-  return new GameFolder();
+  GameFolder* folder = new GameFolder();
+  // The game ships its data in packs: with one in place the file layer opens its pack set once,
+  // where a folder without any would look for "game00.dat" again on every file lookup, which
+  // costs more than most loaders' own work.
+  std::vector<uint8_t> pack;
+  std::string error;
+  if (!BuildPack({{"fuzz\\placeholder.txt", {'f', 'u', 'z', 'z'}}}, &pack, &error)) {
+    std::fprintf(stderr, "fuzz: cannot build the placeholder pack: %s\n", error.c_str());
+    std::abort();
+  }
+  folder->Write("game00.dat", pack);
+  return folder;
 }
 }  // namespace
 

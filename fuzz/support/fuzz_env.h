@@ -2,7 +2,8 @@
 //
 // The folder is made once per process, in memory (/dev/shm) unless TMPDIR names another place,
 // and set as the program folder with the settings file redirected into it, so that a loader
-// that needs a file path reads the fuzzer's input through the game's own file layer. The log
+// that needs a file path reads the fuzzer's input through the game's own file layer. It holds
+// a pack "game00.dat" with one placeholder file, as the game's folder holds packs. The log
 // is off unless FUZZ_LOG=1 is set; then it is started anew for every input, so it never grows.
 #pragma once
 #include <cstddef>
