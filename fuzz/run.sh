@@ -26,7 +26,10 @@ FUZZ=$BUILD/fuzz
 [ -d "$FUZZ/corpus" ] || { echo "no fuzz build in $BUILD (configure with -DKARVO_FUZZ=ON)"; exit 2; }
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1
+# A small quarantine and no filling of new blocks: freed memory is still poisoned and reused
+# late, but an input's allocations no longer fault in fresh pages and fill them, which costs
+# more than most loaders' own work.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1:quarantine_size_mb=16:max_malloc_fill_size=0
 export LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
