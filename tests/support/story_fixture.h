@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "script/story_pictures.h"
 #include "device/d3d_application.h"
 #include "device/direct_sound.h"
 #include "device/font.h"
@@ -109,6 +110,9 @@ class StoryEnv {
         g_D3DApplication->m_pDevice->SetStreamSource(0, nullptr, 0, 0);
         for (DWORD s = 0; s < 8; ++s) g_D3DApplication->m_pDevice->SetTexture(s, nullptr);
       }
+      // The story's pictures are held across frames: let them go before the device does.
+      Adv_ClearPictures(1);
+      StoryPictures_Reset();
       D3D_DestroyAllFonts();
       D3D_DestroyAll();
       g_D3DApplication = nullptr;
