@@ -46,6 +46,11 @@ done
 # character): billboard and screen sprite seeds.
 for json in "$SRC"/tools/demo/sprites/*.json; do
   name=$(basename "$json" .json)
+  if grep -q '"records"' "$json"; then  # an extra-sprite database, not a sprite
+    mkdir -p "$CORPUS/bill_extra"
+    "$TOOLS/sprite" extras-build "$json" "$CORPUS/bill_extra/demo_$name.dat" >/dev/null
+    continue
+  fi
   mkdir -p "$WORK/sprite/demo_$name"
   "$TOOLS/sprite" build "$json" "$WORK/sprite/demo_$name/$name.qja"
   cp "$WORK/sprite/demo_$name/$name.qja" "$(seeds billboard)/demo_$name.qja"
