@@ -16,6 +16,7 @@
 #include "script/story_mode.h"
 #include "script/story_pictures.h"
 #include "script/story_state.h"
+#include "script/title_flags.h"
 #include "sprite/isprite.h"
 
 namespace {
@@ -59,6 +60,7 @@ void ReleaseBase() {
 
 bool StoryCmd_Picture(uint32_t, const CMD_ARGS& args, float dt) {
   const char* name = args.Text(0);
+  Title_SetCgFlag(name);  // the gallery remembers every picture the story has shown
   const char* path = name ? MakePath(PATH_BMP, name) : nullptr;
   if (args.Count() >= 3) {
     // Drawn into the existing BASE; without one, into a new black BASE.

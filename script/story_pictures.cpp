@@ -10,6 +10,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/image.h"
 #include "platform/d3dx9/math.h"
+#include "script/map_select.h"
 #include "script/message_window.h"
 #include "script/story_menus.h"
 #include "script/story_mode.h"
@@ -438,7 +439,8 @@ void Adv_DrawScene(int toScreen, double dt) {
     BaseMoveDuration = 0;
     SettleTransform();
   }
-  // The map-selection screen draws its own sprites while it is active.
+  // The map-selection screen's sprites (none unless that screen is active).
+  MapSelect_DrawSprites();
 }
 
 void Adv_ClearPictures(int releaseBase) {
