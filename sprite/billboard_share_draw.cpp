@@ -205,7 +205,7 @@ bool BillboardShare::WriteLocalQuads(BBDrawEntry* e, BBWriteContext* c) {
   b->GetRenderPosition(&p);
   batch->renderParam.RenderToClient(&s, &p);
   e->depth = s.z;
-  const uint32_t n = (uint32_t)page.parts.size(), spec = FogSpecular(batch, b), diffuse = Diffuse(b, e->plain);
+  const uint32_t n = (uint32_t)page.parts.size(), fogColour = FogSpecular(batch, b), diffuse = Diffuse(b, e->plain);
   uint32_t first = 0;
   BBWorldVertex* v = ReserveVertices<BBWorldVertex>(batch->worldVertices, n * 4, &first);
   if (!v) return false;
@@ -217,7 +217,7 @@ bool BillboardShare::WriteLocalQuads(BBDrawEntry* e, BBWriteContext* c) {
       v[k].x = corners[k][0];
       v[k].y = corners[k][1];
       v[k].z = 0;
-      v[k].specular = spec;
+      v[k].specular = fogColour;
     }
     FillQuad(v, part, diffuse);
   }
@@ -239,7 +239,7 @@ bool BillboardShare::WriteProjectedQuads(BBDrawEntry* e, BBWriteContext* c) {
   const float depth = fixed ? b->GetDepth() : s.z;
   e->depth = depth;
   const float lo = depth - kDepthBand, hi = depth + kDepthBand;
-  const uint32_t n = (uint32_t)page.parts.size(), spec = FogSpecular(batch, b), diffuse = Diffuse(b, e->plain);
+  const uint32_t n = (uint32_t)page.parts.size(), fogColour = FogSpecular(batch, b), diffuse = Diffuse(b, e->plain);
   BBVertexBuffer& vb = worldBuffer ? (BBVertexBuffer&)batch->worldVertices : (BBVertexBuffer&)batch->screenVertices;
   uint32_t first = 0;
   void* mem = worldBuffer ? (void*)ReserveVertices<BBWorldVertex>(vb, n * 4, &first)
@@ -268,14 +268,14 @@ bool BillboardShare::WriteProjectedQuads(BBDrawEntry* e, BBWriteContext* c) {
         D3DXVECTOR3 r;
         rp.ClientToRender(&r, &out[k]);
         v[k].x = r.x, v[k].y = r.y, v[k].z = r.z;
-        v[k].specular = spec;
+        v[k].specular = fogColour;
       }
       FillQuad(v, part, diffuse);
     } else {
       BBScreenVertex* v = static_cast<BBScreenVertex*>(mem) + i * 4;
       for (int k = 0; k < 4; ++k) {
         v[k].x = out[k].x, v[k].y = out[k].y, v[k].z = out[k].z, v[k].rhw = 1.0f;
-        v[k].specular = spec;
+        v[k].specular = fogColour;
       }
       FillQuad(v, part, diffuse);
     }
@@ -307,7 +307,7 @@ bool BillboardShare::WritePlaneQuads(BBDrawEntry* e, BBWriteContext* c) {
   D3DXPLANE planes[2];
   c->GetPlanes(planes, b, point, bent, bent && (b->GetFlagWord() & BB_FLAG_MIRROR_Y));
   const uint32_t per = bent ? 6 : 4;
-  const uint32_t n = (uint32_t)page.parts.size(), spec = FogSpecular(batch, b), diffuse = Diffuse(b, e->plain);
+  const uint32_t n = (uint32_t)page.parts.size(), fogColour = FogSpecular(batch, b), diffuse = Diffuse(b, e->plain);
   BBVertexBuffer& vb = worldBuffer ? (BBVertexBuffer&)batch->worldVertices : (BBVertexBuffer&)batch->screenVertices;
   uint32_t first = 0;
   void* mem = worldBuffer ? (void*)ReserveVertices<BBWorldVertex>(vb, n * per, &first)
@@ -362,11 +362,11 @@ bool BillboardShare::WritePlaneQuads(BBDrawEntry* e, BBWriteContext* c) {
       if (worldBuffer) {
         BBWorldVertex& v = static_cast<BBWorldVertex*>(mem)[i * per + (uint32_t)k];
         v.x = world.x, v.y = world.y, v.z = world.z;
-        v.specular = spec;
+        v.specular = fogColour;
       } else {
         BBScreenVertex& v = static_cast<BBScreenVertex*>(mem)[i * per + (uint32_t)k];
         v.x = client.x, v.y = client.y, v.z = client.z, v.rhw = 1.0f;
-        v.specular = spec;
+        v.specular = fogColour;
       }
     }
     if (worldBuffer) {

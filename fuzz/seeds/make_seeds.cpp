@@ -200,7 +200,7 @@ void PictureSeeds() {
                {"rgb16_adam7.png", 2, 16, 3, true, true}, {"rgba16.png", 6, 16, 4, false, false},
                {"palette2.png", 3, 2, 1, true, false}};
   for (const Kind& k : kinds) {
-    PngSpec s;
+    PngDesc s;
     s.width = 7;
     s.height = 5;
     s.colorType = k.colorType;

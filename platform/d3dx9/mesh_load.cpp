@@ -105,7 +105,7 @@ Material DefaultMaterial() {
 
 bool ReadMaterial(const Document& doc, const DataObject& o, Material* out) {
   *out = DefaultMaterial();
-  float face[4], power, spec[3], emis[3];
+  float face[4], power, specular[3], emis[3];
   uint32_t n = 0;
   const uint8_t* p = doc.Member(o, "faceColor", &n);
   if (!p || n != 16) return Reject("bad material colour");
@@ -115,13 +115,13 @@ bool ReadMaterial(const Document& doc, const DataObject& o, Material* out) {
   memcpy(&power, p, 4);
   p = doc.Member(o, "specularColor", &n);
   if (!p || n != 12) return Reject("bad material specular colour");
-  memcpy(spec, p, 12);
+  memcpy(specular, p, 12);
   p = doc.Member(o, "emissiveColor", &n);
   if (!p || n != 12) return Reject("bad material emissive colour");
   memcpy(emis, p, 12);
   out->mat.Diffuse = D3DCOLORVALUE{face[0], face[1], face[2], face[3]};
   out->mat.Ambient = out->mat.Diffuse;
-  out->mat.Specular = D3DCOLORVALUE{spec[0], spec[1], spec[2], 1.0f};
+  out->mat.Specular = D3DCOLORVALUE{specular[0], specular[1], specular[2], 1.0f};
   out->mat.Emissive = D3DCOLORVALUE{emis[0], emis[1], emis[2], 1.0f};
   out->mat.Power = power;
   for (const xfile::Child& c : o.children) {

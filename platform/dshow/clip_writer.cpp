@@ -85,9 +85,9 @@ struct Writer {
 
 }  // namespace
 
-void ClipPicture_Draw(const CLIP_SPEC& spec, int frame, uint32_t* out) {
-  const int w = spec.width, h = spec.height;
-  Fill(out, w, h, 0, 0, w, h, spec.background);
+void ClipPicture_Draw(const CLIP_DESC& desc, int frame, uint32_t* out) {
+  const int w = desc.width, h = desc.height;
+  Fill(out, w, h, 0, 0, w, h, desc.background);
   for (int i = 0; i < 8; ++i) {
     uint32_t c = (frame >> (7 - i)) & 1 ? 0xFFFFFFFFu : 0xFF000000u;
     Fill(out, w, h, i * w / 8, 0, (i + 1) * w / 8, h / 8, c);
@@ -103,24 +103,24 @@ void ClipPicture_Draw(const CLIP_SPEC& spec, int frame, uint32_t* out) {
   for (int i = 0; i < n; ++i) Digit(out, w, h, x + i * (dw + gap), y, dw, dh, text[i] - '0', 0xFFFFFFFFu);
 }
 
-bool Clip_Write(const char* path, const CLIP_SPEC& spec, std::string* error) {
+bool Clip_Write(const char* path, const CLIP_DESC& desc, std::string* error) {
   Writer wr;
   wr.error = error;
-  if (!path || spec.width < 16 || spec.height < 16 || (spec.width & 1) || (spec.height & 1) || spec.fps <= 0 ||
-      spec.frames <= 0)
+  if (!path || desc.width < 16 || desc.height < 16 || (desc.width & 1) || (desc.height & 1) || desc.fps <= 0 ||
+      desc.frames <= 0)
     return wr.Fail("bad clip size");
   if (avformat_alloc_output_context2(&wr.oc, nullptr, "avi", path) < 0 || !wr.oc) return wr.Fail("no AVI muxer");
   wr.pkt = av_packet_alloc();
 
-  const AVCodec* vc = avcodec_find_encoder_by_name(spec.videoCodec);
-  if (!vc) return wr.Fail(std::string("no video encoder ") + spec.videoCodec);
+  const AVCodec* vc = avcodec_find_encoder_by_name(desc.videoCodec);
+  if (!vc) return wr.Fail(std::string("no video encoder ") + desc.videoCodec);
   wr.vst = avformat_new_stream(wr.oc, nullptr);
   wr.vctx = avcodec_alloc_context3(vc);
-  wr.vctx->width = spec.width;
-  wr.vctx->height = spec.height;
-  wr.vctx->time_base = AVRational{1, spec.fps};
-  wr.vctx->framerate = AVRational{spec.fps, 1};
-  wr.vctx->gop_size = spec.fps;
+  wr.vctx->width = desc.width;
+  wr.vctx->height = desc.height;
+  wr.vctx->time_base = AVRational{1, desc.fps};
+  wr.vctx->framerate = AVRational{desc.fps, 1};
+  wr.vctx->gop_size = desc.fps;
   wr.vctx->pix_fmt = vc->id == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
   if (vc->pix_fmts) {
     bool found = false;
@@ -135,17 +135,17 @@ bool Clip_Write(const char* path, const CLIP_SPEC& spec, std::string* error) {
   avcodec_parameters_from_context(wr.vst->codecpar, wr.vctx);
   wr.vst->time_base = wr.vctx->time_base;
 
-  if (spec.audioRate > 0) {
-    const AVCodec* ac = avcodec_find_encoder_by_name(spec.audioCodec);
-    if (!ac) return wr.Fail(std::string("no audio encoder ") + spec.audioCodec);
+  if (desc.audioRate > 0) {
+    const AVCodec* ac = avcodec_find_encoder_by_name(desc.audioCodec);
+    if (!ac) return wr.Fail(std::string("no audio encoder ") + desc.audioCodec);
     wr.ast = avformat_new_stream(wr.oc, nullptr);
     wr.actx = avcodec_alloc_context3(ac);
-    wr.actx->sample_rate = spec.audioRate;
-    av_channel_layout_default(&wr.actx->ch_layout, spec.audioChannels);
+    wr.actx->sample_rate = desc.audioRate;
+    av_channel_layout_default(&wr.actx->ch_layout, desc.audioChannels);
     wr.actx->sample_fmt = AV_SAMPLE_FMT_S16;
     if (ac->sample_fmts) wr.actx->sample_fmt = ac->sample_fmts[0];
-    wr.actx->time_base = AVRational{1, spec.audioRate};
-    wr.actx->bit_rate = 64000 * spec.audioChannels;
+    wr.actx->time_base = AVRational{1, desc.audioRate};
+    wr.actx->bit_rate = 64000 * desc.audioChannels;
     if (wr.oc->oformat->flags & AVFMT_GLOBALHEADER) wr.actx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(wr.actx, ac, nullptr) < 0) return wr.Fail("audio encoder does not open");
     if (wr.actx->sample_fmt != AV_SAMPLE_FMT_S16 && wr.actx->sample_fmt != AV_SAMPLE_FMT_S16P)
@@ -159,21 +159,21 @@ bool Clip_Write(const char* path, const CLIP_SPEC& spec, std::string* error) {
 
   wr.vframe = av_frame_alloc();
   wr.vframe->format = wr.vctx->pix_fmt;
-  wr.vframe->width = spec.width;
-  wr.vframe->height = spec.height;
+  wr.vframe->width = desc.width;
+  wr.vframe->height = desc.height;
   if (av_frame_get_buffer(wr.vframe, 0) < 0) return wr.Fail("out of memory");
-  wr.sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGRA, spec.width, spec.height, wr.vctx->pix_fmt,
+  wr.sws = sws_getContext(desc.width, desc.height, AV_PIX_FMT_BGRA, desc.width, desc.height, wr.vctx->pix_fmt,
                           SWS_POINT, nullptr, nullptr, nullptr);
   if (!wr.sws) return wr.Fail("no picture converter");
-  std::vector<uint32_t> picture((size_t)spec.width * spec.height);
+  std::vector<uint32_t> picture((size_t)desc.width * desc.height);
 
-  const int64_t totalSamples = wr.actx ? (int64_t)spec.frames * spec.audioRate / spec.fps : 0;
+  const int64_t totalSamples = wr.actx ? (int64_t)desc.frames * desc.audioRate / desc.fps : 0;
   const int samplesPerFrame = wr.actx ? (wr.actx->frame_size > 0 ? wr.actx->frame_size : 1024) : 0;
   if (wr.actx) {
     wr.aframe = av_frame_alloc();
     wr.aframe->format = wr.actx->sample_fmt;
     av_channel_layout_copy(&wr.aframe->ch_layout, &wr.actx->ch_layout);
-    wr.aframe->sample_rate = spec.audioRate;
+    wr.aframe->sample_rate = desc.audioRate;
     wr.aframe->nb_samples = samplesPerFrame;
     if (av_frame_get_buffer(wr.aframe, 0) < 0) return wr.Fail("out of memory");
   }
@@ -181,16 +181,16 @@ bool Clip_Write(const char* path, const CLIP_SPEC& spec, std::string* error) {
   int videoDone = 0;
   int64_t audioDone = 0;
   const double kTwoPi = 6.283185307179586;
-  while (videoDone < spec.frames || audioDone < totalSamples) {
+  while (videoDone < desc.frames || audioDone < totalSamples) {
     // The stream that is behind in time goes next, so that the file is interleaved.
-    bool video = videoDone < spec.frames &&
-                 (audioDone >= totalSamples || (double)videoDone / spec.fps <= (double)audioDone / spec.audioRate);
+    bool video = videoDone < desc.frames &&
+                 (audioDone >= totalSamples || (double)videoDone / desc.fps <= (double)audioDone / desc.audioRate);
     if (video) {
-      ClipPicture_Draw(spec, videoDone, picture.data());
+      ClipPicture_Draw(desc, videoDone, picture.data());
       if (av_frame_make_writable(wr.vframe) < 0) return wr.Fail("out of memory");
       const uint8_t* src[1] = {(const uint8_t*)picture.data()};
-      int srcStride[1] = {spec.width * 4};
-      sws_scale(wr.sws, src, srcStride, 0, spec.height, wr.vframe->data, wr.vframe->linesize);
+      int srcStride[1] = {desc.width * 4};
+      sws_scale(wr.sws, src, srcStride, 0, desc.height, wr.vframe->data, wr.vframe->linesize);
       wr.vframe->pts = videoDone++;
       if (!wr.Encode(wr.vctx, wr.vst, wr.vframe)) return false;
     } else {
@@ -200,11 +200,11 @@ bool Clip_Write(const char* path, const CLIP_SPEC& spec, std::string* error) {
         n = samplesPerFrame;  // a fixed-size encoder gets a whole last frame (the rest silent)
       if (av_frame_make_writable(wr.aframe) < 0) return wr.Fail("out of memory");
       wr.aframe->nb_samples = n;
-      const int channels = spec.audioChannels;
+      const int channels = desc.audioChannels;
       const bool planar = wr.actx->sample_fmt == AV_SAMPLE_FMT_S16P;
       for (int i = 0; i < n; ++i) {
         int64_t k = audioDone + i;
-        double v = k < totalSamples ? spec.toneAmplitude * std::sin(kTwoPi * spec.toneHz * (double)k / spec.audioRate) : 0.0;
+        double v = k < totalSamples ? desc.toneAmplitude * std::sin(kTwoPi * desc.toneHz * (double)k / desc.audioRate) : 0.0;
         auto s = (int16_t)std::lround(v * 32767.0);
         for (int c = 0; c < channels; ++c) {
           if (planar) {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-struct CLIP_SPEC {
+struct CLIP_DESC {
   int width = 160;
   int height = 120;
   int fps = 10;
@@ -29,10 +29,10 @@ struct CLIP_SPEC {
 };
 
 // Writes the clip; false (with a reason) when an encoder or the file fails.
-bool Clip_Write(const char* path, const CLIP_SPEC& spec, std::string* error);
+bool Clip_Write(const char* path, const CLIP_DESC& desc, std::string* error);
 
 // Draws the picture of frame n as A8R8G8B8 pixels (top row first) into out (width * height).
-void ClipPicture_Draw(const CLIP_SPEC& spec, int frame, uint32_t* out);
+void ClipPicture_Draw(const CLIP_DESC& desc, int frame, uint32_t* out);
 
 // Reads the counter strip of a picture shown at (x, y, w, h) inside an A8R8G8B8 image of the
 // given row length: the frame number mod 256, or -1 when a cell is neither clearly white nor

@@ -86,10 +86,10 @@ class MovieTest : public ::testing::Test {
     D3DPRESENT_PARAMETERS pp = g_D3DPresentParameters;
     pp.BackBufferFormat = D3DFMT_X8R8G8B8;
     ASSERT_EQ(S_OK, g_D3DApplication->SetDevice(window_, &pp, 0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING));
-    CLIP_SPEC spec;
+    CLIP_DESC desc;
     std::string error;
     folder_->Write("movie/.keep", std::string());
-    ASSERT_TRUE(Clip_Write(folder_->Linux("movie/clip.avi").c_str(), spec, &error)) << error;
+    ASSERT_TRUE(Clip_Write(folder_->Linux("movie/clip.avi").c_str(), desc, &error)) << error;
   }
   void TearDown() override {
     DSMovie_Close();
@@ -268,13 +268,13 @@ TEST_F(MovieTest, OpeningReplacesOnlyTheCurrentPlayerOfItsOwnKind) {
 }
 
 TEST_F(MovieTest, PlacementFollowsTheDevicesMode) {
-  CLIP_SPEC spec;
-  spec.width = 640;
-  spec.height = 480;
-  spec.frames = 2;
-  spec.audioRate = 0;
+  CLIP_DESC desc;
+  desc.width = 640;
+  desc.height = 480;
+  desc.frames = 2;
+  desc.audioRate = 0;
   std::string error;
-  ASSERT_TRUE(Clip_Write(folder_->Linux("movie/vga.avi").c_str(), spec, &error)) << error;
+  ASSERT_TRUE(Clip_Write(folder_->Linux("movie/vga.avi").c_str(), desc, &error)) << error;
   RECT client;
   ASSERT_TRUE(GetClientRect(window_, &client));
   ASSERT_EQ(kClientW, client.right);
@@ -320,11 +320,11 @@ TEST_F(MovieTest, VolumeIsAnAttenuationInHundredthsOfADecibel) {
 // loop waits in GetMessageA, as the main loop does during a movie. The clip has no sound, so
 // the wall clock times it (the sound clock is the mixing tests' business).
 TEST_F(MovieTest, PlaysInRealTimeThroughTheMessageLoop) {
-  CLIP_SPEC spec;
-  spec.frames = 5;  // half a second
-  spec.audioRate = 0;
+  CLIP_DESC desc;
+  desc.frames = 5;  // half a second
+  desc.audioRate = 0;
   std::string error;
-  ASSERT_TRUE(Clip_Write(folder_->Linux("movie/half.avi").c_str(), spec, &error)) << error;
+  ASSERT_TRUE(Clip_Write(folder_->Linux("movie/half.avi").c_str(), desc, &error)) << error;
   ASSERT_EQ(S_OK, DSMovie9_Open(Path("half.avi").c_str(), window_));
   DSMovie9_SetCallback(RecordEvent);
   auto start = std::chrono::steady_clock::now();

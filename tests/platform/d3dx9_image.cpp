@@ -171,12 +171,12 @@ TEST_F(ImageTest, SurfacesLoadFromFilesAndOtherSurfacesAndSaveAsPng) {
 TEST_F(ImageTest, PngSamplesLoadAsStored) {
   struct Case {
     const char* what;
-    PngSpec spec;
+    PngDesc desc;
     std::vector<uint32_t> want;
     D3DFORMAT format;
   };
-  auto spec = [](uint32_t w, uint32_t h, int type, int depth, std::vector<uint16_t> samples) {
-    PngSpec s;
+  auto desc = [](uint32_t w, uint32_t h, int type, int depth, std::vector<uint16_t> samples) {
+    PngDesc s;
     s.width = w;
     s.height = h;
     s.colorType = type;
@@ -187,44 +187,44 @@ TEST_F(ImageTest, PngSamplesLoadAsStored) {
   const std::vector<uint16_t> rgb8 = {0x40, 0x80, 0xC0, 0x10, 0x20, 0x30};
   const std::vector<uint32_t> rgb8Want = {0xFF4080C0u, 0xFF102030u};
   std::vector<Case> cases;
-  cases.push_back({"gamma 1.0", spec(2, 1, 2, 8, rgb8), rgb8Want, D3DFMT_X8R8G8B8});
-  cases.back().spec.gamma = 1.0;
-  cases.push_back({"gamma 0.45455", spec(2, 1, 2, 8, rgb8), rgb8Want, D3DFMT_X8R8G8B8});
-  cases.back().spec.gamma = 0.45455;
-  cases.push_back({"sRGB and cHRM", spec(2, 1, 2, 8, rgb8), rgb8Want, D3DFMT_X8R8G8B8});
-  cases.back().spec.srgbChunks = true;
-  cases.push_back({"junk iCCP", spec(2, 1, 2, 8, rgb8), rgb8Want, D3DFMT_X8R8G8B8});
-  cases.back().spec.junkIccp = true;
-  cases.push_back({"grey 16", spec(2, 1, 0, 16, {0x12FF, 0xAB01}), {0xFF121212u, 0xFFABABABu}, D3DFMT_X8R8G8B8});
-  cases.push_back({"RGB 16", spec(2, 1, 2, 16, {0x12FF, 0x3480, 0x56FF, 0xFF00, 0x0100, 0x80FF}),
+  cases.push_back({"gamma 1.0", desc(2, 1, 2, 8, rgb8), rgb8Want, D3DFMT_X8R8G8B8});
+  cases.back().desc.gamma = 1.0;
+  cases.push_back({"gamma 0.45455", desc(2, 1, 2, 8, rgb8), rgb8Want, D3DFMT_X8R8G8B8});
+  cases.back().desc.gamma = 0.45455;
+  cases.push_back({"sRGB and cHRM", desc(2, 1, 2, 8, rgb8), rgb8Want, D3DFMT_X8R8G8B8});
+  cases.back().desc.srgbChunks = true;
+  cases.push_back({"junk iCCP", desc(2, 1, 2, 8, rgb8), rgb8Want, D3DFMT_X8R8G8B8});
+  cases.back().desc.junkIccp = true;
+  cases.push_back({"grey 16", desc(2, 1, 0, 16, {0x12FF, 0xAB01}), {0xFF121212u, 0xFFABABABu}, D3DFMT_X8R8G8B8});
+  cases.push_back({"RGB 16", desc(2, 1, 2, 16, {0x12FF, 0x3480, 0x56FF, 0xFF00, 0x0100, 0x80FF}),
                    {0xFF123456u, 0xFFFF0180u}, D3DFMT_X8R8G8B8});
-  cases.push_back({"RGBA 16, gamma 1.0", spec(2, 1, 6, 16, {0x12FF, 0x3480, 0x56FF, 0x7FFF, 0xFFFF, 0, 0x0180, 0}),
+  cases.push_back({"RGBA 16, gamma 1.0", desc(2, 1, 6, 16, {0x12FF, 0x3480, 0x56FF, 0x7FFF, 0xFFFF, 0, 0x0180, 0}),
                    {0x7F123456u, 0x00FF0001u}, D3DFMT_A8R8G8B8});
-  cases.back().spec.gamma = 1.0;
-  cases.push_back({"grey and alpha 16", spec(1, 1, 4, 16, {0x9A00, 0x33FF}), {0x339A9A9Au}, D3DFMT_A8R8G8B8});
-  cases.push_back({"palette 2-bit with tRNS", spec(4, 1, 3, 2, {0, 1, 2, 1}),
+  cases.back().desc.gamma = 1.0;
+  cases.push_back({"grey and alpha 16", desc(1, 1, 4, 16, {0x9A00, 0x33FF}), {0x339A9A9Au}, D3DFMT_A8R8G8B8});
+  cases.push_back({"palette 2-bit with tRNS", desc(4, 1, 3, 2, {0, 1, 2, 1}),
                    {0x80FF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF00FF00u}, D3DFMT_A8R8G8B8});
-  cases.back().spec.palette = {0x80FF0000u, 0xFF00FF00u, 0xFF0000FFu};
-  cases.push_back({"palette 8-bit opaque", spec(2, 1, 3, 8, {1, 0}), {0xFF0A0B0Cu, 0xFF010203u}, D3DFMT_X8R8G8B8});
-  cases.back().spec.palette = {0xFF010203u, 0xFF0A0B0Cu};
-  cases.push_back({"grey 4", spec(3, 1, 0, 4, {0, 5, 15}), {0xFF000000u, 0xFF555555u, 0xFFFFFFFFu}, D3DFMT_X8R8G8B8});
-  cases.push_back({"grey 1", spec(3, 1, 0, 1, {1, 0, 1}), {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}, D3DFMT_X8R8G8B8});
-  cases.push_back({"grey 8 with tRNS", spec(2, 1, 0, 8, {0x40, 0x41}), {0x00404040u, 0xFF414141u}, D3DFMT_A8R8G8B8});
-  cases.back().spec.trnsColor = {0x40};
-  cases.push_back({"grey and alpha 8", spec(1, 1, 4, 8, {0x20, 0x90}), {0x90202020u}, D3DFMT_A8R8G8B8});
-  cases.push_back({"RGB 16 with tRNS", spec(2, 1, 2, 16, {0x1234, 0x5678, 0x9ABC, 0x1234, 0x5678, 0x9ABD}),
+  cases.back().desc.palette = {0x80FF0000u, 0xFF00FF00u, 0xFF0000FFu};
+  cases.push_back({"palette 8-bit opaque", desc(2, 1, 3, 8, {1, 0}), {0xFF0A0B0Cu, 0xFF010203u}, D3DFMT_X8R8G8B8});
+  cases.back().desc.palette = {0xFF010203u, 0xFF0A0B0Cu};
+  cases.push_back({"grey 4", desc(3, 1, 0, 4, {0, 5, 15}), {0xFF000000u, 0xFF555555u, 0xFFFFFFFFu}, D3DFMT_X8R8G8B8});
+  cases.push_back({"grey 1", desc(3, 1, 0, 1, {1, 0, 1}), {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}, D3DFMT_X8R8G8B8});
+  cases.push_back({"grey 8 with tRNS", desc(2, 1, 0, 8, {0x40, 0x41}), {0x00404040u, 0xFF414141u}, D3DFMT_A8R8G8B8});
+  cases.back().desc.trnsColor = {0x40};
+  cases.push_back({"grey and alpha 8", desc(1, 1, 4, 8, {0x20, 0x90}), {0x90202020u}, D3DFMT_A8R8G8B8});
+  cases.push_back({"RGB 16 with tRNS", desc(2, 1, 2, 16, {0x1234, 0x5678, 0x9ABC, 0x1234, 0x5678, 0x9ABD}),
                    {0x0012569Au, 0xFF12569Au}, D3DFMT_A8R8G8B8});
-  cases.back().spec.trnsColor = {0x1234, 0x5678, 0x9ABC};
+  cases.back().desc.trnsColor = {0x1234, 0x5678, 0x9ABC};
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto file = BuildPngSamples(c.spec);
+    auto file = BuildPngSamples(c.desc);
     ASSERT_FALSE(file.empty());
     D3DXIMAGE_INFO info;
     ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), (UINT)file.size(), &info), D3D_OK);
     EXPECT_EQ(info.Format, c.format);
     IDirect3DSurface9* s = nullptr;
-    ASSERT_EQ(dev_->CreateOffscreenPlainSurface(c.spec.width, c.spec.height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &s,
+    ASSERT_EQ(dev_->CreateOffscreenPlainSurface(c.desc.width, c.desc.height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &s,
                                                 nullptr),
               D3D_OK);
     ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(s, nullptr, nullptr, file.data(), (UINT)file.size(), nullptr,
@@ -241,8 +241,8 @@ TEST_F(ImageTest, PngSamplesLoadAsStored) {
 // place. The picture is 9 x 7, so that each of the seven passes holds pixels.
 TEST_F(ImageTest, InterlacedPngsOfEveryDepthDecodeWhole) {
   const UINT w = 9, h = 7;
-  auto load = [&](const PngSpec& spec, std::vector<uint32_t>* got) {
-    auto file = BuildPngSamples(spec);
+  auto load = [&](const PngDesc& desc, std::vector<uint32_t>* got) {
+    auto file = BuildPngSamples(desc);
     ASSERT_FALSE(file.empty());
     IDirect3DSurface9* s = nullptr;
     ASSERT_EQ(dev_->CreateOffscreenPlainSurface(w, h, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &s, nullptr), D3D_OK);
@@ -255,7 +255,7 @@ TEST_F(ImageTest, InterlacedPngsOfEveryDepthDecodeWhole) {
   };
   // 16-bit RGB with alpha: the high bytes name the pixel (red x·16 + y, blue y·16 + x); the
   // low bytes are noise that must not show.
-  PngSpec rgba;
+  PngDesc rgba;
   rgba.width = w;
   rgba.height = h;
   rgba.colorType = 6;
@@ -282,7 +282,7 @@ TEST_F(ImageTest, InterlacedPngsOfEveryDepthDecodeWhole) {
   } depths[] = {{1, 255}, {2, 85}, {4, 17}, {8, 1}, {16, 1}};
   for (const Depth& d : depths) {
     SCOPED_TRACE(d.bits);
-    PngSpec grey;
+    PngDesc grey;
     grey.width = w;
     grey.height = h;
     grey.colorType = 0;

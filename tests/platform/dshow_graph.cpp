@@ -41,7 +41,7 @@ void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // The clip of most tests: 2 s of 160x120 pictures at 10 per second, a 440 Hz tone at half scale.
-CLIP_SPEC TestClip() { return CLIP_SPEC{}; }
+CLIP_DESC TestClip() { return CLIP_DESC{}; }
 
 class GraphTest : public ::testing::Test {
  protected:
@@ -389,14 +389,14 @@ TEST_F(GraphTest, RefusesFilesThatCannotBePlayed) {
 // each opens or is refused, and nothing reads or writes outside its buffers (AddressSanitizer).
 TEST(GraphFuzz, DamagedClipsOpenOrFailCleanly) {
   std::string path = std::filesystem::temp_directory_path() / ("dshow_fuzz_" + std::to_string(getpid()) + ".avi");
-  CLIP_SPEC spec;
-  spec.width = 64;
-  spec.height = 48;
-  spec.frames = 4;
-  spec.audioRate = 8000;
-  spec.audioChannels = 1;
+  CLIP_DESC desc;
+  desc.width = 64;
+  desc.height = 48;
+  desc.frames = 4;
+  desc.audioRate = 8000;
+  desc.audioChannels = 1;
   std::string error;
-  ASSERT_TRUE(Clip_Write(path.c_str(), spec, &error)) << error;
+  ASSERT_TRUE(Clip_Write(path.c_str(), desc, &error)) << error;
   std::vector<uint8_t> clip = ReadAll(path);
   std::filesystem::remove(path);
   ASSERT_EQ(S_OK, DShow_ProbeMemory(clip.data(), clip.size()));

@@ -578,11 +578,11 @@ TEST_F(StoryPictures, StandingCharacterCommandsFadeThemIn) {
 }
 
 TEST_F(StoryPictures, MovieHoldsTheScriptUntilItEndsOrIsClicked) {
-  CLIP_SPEC spec;
-  spec.frames = 5;
+  CLIP_DESC desc;
+  desc.frames = 5;
   std::string error;
   std::filesystem::create_directories(env_->Root() + "/movie");
-  ASSERT_TRUE(Clip_Write((env_->Root() + "/movie/op.avi").c_str(), spec, &error)) << error;
+  ASSERT_TRUE(Clip_Write((env_->Root() + "/movie/op.avi").c_str(), desc, &error)) << error;
   ASSERT_TRUE(env_->Start("story", R"(
 .label top
   push int 255
@@ -634,11 +634,11 @@ TEST_F(StoryPictures, MovieHoldsTheScriptUntilItEndsOrIsClicked) {
 }
 
 TEST_F(StoryPictures, MovieWhileSkippingPlaysNothing) {
-  CLIP_SPEC spec;
-  spec.frames = 5;
+  CLIP_DESC desc;
+  desc.frames = 5;
   std::string error;
   std::filesystem::create_directories(env_->Root() + "/movie");
-  ASSERT_TRUE(Clip_Write((env_->Root() + "/movie/op.avi").c_str(), spec, &error)) << error;
+  ASSERT_TRUE(Clip_Write((env_->Root() + "/movie/op.avi").c_str(), desc, &error)) << error;
   WriteStandSprite(*env_, "mina", true);
   ASSERT_TRUE(env_->Start("story", R"(
 .label top

@@ -137,7 +137,7 @@ void PngWriteToVector(png_structp png, png_bytep data, size_t length) {
 void PngFlushNothing(png_structp) {}
 }  // namespace
 
-std::vector<uint8_t> BuildPngSamples(const PngSpec& spec) {
+std::vector<uint8_t> BuildPngSamples(const PngDesc& desc) {
   // Every object with a destructor stands before the setjmp, so that a libpng error skips none.
   std::vector<uint8_t> out, pixels;
   std::vector<png_color> plte;
@@ -151,55 +151,55 @@ std::vector<uint8_t> BuildPngSamples(const PngSpec& spec) {
     return out;
   }
   png_set_write_fn(png, &out, PngWriteToVector, PngFlushNothing);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, desc.width, desc.height, desc.bitDepth, desc.colorType,
+               desc.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  int channels = spec.colorType == 2 ? 3 : spec.colorType == 4 ? 2 : spec.colorType == 6 ? 4 : 1;
-  if (spec.colorType == 3) {
-    for (uint32_t c : spec.palette) {
+  int channels = desc.colorType == 2 ? 3 : desc.colorType == 4 ? 2 : desc.colorType == 6 ? 4 : 1;
+  if (desc.colorType == 3) {
+    for (uint32_t c : desc.palette) {
       plte.push_back({(png_byte)(c >> 16), (png_byte)(c >> 8), (png_byte)c});
       alphas.push_back((png_byte)(c >> 24));
     }
     png_set_PLTE(png, info, plte.data(), (int)plte.size());
     while (!alphas.empty() && alphas.back() == 255) alphas.pop_back();
     if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), (int)alphas.size(), nullptr);
-  } else if (!spec.trnsColor.empty()) {
+  } else if (!desc.trnsColor.empty()) {
     png_color_16 t = {};
-    if (spec.colorType == 0) {
-      t.gray = spec.trnsColor[0];
+    if (desc.colorType == 0) {
+      t.gray = desc.trnsColor[0];
     } else {
-      t.red = spec.trnsColor[0];
-      t.green = spec.trnsColor[1];
-      t.blue = spec.trnsColor[2];
+      t.red = desc.trnsColor[0];
+      t.green = desc.trnsColor[1];
+      t.blue = desc.trnsColor[2];
     }
     png_set_tRNS(png, info, nullptr, 0, &t);
   }
-  if (spec.gamma > 0) png_set_gAMA(png, info, spec.gamma);
-  if (spec.srgbChunks) {
+  if (desc.gamma > 0) png_set_gAMA(png, info, desc.gamma);
+  if (desc.srgbChunks) {
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_set_cHRM(png, info, 0.3127, 0.329, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06);
   }
   png_write_info(png, info);
-  if (spec.junkIccp) {
+  if (desc.junkIccp) {
     // Written raw, so that no writer check stands between the test and the reader.
     static const png_byte kName[] = {'i', 'C', 'C', 'P', 0};
     const png_byte body[] = {'j', 'u', 'n', 'k', 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1};
     png_write_chunk(png, kName, body, sizeof(body));
   }
-  if (spec.bitDepth < 8) png_set_packing(png);
-  size_t bytesPerSample = spec.bitDepth == 16 ? 2 : 1;
-  size_t rowBytes = (size_t)spec.width * channels * bytesPerSample;
-  pixels.assign(rowBytes * spec.height, 0);
-  for (size_t i = 0; i < (size_t)spec.width * spec.height * channels && i < spec.samples.size(); ++i) {
+  if (desc.bitDepth < 8) png_set_packing(png);
+  size_t bytesPerSample = desc.bitDepth == 16 ? 2 : 1;
+  size_t rowBytes = (size_t)desc.width * channels * bytesPerSample;
+  pixels.assign(rowBytes * desc.height, 0);
+  for (size_t i = 0; i < (size_t)desc.width * desc.height * channels && i < desc.samples.size(); ++i) {
     if (bytesPerSample == 2) {
-      pixels[i * 2] = (uint8_t)(spec.samples[i] >> 8);
-      pixels[i * 2 + 1] = (uint8_t)spec.samples[i];
+      pixels[i * 2] = (uint8_t)(desc.samples[i] >> 8);
+      pixels[i * 2 + 1] = (uint8_t)desc.samples[i];
     } else {
-      pixels[i] = (uint8_t)spec.samples[i];
+      pixels[i] = (uint8_t)desc.samples[i];
     }
   }
-  rows.resize(spec.height);
-  for (uint32_t y = 0; y < spec.height; ++y) rows[y] = pixels.data() + rowBytes * y;
+  rows.resize(desc.height);
+  for (uint32_t y = 0; y < desc.height; ++y) rows[y] = pixels.data() + rowBytes * y;
   png_write_image(png, rows.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);

@@ -12,7 +12,7 @@ std::vector<uint8_t> BuildBmp24(uint32_t width, uint32_t height, const std::vect
 std::vector<uint8_t> BuildJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, int quality);
 // A PNG written sample by sample through libpng's classic writer, for the decoder's cases:
 // any colour type and bit depth, Adam7 interlacing and the colour-space chunks.
-struct PngSpec {
+struct PngDesc {
   uint32_t width = 0, height = 0;
   int colorType = 2;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGB and alpha
   int bitDepth = 8;   // 1, 2, 4, 8 or 16
@@ -24,6 +24,6 @@ struct PngSpec {
   std::vector<uint32_t> palette;   // colour type 3: ARGB entries; alpha below 255 goes to tRNS
   std::vector<uint16_t> trnsColor; // colour types 0 and 2: the transparent grey or R, G, B
 };
-std::vector<uint8_t> BuildPngSamples(const PngSpec& spec);
+std::vector<uint8_t> BuildPngSamples(const PngDesc& desc);
 // A test pattern: each pixel a distinct opaque colour made from x and y (alpha from the mask).
 std::vector<uint32_t> PatternPixels(uint32_t width, uint32_t height, bool varyAlpha);

@@ -20,39 +20,39 @@ int Usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return Usage();
-  CLIP_SPEC spec;
+  CLIP_DESC desc;
   double seconds = 2.0;
   for (int i = 2; i < argc; ++i) {
     const char* opt = argv[i];
     if (i + 1 >= argc) return Usage();
     const char* v = argv[++i];
     if (!std::strcmp(opt, "--size")) {
-      if (std::sscanf(v, "%dx%d", &spec.width, &spec.height) != 2) return Usage();
+      if (std::sscanf(v, "%dx%d", &desc.width, &desc.height) != 2) return Usage();
     } else if (!std::strcmp(opt, "--fps")) {
-      spec.fps = std::atoi(v);
+      desc.fps = std::atoi(v);
     } else if (!std::strcmp(opt, "--seconds")) {
       seconds = std::atof(v);
     } else if (!std::strcmp(opt, "--video")) {
-      spec.videoCodec = v;
+      desc.videoCodec = v;
     } else if (!std::strcmp(opt, "--audio")) {
-      if (!std::strcmp(v, "none")) spec.audioRate = 0;
-      else spec.audioCodec = v;
+      if (!std::strcmp(v, "none")) desc.audioRate = 0;
+      else desc.audioCodec = v;
     } else if (!std::strcmp(opt, "--rate")) {
-      if (spec.audioRate != 0) spec.audioRate = std::atoi(v);
+      if (desc.audioRate != 0) desc.audioRate = std::atoi(v);
     } else if (!std::strcmp(opt, "--channels")) {
-      spec.audioChannels = std::atoi(v);
+      desc.audioChannels = std::atoi(v);
     } else if (!std::strcmp(opt, "--tone")) {
-      spec.toneHz = std::atof(v);
+      desc.toneHz = std::atof(v);
     } else if (!std::strcmp(opt, "--background")) {
-      spec.background = 0xFF000000u | (uint32_t)std::strtoul(v, nullptr, 16);
+      desc.background = 0xFF000000u | (uint32_t)std::strtoul(v, nullptr, 16);
     } else {
       return Usage();
     }
   }
-  if (spec.fps <= 0 || seconds <= 0 || spec.audioChannels < 1 || spec.audioChannels > 2) return Usage();
-  spec.frames = (int)(seconds * spec.fps + 0.5);
+  if (desc.fps <= 0 || seconds <= 0 || desc.audioChannels < 1 || desc.audioChannels > 2) return Usage();
+  desc.frames = (int)(seconds * desc.fps + 0.5);
   std::string error;
-  if (!Clip_Write(argv[1], spec, &error)) {
+  if (!Clip_Write(argv[1], desc, &error)) {
     std::fprintf(stderr, "moviegen: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
