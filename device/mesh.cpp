@@ -12,22 +12,11 @@
 #include "engine/file.h"
 #include "engine/log.h"
 #include "platform/d3dx9/image.h"
+#include "device/name_text.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/path.h"
 
 std::list<D3DMesh*> g_D3DMeshList;
-
-namespace {
-
-char* CopyText(const char* s) {
-  if (!s) return nullptr;
-  size_t n = strlen(s) + 1;
-  char* c = new (std::nothrow) char[n];
-  if (c) memcpy(c, s, n);
-  return c;
-}
-
-}  // namespace
 
 D3DMesh::D3DMesh() {
   Name = nullptr;
@@ -86,26 +75,11 @@ ULONG D3DMesh::Release() {
   return r;
 }
 
-HRESULT D3DMesh::SetName(const char* name) {
-  char* c = nullptr;
-  if (name) {
-    c = CopyText(name);
-    if (!c) return E_OUTOFMEMORY;
-  }
-  delete[] Name;
-  Name = c;
-  return S_OK;
-}
+HRESULT D3DMesh::SetName(const char* name) { return ReplaceText(Name, name); }
 
-const char* D3DMesh::GetName(char* buffer) {
-  if (buffer && Name) strcpy(buffer, Name);
-  return Name;
-}
+const char* D3DMesh::GetName(char* buffer) { return CopyTextOut(Name, buffer); }
 
-const char* D3DMesh::GetFilePath(char* buffer) {
-  if (buffer && m_pFilePath) strcpy(buffer, m_pFilePath);
-  return m_pFilePath;
-}
+const char* D3DMesh::GetFilePath(char* buffer) { return CopyTextOut(m_pFilePath, buffer); }
 
 const char* D3DMesh::GetTypeName() const {
   switch (MeshData.Type) {

@@ -16,20 +16,13 @@
 #include "engine/file.h"
 #include "engine/log.h"
 #include "platform/d3d9/dxerr.h"
+#include "device/name_text.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/path.h"
 
 std::list<D3DObject*> g_D3DObjectList;
 
 namespace {
-
-char* CopyText(const char* s) {
-  if (!s) return nullptr;
-  size_t n = strlen(s) + 1;
-  char* c = new (std::nothrow) char[n];
-  if (c) memcpy(c, s, n);
-  return c;
-}
 
 D3DXMATRIX Identity() {
   D3DXMATRIX m;
@@ -188,26 +181,11 @@ ULONG D3DObject::Release() {
   return r;
 }
 
-HRESULT D3DObject::SetName(const char* name) {
-  char* c = nullptr;
-  if (name) {
-    c = CopyText(name);
-    if (!c) return E_OUTOFMEMORY;
-  }
-  delete[] m_pName;
-  m_pName = c;
-  return S_OK;
-}
+HRESULT D3DObject::SetName(const char* name) { return ReplaceText(m_pName, name); }
 
-const char* D3DObject::GetName(char* buffer) {
-  if (buffer && m_pName) strcpy(buffer, m_pName);
-  return m_pName;
-}
+const char* D3DObject::GetName(char* buffer) { return CopyTextOut(m_pName, buffer); }
 
-const char* D3DObject::GetFilePath(char* buffer) {
-  if (buffer && m_pFilePath) strcpy(buffer, m_pFilePath);
-  return m_pFilePath;
-}
+const char* D3DObject::GetFilePath(char* buffer) { return CopyTextOut(m_pFilePath, buffer); }
 
 HRESULT D3DObject::ReserveBoneMatrices(DWORD count) {
   if (count <= m_BoneMatrixCount) return S_OK;
