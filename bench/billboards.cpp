@@ -98,8 +98,7 @@ void BM_Billboards(benchmark::State& state) {
   IDirect3DDevice9* dev = D3D_GetDevice();
   IDirect3DSurface9* back = nullptr;
   dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  auto frame = [&] {
     m->Update(1.0 / 60, false);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
     dev->BeginScene();
@@ -109,7 +108,12 @@ void BM_Billboards(benchmark::State& state) {
     RECT r = {0, 0, 1, 1};
     uint32_t pixel;
     D3D9_ReadSurface(back, &r, &pixel);
-  }
+  };
+  // The first frames compile shaders, upload the texture and size the shared buffers: a cost
+  // of the first frame only, left out of the figure.
+  for (int i = 0; i < 3; ++i) frame();
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) frame();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   double frames = (double)state.iterations();
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);

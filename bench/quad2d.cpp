@@ -90,7 +90,7 @@ void BM_QuadPerCall(benchmark::State& state) {
   const float size = (float)state.range(0);
   const int quads = 100;
   std::vector<TLV> v(6);
-  for (auto _ : state) {
+  auto frame = [&] {
     s.dev->BeginScene();
     for (int i = 0; i < quads; ++i) {
       Quad(v.data(), (float)((i * 37) % 700), (float)((i * 53) % 500), size);
@@ -98,7 +98,10 @@ void BM_QuadPerCall(benchmark::State& state) {
     }
     s.dev->EndScene();
     s.Sync();
-  }
+  };
+  // The first frame compiles the shaders: a one-time cost, left out of the figure.
+  frame();
+  for (auto _ : state) frame();
   state.SetItemsProcessed(state.iterations() * quads);
 }
 
@@ -112,12 +115,14 @@ void BM_QuadsBatched(benchmark::State& state) {
   const int quads = 1000;
   std::vector<TLV> v(6 * quads);
   for (int i = 0; i < quads; ++i) Quad(&v[6 * i], (float)((i * 37) % 700), (float)((i * 53) % 500), size);
-  for (auto _ : state) {
+  auto frame = [&] {
     s.dev->BeginScene();
     s.dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2 * quads, v.data(), sizeof(TLV));
     s.dev->EndScene();
     s.Sync();
-  }
+  };
+  frame();
+  for (auto _ : state) frame();
   state.SetItemsProcessed(state.iterations() * quads);
 }
 

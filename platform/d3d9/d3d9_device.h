@@ -131,7 +131,7 @@ class Device : public IDirect3DDevice9 {
   bool DrawBackBuffer(int width, int height);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData, UINT stride,
                const void* indexData, D3DFORMAT indexFormat, UINT numVertices, UINT startVertex,
-               INT baseVertex, UINT startIndex, bool fromBuffers);
+               INT baseVertex, UINT startIndex, bool fromBuffers, UINT minVertex = 0);
 
   ULONG refs_ = 1;
   Direct3D9* d3d_;

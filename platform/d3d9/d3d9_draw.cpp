@@ -850,7 +850,7 @@ static bool GlPrimitive(D3DPRIMITIVETYPE type, UINT count, GLenum* mode, UINT* v
 
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData, UINT stride,
                      const void* indexData, D3DFORMAT indexFormat, UINT numVertices, UINT startVertex,
-                     INT baseVertex, UINT startIndex, bool fromBuffers) {
+                     INT baseVertex, UINT startIndex, bool fromBuffers, UINT minVertex) {
   GLenum mode;
   UINT count;
   if (!GlPrimitive(type, primitiveCount, &mode, &count)) return D3DERR_INVALIDCALL;
@@ -883,8 +883,14 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* ver
       indexType = indices_->format == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
       if ((size_t)(startIndex + count) * indexSize > indices_->mem.size()) return D3DERR_INVALIDCALL;
       indices_->Prepare();
-      glDrawElementsBaseVertex(mode, (GLsizei)count, indexType, (const void*)((size_t)startIndex * indexSize),
-                               baseVertex);
+      // The vertex range the caller names (as Direct3D takes it): the GL implementation then
+      // converts only those vertices of the buffer rather than all of them on every draw.
+      if (numVertices > minVertex)
+        glDrawRangeElementsBaseVertex(mode, minVertex, numVertices - 1, (GLsizei)count, indexType,
+                                      (const void*)((size_t)startIndex * indexSize), baseVertex);
+      else
+        glDrawElementsBaseVertex(mode, (GLsizei)count, indexType, (const void*)((size_t)startIndex * indexSize),
+                                 baseVertex);
     } else {
       glDrawArrays(mode, (GLint)startVertex, (GLsizei)count);
     }
@@ -928,7 +934,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
                                      UINT numVertices, UINT startIndex, UINT primitiveCount) {
   static const uint8_t marker = 0;
   return Draw(type, primitiveCount, nullptr, streamStride_, &marker, D3DFMT_INDEX16, minVertexIndex + numVertices, 0,
-              baseVertexIndex, startIndex, true);
+              baseVertexIndex, startIndex, true, minVertexIndex);
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) {
