@@ -25,6 +25,7 @@
 #include "platform/d3d9/d3d9_control.h"
 #include "app/startup_dialog.h"
 #include "engine/system_report.h"
+#include "field/field_commands.h"
 #include "field/field_mode.h"
 #include "platform/automation/automation.h"
 #include "platform/dinput/events.h"
@@ -126,9 +127,6 @@ void ShutDown() {
   CoUninitialize();
 }
 
-// The field draws itself into the render target the story pictures have set.
-void FieldUnderStory(double step, D3DTexture*) { Field_Frame(step, 0); }
-
 std::string Sjis(const char* utf8) {
   std::string out;
   if (!Win32_Utf8ToCp932(utf8, &out)) out = utf8;
@@ -142,7 +140,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RegisterProgramResources();
   // The script machine and the party reach the story through hooks.
   Story_InstallHooks();
-  StoryPictures_SetUnderlays(FieldUnderStory, BattleFrameUnderScript);
+  Field_InstallCommands();
+  // The field and the battle go on living under a running script.
+  StoryPictures_SetUnderlays(Field_Frame, BattleFrameUnderScript);
   GetSystemReport();
   char path[MAX_PATH * 2];
   GetModuleFileNameA(nullptr, path, sizeof path);

@@ -27,7 +27,7 @@ double g_LastStep = -1;
 void RunModeFrame(int mode, double step) {
   switch (mode) {
     case 1: Adv_Frame(step); break;
-    case 2: Field_Frame(step, 0); break;
+    case 2: Field_Frame(step, nullptr); break;
     case 3: BattleFrame(step); break;
     case 4: StaffRoll_Frame(step); break;
     case 6: Title_Frame(step); break;

@@ -6,7 +6,13 @@
 
 namespace {
 
-bool GroupZero(uint32_t, const CMD_ARGS& args, float dt) { return ExecSystemCommand(args.U16(0), args, dt); }
+SUBCOMMAND_HANDLER g_FieldCommands = nullptr;
+
+bool GroupZero(uint32_t, const CMD_ARGS& args, float dt) {
+  const uint16_t sub = args.U16(0);
+  if (g_FieldCommands && IsFieldSubCommand(sub)) return g_FieldCommands(sub, args, dt);
+  return ExecSystemCommand(sub, args, dt);
+}
 
 const NATIVE_COMMAND kCommands[kNativeCommandLastGroup + 1] = {
     GroupZero,                // 0
@@ -46,6 +52,8 @@ const NATIVE_COMMAND kCommands[kNativeCommandLastGroup + 1] = {
 };
 
 }  // namespace
+
+void SetFieldCommandHandler(SUBCOMMAND_HANDLER handler) { g_FieldCommands = handler; }
 
 bool ExecFunction(uint32_t group, const SCRIPT_ARGS& args, float dt) {
   EnableLog(1);

@@ -50,11 +50,6 @@ void HideMessageWindow() {
   SetCursorShape(0);
 }
 
-void ReleaseBase() {
-  if (BasePlane) BasePlane->Release();
-  BasePlane = nullptr;
-}
-
 
 }  // namespace
 

@@ -202,6 +202,8 @@ void CreateBase(uint32_t argb) {
   BasePlane->SetFilter(D3DTEXF_POINT);
 }
 
+void ReleaseBase() { ReleasePlane(BasePlane); }
+
 D3DPlane* GetBase() {
   if (!BasePlane) CreateBase(kBlack);
   return BasePlane;

@@ -65,6 +65,8 @@ void StoryPictures_SetUnderlays(STORY_FIELD_UNDERLAY field, STORY_BATTLE_UNDERLA
 void CreateBase(uint32_t argb);
 // Position and rotation start and target 0, scales 1, alphas 255, no transform running.
 void ResetBaseTransform();
+// Releases BASE (the next draw of the scene shows what lies under it).
+void ReleaseBase();
 // BASE, made black when it does not exist; its texture (null without a plane).
 D3DPlane* GetBase();
 D3DTexture* GetBaseTexture();

@@ -7,3 +7,9 @@
 #include "script/native_commands.h"
 
 bool ExecSystemCommand(uint16_t subCommand, const CMD_ARGS& args, float dt);
+
+// The field's sub-commands (100 to 157 and 197 to 199) go to the handler the field installs;
+// until one is installed they reach ExecSystemCommand like any other sub-command.
+typedef bool (*SUBCOMMAND_HANDLER)(uint16_t subCommand, const CMD_ARGS& args, float dt);
+void SetFieldCommandHandler(SUBCOMMAND_HANDLER handler);
+constexpr bool IsFieldSubCommand(uint16_t sub) { return (sub >= 100 && sub <= 157) || (sub >= 197 && sub <= 199); }

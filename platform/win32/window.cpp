@@ -325,3 +325,8 @@ DWORD Win32_MillisecondsToNextTimer() {
   }
   return best;
 }
+
+BOOL PtInRect(const RECT* rect, POINT point) {
+  if (!rect) return FALSE;
+  return point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
+}

@@ -99,6 +99,10 @@ ULONG_PTR GetClassLongPtrA(HWND window, int index);
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND window, UINT_PTR id);
 
+// Whether the point lies in the rectangle: the left and top edges belong to it, the right and
+// bottom edges do not (an empty rectangle holds no point).
+BOOL PtInRect(const RECT* rect, POINT point);
+
 // For the message queue: the procedure of a live window (null otherwise); the next due timer
 // of a window (null: any) as a WM_TIMER message, taken (its next due time set) when `take`
 // is true; the milliseconds until the earliest timer is due (INFINITE without timers).

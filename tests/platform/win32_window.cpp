@@ -168,3 +168,21 @@ TEST(Win32Window, GetMessageWaitsForTimersAndPostsFromOtherThreads) {
 }
 
 }  // namespace
+
+TEST(Win32Window, PointInRectangleTakesLeftAndTopEdgesOnly) {
+  const RECT r = {10, 20, 30, 50};
+  const struct {
+    POINT p;
+    BOOL inside;
+  } cases[] = {
+      {{10, 20}, TRUE},   // the top-left corner belongs to it
+      {{29, 49}, TRUE},   // the last pixel inside
+      {{30, 30}, FALSE},  // the right edge does not
+      {{15, 50}, FALSE},  // nor the bottom edge
+      {{9, 30}, FALSE},   {{15, 19}, FALSE},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PtInRect(&r, c.p), c.inside) << c.p.x << "," << c.p.y;
+  const RECT empty = {0, 0, 0, 0};
+  EXPECT_FALSE(PtInRect(&empty, POINT{0, 0}));
+  EXPECT_FALSE(PtInRect(nullptr, POINT{0, 0}));
+}
