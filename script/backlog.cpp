@@ -1,8 +1,11 @@
 #include "script/backlog.h"
 
+#include <iterator>
+
 #include "device/plane.h"
 #include "engine/settings.h"
 #include "script/message_window.h"
+#include "script/story_mode.h"
 #include "script/story_state.h"
 #include "script/voice.h"
 
@@ -52,6 +55,8 @@ void Backlog::ShowCurrent() {
   if (!MsgWindowVisible || !IsBrowsing()) return;
   // A copy: showing the page must not depend on the entry staying where it is.
   const BacklogEntry e = *m_current;
+  StoryLog("backlog shows page %d of %d", (int)std::distance(m_entries.begin(), m_current) + 1,
+           (int)m_entries.size());
   // Showing the newest page ends browsing, so it is drawn in the normal colours.
   if (m_current == m_entries.begin()) m_current = m_entries.end();
   if (g_Main.VoiceSkip && VoiceSound) Voice_Stop();

@@ -17,6 +17,7 @@
 #include "rules/text_format.h"
 #include "script/backlog.h"
 #include "script/message_layout.h"
+#include "script/story_mode.h"
 #include "script/script_machine.h"
 #include "script/story_state.h"
 
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kMessageFontHeight = 26;
 constexpr int kRubyFontHeight = 10;
-// The Japanese face of the message font; the font layer finds it through fontconfig.
-constexpr const char* kMessageFontFace = "IPAGothic";
 
 // Where the three text planes take their pictures from and where they stand.
 constexpr RECT kUpperBand = {0, 0, 800, kMsgBandHeight};
@@ -42,14 +41,13 @@ constexpr uint32_t kBlack = 0xFF000000u;
 char g_Expanded[2048];
 char g_Word[96];
 
+// The program's text-font record (the Japanese face, Shift-JIS, antialiased) at a height.
 LOGFONTA MessageLogFont(int height) {
-  LOGFONTA lf;
-  std::memset(&lf, 0, sizeof lf);
+  LOGFONTA lf = g_DefaultLogFont;
   lf.lfHeight = height;
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = SHIFTJIS_CHARSET;
   lf.lfQuality = ANTIALIASED_QUALITY;
-  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", kMessageFontFace);
   return lf;
 }
 
@@ -110,6 +108,7 @@ void EnsureFont(D3DFont** font, int height) {
 
 bool ShowMessageText(const char* text) {
   if (!text) text = "";
+  StoryLog("message of %u bytes", (unsigned)std::strlen(text));
   GetBacklog().Add(text);
   return MsgShow(text);
 }

@@ -72,6 +72,7 @@ void RunStoryScript(uint32_t ms, double dt) {
     if (ClickWait) {
       MsgLine = -1;
       ClickWait = 0;
+      StoryLog("page ends (auto)");
     }
     WaitMs = 0;
   }
@@ -80,6 +81,7 @@ void RunStoryScript(uint32_t ms, double dt) {
       ClickWait = 0;
       WaitMs = g_Main.MsgAutoInterval;
       AutoIndicator_Sleep();
+      StoryLog("auto mode goes on in %u ms", (unsigned)WaitMs);
       return;
     }
     if (!SkipActive) {
@@ -92,6 +94,7 @@ void RunStoryScript(uint32_t ms, double dt) {
     }
     if (StoryBalloon) return;
     EndMessage(false);
+    StoryLog("page ends (skip)");
     SetCursorShape(0);
   }
   VariableDialog_Refresh();
@@ -295,6 +298,7 @@ int Adv_Frame(double dt) {
         GetBacklog().ShowLatest();
       } else {
         EndMessage(true);
+        StoryLog("page ends (click)");
         if (!IsKeyOrButtonDown(VK_LBUTTON)) SetCursorShape(0);
       }
     }

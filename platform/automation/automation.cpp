@@ -38,6 +38,7 @@ struct PendingUp {
   std::vector<int> scancodes;  // released in reverse order
   int frame;
   double seconds;
+  int button = 0;              // an SDL mouse button held by a click, or 0
 };
 
 // One step of a dialog answer.
@@ -172,6 +173,7 @@ void ReleaseKeys(bool all) {
   for (auto it = g_ups.begin(); it != g_ups.end();) {
     if (all || g_frames >= it->frame || now >= it->seconds) {
       for (auto k = it->scancodes.rbegin(); k != it->scancodes.rend(); ++k) Win32_InjectKey(*k, false);
+      if (it->button) Win32_InjectMouseButton(it->button, false);
       it = g_ups.erase(it);
     } else {
       ++it;
@@ -200,9 +202,11 @@ void Perform(Action& a, void* device) {
   } else if (verb == "move" && w.size() >= 3) {
     Win32_InjectMouseMove(atoi(w[1].c_str()), atoi(w[2].c_str()));
   } else if (verb == "click") {
-    int button = w.size() >= 2 && Upper(w[1]) == "RIGHT" ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+    const std::string which = w.size() >= 2 ? Upper(w[1]) : "LEFT";
+    int button = which == "RIGHT" ? SDL_BUTTON_RIGHT : which == "MIDDLE" ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT;
+    // Held like a key for two frames (or 0.1 s), so that input polled once a frame sees it.
     Win32_InjectMouseButton(button, true);
-    Win32_InjectMouseButton(button, false);
+    g_ups.push_back(PendingUp{{}, g_frames + 2, Elapsed() + 0.1, button});
   } else if (verb == "wheel" && w.size() >= 2) {
     Win32_InjectWheel(atoi(w[1].c_str()));
   } else if (verb == "focus" && w.size() >= 2) {
@@ -218,6 +222,8 @@ void Perform(Action& a, void* device) {
     HWND h = GetForegroundWindow();
     if (!Win32_ChooseMenuItem(h, (UINT)atoi(w[1].c_str())))
       fprintf(stderr, "automation: menu item %s could not be chosen\n", w[1].c_str());
+  } else if (verb == "command" && w.size() >= 2) {
+    PostMessageA(GetForegroundWindow(), WM_COMMAND, MAKEWPARAM((UINT)atoi(w[1].c_str()), 0), 0);
   } else if (verb == "capture" && w.size() >= 2) {
     Capture(device, w[1]);
   } else if (verb == "close" || verb == "quit") {
@@ -397,8 +403,9 @@ bool ValidAction(const std::vector<std::string>& w) {
   int n = 0;
   if (verb == "type") return w.size() >= 2;
   if (verb == "move") return w.size() == 3 && ParseInt(w[1], &n) && ParseInt(w[2], &n);
-  if (verb == "click") return w.size() == 1 || (w.size() == 2 && (Upper(w[1]) == "LEFT" || Upper(w[1]) == "RIGHT"));
-  if (verb == "wheel" || verb == "menu") return w.size() == 2 && ParseInt(w[1], &n);
+  if (verb == "click")
+    return w.size() == 1 || (w.size() == 2 && (Upper(w[1]) == "LEFT" || Upper(w[1]) == "RIGHT" || Upper(w[1]) == "MIDDLE"));
+  if (verb == "wheel" || verb == "menu" || verb == "command") return w.size() == 2 && ParseInt(w[1], &n);
   if (verb == "capture") return w.size() == 2;
   if (verb == "focus") return w.size() == 2 && (Upper(w[1]) == "IN" || Upper(w[1]) == "OUT");
   if (verb == "state") return w.size() == 1;

@@ -1,0 +1,2 @@
+# The demo story's face picture, voices and choice sounds.
+"$TOOLS/storyart" "$OUT"
