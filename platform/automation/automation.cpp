@@ -171,7 +171,11 @@ void Capture(void* device, const std::string& path) {
 void ReleaseKeys(bool all) {
   double now = Elapsed();
   for (auto it = g_ups.begin(); it != g_ups.end();) {
-    if (all || g_frames >= it->frame || now >= it->seconds) {
+    // Two presents after the press; or, once at least one frame has polled the input since,
+    // 0.1 s; or 1 s in any case (a modal loop presents no frames). A key let go before any
+    // frame has polled it would never be seen by input read once a frame.
+    const bool polled = g_frames >= it->frame - 1;
+    if (all || g_frames >= it->frame || (polled && now >= it->seconds) || now >= it->seconds + 0.9) {
       for (auto k = it->scancodes.rbegin(); k != it->scancodes.rend(); ++k) Win32_InjectKey(*k, false);
       if (it->button) Win32_InjectMouseButton(it->button, false);
       it = g_ups.erase(it);
@@ -204,7 +208,7 @@ void Perform(Action& a, void* device) {
   } else if (verb == "click") {
     const std::string which = w.size() >= 2 ? Upper(w[1]) : "LEFT";
     int button = which == "RIGHT" ? SDL_BUTTON_RIGHT : which == "MIDDLE" ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT;
-    // Held like a key for two frames (or 0.1 s), so that input polled once a frame sees it.
+    // Held like a key, so that input polled once a frame sees it.
     Win32_InjectMouseButton(button, true);
     g_ups.push_back(PendingUp{{}, g_frames + 2, Elapsed() + 0.1, button});
   } else if (verb == "wheel" && w.size() >= 2) {

@@ -46,6 +46,9 @@ const char* const kStart = R"(
   msg "四ページ目。"
   cmd 2 0
   pop
+  push text "As002"
+  cmd 18 1
+  pop
   msg "五ページ目。"
   cmd 2 0
   pop
@@ -91,8 +94,9 @@ const char* const kStart = R"(
   msg "七ページ目。"
   cmd 2 0
   pop
-  push text "As002"
-  cmd 18 1
+  push text "はい"
+  push text "いいえ"
+  cmd 20 2
   pop
   msg "八ページ目。"
   cmd 2 0
@@ -170,46 +174,49 @@ TEST(StoryProgram, ClicksSkipAutoModeBacklogAndASelectionRunTheStoryToItsEnd) {
   box.WriteGameFile("bmp/face.png", Text(BuildPng(64, 100, std::vector<uint32_t>(64 * 100, 0xFFFF0000u), PngKind::kRgba)));
   Preset(box, "MsgAutoInterval", 300);
   const fs::path shot = box.root() / "page1.png";
+  // Frames apart, so that every step has had its frames whatever the machine's speed.
   const std::string script =
       "dialog 109 3; dialog 210 1001=0 1; "
       "at 5 capture " + shot.string() + "; "
-      "after +0.3 click; "           // page 1 -> 2
-      "after +1 key RETURN; "        // page 2 -> 3
-      "after +1 keydown CTRL; "      // pages 3 to 5 fly by; the selection stops the skip
-      "after +1.5 keyup CTRL; "
-      "after +0.8 key DOWN; "        // the second of three
-      "after +0.8 key RETURN; "      // chosen: the branch shows page 6
-      "after +1 command 40096; "     // auto mode during page 6: page 7 follows on the same page,
-                                     // turns by itself, page 8 waits its own time
-      "after +3.5 click; "           // a click ends the page and auto mode: page 9 waits
-      "after +1 wheel 1; "           // the backlog shows page 8
-      "after +0.8 click middle; "    // and replays its voice
-      "after +0.8 click; "           // back to the newest page, which does not advance
-      "after +0.8 key F3; "          // skip: pages 9 and 10 end, and the script with them
-      "timeout 90";
+      "at 10 click; "            // page 1 -> 2
+      "at 30 key RETURN; "       // page 2 -> 3
+      "at 50 keydown CTRL; "     // pages 3 to 5 fly by; the selection stops the skip
+      "at 70 keyup CTRL; "
+      "at 90 key DOWN; "         // the second of three
+      "at 110 key RETURN; "      // chosen: the branch shows page 6
+      "at 130 wheel 1; "         // the backlog shows page 5
+      "at 150 click middle; "    // and replays its voice
+      "at 170 click; "           // back to the newest page, which does not advance
+      "at 190 key F3; "          // skip: pages 6 and 7 end; the second selection holds it
+      "at 210 key RETURN; "      // the first answer; Enter also ends the skip
+      "at 230 command 40096; "   // auto mode during page 8: page 9 follows on the same page
+                                 // after the interval, then pages turn by themselves to the end
+      "timeout 120";
   ProgramRun r = box.RunScript(script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
 
   const std::string& log = r.log;
   size_t at = After(log, "story: voice Ko001", 0);
   at = After(log, "story: click wait\r\n", at);
-  at = After(log, "story: page ends (click)", at);  // the click
+  at = After(log, "story: page ends (click)", at);      // the click
   at = After(log, "story: page ends (click)", at + 1);  // Enter
-  at = After(log, "story: page ends (skip)", at);   // Ctrl
+  at = After(log, "story: page ends (skip)", at);       // Ctrl
   at = After(log, "story: choice of 3", at);
   at = After(log, "story: choice 1 (200)", at);
-  at = After(log, "story: auto mode goes on in 300 ms", at);
-  at = After(log, "story: page ends (auto)", at);
-  at = After(log, "story: voice As002", at);
-  at = After(log, "story: page ends (click)", at);
   at = After(log, "story: backlog shows page 2 of", at);
   at = After(log, "story: voice As002", at);
   at = After(log, "story: backlog shows page 1 of", at);
-  at = After(log, "story: page ends (skip)", at);
+  at = After(log, "story: page ends (skip)", at);       // F3
+  at = After(log, "story: choice of 2", at);
+  at = After(log, "story: choice 0 (0)", at);
+  at = After(log, "story: auto mode goes on in 300 ms", at);
+  at = After(log, "story: click wait, or", at);
+  at = After(log, "story: page ends (auto)", at);
   at = After(log, "script: the last script has ended.", at);
   EXPECT_NE(at, std::string::npos) << log << r.err;
-  EXPECT_EQ(Count(log, "story: page ends (skip)"), 3 + 2) << "pages 3 to 5, then 9 and 10";
-  EXPECT_EQ(Count(log, "story: choice of"), 1);
+  EXPECT_EQ(Count(log, "story: page ends (skip)"), 3 + 2) << "pages 3 to 5, then 6 and 7";
+  EXPECT_EQ(Count(log, "story: page ends (click)"), 2);
+  EXPECT_EQ(Count(log, "story: voice As002"), 1) << "not played while skipping, played again from the backlog";
 
   // The selection and the branch, as the script wrote them.
   EXPECT_NE(r.registry.find("\"choice\"=dword:00000001"), std::string::npos) << r.registry;
