@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "script/backlog.h"
 #include "script/script_machine.h"
 #include "platform/win32/sdl_window.h"
 #include "script/story.h"
+#include "script/story_pictures.h"
+#include "sprite/isprite.h"
 #include "support/story_fixture.h"
 
 using storytest::HasLine;
@@ -304,6 +308,63 @@ TEST(StoryMode, ScrollingBackWithOneEntryDoesNothing) {
   GetBacklog().ScrollBack();
   env.Frame();
   EXPECT_FALSE(GetBacklog().IsBrowsing());
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's auto-mode sprite, built by the sprite tool into the program folder.
+bool BuildIndicator(StoryEnv& env) {
+  const char* tools = std::getenv("KARVO_TOOLS");
+  if (!tools) return false;
+  std::filesystem::create_directories(env.Root() + "/sprite");
+  const std::string command = std::string(tools) + "/sprite build " + KARVO_SOURCE_DIR +
+                              "/tools/demo/sprites/dibo.json " + env.Root() + "/sprite/dibo.qja > /dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST(StoryMode, AutoIndicatorWakesForClicksAndSleepsInAutoMode) {
+  storytest::StoryOptions o;
+  o.device = true;
+  StoryEnv env(o);
+  ASSERT_TRUE(BuildIndicator(env));
+  ASSERT_TRUE(env.Start("story", kTwoPages));
+  auto frame = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      ISprite_UpdateAll(50);
+      env.Frame(50);
+    }
+  };
+  frame(1);
+  ASSERT_NE(AutoIndicator, nullptr);
+  EXPECT_FLOAT_EQ(AutoIndicator->m_Pos[0], 760.0f);
+  EXPECT_FLOAT_EQ(AutoIndicator->m_Pos[1], 572.0f);
+  EXPECT_EQ(AutoIndicator->m_BlendMode, 4);
+  EXPECT_TRUE(AutoIndicator->m_Flags & ISPRITE_VISIBLE) << "shown during a click wait";
+  EXPECT_STREQ(AutoIndicator->m_AnimeName, "awake");
+  frame(8);  // "awake" lasts 300 ms
+  EXPECT_STREQ(AutoIndicator->m_AnimeName, "dibo");
+  AutoMode = 1;
+  frame(1);
+  EXPECT_STREQ(AutoIndicator->m_AnimeName, "goodnight");
+  frame(8);
+  EXPECT_STREQ(AutoIndicator->m_AnimeName, "sleep");
+  // Hidden while the window is: a right click hides both (and ends auto mode).
+  env.Click(1);
+  frame(1);
+  EXPECT_FALSE(AutoIndicator->m_Flags & ISPRITE_VISIBLE);
+  Adv_ClearPictures(1);
+  EXPECT_EQ(AutoIndicator, nullptr);
+}
+
+TEST(StoryMode, MissingAutoIndicatorIsLookedForQuietly) {
+  StoryEnv env;
+  ASSERT_TRUE(env.Start("story", kTwoPages));
+  env.Log();
+  env.Frames(3);
+  EXPECT_EQ(AutoIndicator, nullptr);
+  EXPECT_FALSE(HasLine(env.Log(), "dibo")) << "no failed load a frame";
 }
 
 }  // namespace
