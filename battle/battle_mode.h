@@ -8,3 +8,5 @@ LRESULT BattleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // Draws the battle scene under the story pictures while a battle script runs; 0 when no
 // battle exists.
 int BattleFrameUnderScript(double step);
+// Ends and deletes the running battle; nothing when none runs.
+void EndBattle();

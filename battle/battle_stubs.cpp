@@ -7,3 +7,5 @@
 bool BattleFrame(double) { NOT_YET("BattleFrame"); return true; }
 LRESULT BattleWindowMessage(HWND, UINT, WPARAM, LPARAM) { NOT_YET("BattleWindowMessage"); return 1; }
 int BattleFrameUnderScript(double) { return 0; }
+// No battle can run before the battle is built.
+void EndBattle() {}

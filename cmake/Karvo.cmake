@@ -4,7 +4,9 @@
 set(KARVO_DEPS_engine   platform_win32 platform_d3dx9 platform_automation)
 set(KARVO_DEPS_device   engine platform_d3d9 platform_d3dx9 platform_dinput platform_dsound platform_acm platform_dshow platform_mci platform_gdi platform_ddraw)
 set(KARVO_DEPS_sprite   engine device)
-set(KARVO_DEPS_script   engine device sprite rules)
+# The script's game reset ends the field and the battle, which run scripts in turn: the three
+# static libraries depend on each other (CMake repeats them on the link line).
+set(KARVO_DEPS_script   engine device sprite rules field battle)
 set(KARVO_DEPS_rules    engine)
 set(KARVO_DEPS_field    engine device sprite script rules effects)
 set(KARVO_DEPS_battle   engine device sprite script rules field)

@@ -12,6 +12,7 @@
 #include "script/story_state.h"
 #include "script/title_screen.h"
 #include "device/cursor.h"
+#include "platform/win32/mbcs.h"
 
 namespace {
 
@@ -36,11 +37,19 @@ bool SysCmd_Title(const CMD_ARGS& args) {
 bool SysCmd_MarkScene() {
   const char* path = GetScriptFileName();
   if (!path) return true;
-  std::string name(path);
-  const size_t cut = name.find_last_of("\\/");
-  if (cut != std::string::npos) name.erase(0, cut + 1);
-  const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos) name.erase(dot);
+  // The file name without folder and extension, read character by character: the second byte
+  // of a Shift-JIS character may be a backslash.
+  const char* start = path;
+  const char* dot = nullptr;
+  for (const char* p = path; *p; p = CharNextA(p)) {
+    if (*p == '\\' || *p == '/') {
+      start = p + 1;
+      dot = nullptr;
+    } else if (*p == '.') {
+      dot = p;
+    }
+  }
+  const std::string name = dot ? std::string(start, dot) : std::string(start);
   Title_SetMeFlag(name.c_str());
   return true;
 }

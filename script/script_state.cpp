@@ -248,6 +248,17 @@ bool SetData(const uint8_t* block, size_t size, uint8_t mode) {
   return true;
 }
 
+bool CheckData(const uint8_t* block, size_t size) {
+  SAVED_STATE st;
+  if (!ParseState(block, size, &st)) return false;
+  if (st.frames.empty()) return true;
+  const char* stored = st.frames.back().name;
+  const char* path = MakePath(PATH_SCRIPT, BareName(stored).c_str());
+  if ((path && path[0] && FileExists(path)) || (stored[0] && FileExists(stored))) return true;
+  Script_ErrorNoName("SetData: file not found \"%s\"", stored);
+  return false;
+}
+
 bool GetDataVariables(std::vector<uint32_t>* out, const uint8_t* block, size_t size) {
   out->clear();
   uint32_t length = 0;

@@ -23,6 +23,9 @@ bool GetData(std::vector<uint8_t>* out);
 // every frame at its position and the whole stack. A frame file that cannot be loaded, or
 // saved words too few for the loaded frames' locals, leave the machine reset; false.
 bool SetData(const uint8_t* block, size_t size, uint8_t mode);
+// Checks a block as SetData (mode 0) would take it, changing nothing: the whole block, and that
+// the script file of its newest frame can be found. A failure logs what is wrong.
+bool CheckData(const uint8_t* block, size_t size);
 // out := the saved variable words of a block (false and out empty when there are none or the
 // block is malformed).
 bool GetDataVariables(std::vector<uint32_t>* out, const uint8_t* block, size_t size);

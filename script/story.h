@@ -34,3 +34,5 @@ LRESULT Title_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT StaffRoll_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT Status_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT MapSelect_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Closes the status screen; nothing when it is not open.
+void Status_End();

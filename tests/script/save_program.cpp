@@ -1,0 +1,112 @@
+// Save games in the real program, driven through automation: the save point writes the
+// automatic slot, File > Save 1 writes slot 1 and reports it, File > Load 1 resumes the game at
+// the saved label; in a second run variables 0 to 8 come from the automatic slot and a hostile
+// slot is refused with the warning while the story goes on to its end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/program_sandbox.h"
+#include "tools/scrasm/scrasm.h"
+
+namespace fs = std::filesystem;
+using program_sandbox::ProgramRun;
+using program_sandbox::Sandbox;
+
+namespace {
+
+const char* const kStart = R"(
+.globals 32
+.label top
+  push text "sys0"
+  push g:0
+  cmd 16 2
+  pop
+  push int 7
+  push g:0
+  op =
+  pop
+  push text "はじまり"
+  push text "resume"
+  cmd 24 2
+  pop
+.label resume
+  msg "一ページ目。"
+  cmd 2 0
+  pop
+  msg "二ページ目。"
+  cmd 2 0
+  pop
+  end
+)";
+
+std::string Assemble(const char* source) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(scrasm::Assemble(source, &bytes, &error)) << error;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+size_t After(const std::string& text, const std::string& what, size_t from) {
+  return from == std::string::npos ? std::string::npos : text.find(what, from);
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(SaveProgram, SaveAndLoadFromTheFileMenuAndAHostileSlotRefused) {
+  REQUIRE_PROGRAM();
+  const char* tools = std::getenv("KARVO_TOOLS");
+  ASSERT_NE(tools, nullptr);
+  Sandbox box;
+  box.WriteGameFile("script/start.scr", Assemble(kStart));
+  box.WriteGameFile("script/global.scr", Assemble(".globals 32\n"));
+  const std::string tables = "mkdir -p " + (box.root() / "game" / "data").string() + " && " + std::string(tools) + "/tables build-dir " + KARVO_SOURCE_DIR + "/tools/demo/tables " +
+                             (box.root() / "game" / "data").string() + " > /dev/null";
+  ASSERT_EQ(std::system(tables.c_str()), 0);
+
+  const std::string start = "dialog 109 3; dialog 210 1001=0 1; ";
+  ProgramRun r = box.RunScript(start +
+                               "msgbox default; "       // the report of the save
+                               "at 10 command 40251; "  // File > Save 1
+                               "at 30 click; "          // page two
+                               "at 50 command 40201; "  // File > Load 1: page one again
+                               "at 70 click; at 90 click; timeout 120");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  size_t at = After(r.log, "saveload:SaveToSlot: slot 20 saved", 0);
+  at = After(r.log, "saveload:SaveToSlot: slot 1 saved", at);
+  at = After(r.log, "saveload:LoadGameData: slot 1 loaded", at);
+  at = After(r.log, "script: the last script has ended.", at);
+  EXPECT_NE(at, std::string::npos) << r.log;
+  // Both pages (12 bytes each) before the load, and again after it.
+  EXPECT_EQ(Count(r.log, "story: message of 12 bytes"), 4) << r.log;
+  EXPECT_NE(r.err.find("保存しました。"), std::string::npos) << r.err;
+  EXPECT_NE(r.registry.find("\"sys0\"=dword:00000000"), std::string::npos) << r.registry;
+  const std::string slot1 = Sandbox::Read(box.root() / "game" / "save" / "save01.dat");
+  ASSERT_GE(slot1.size(), 112u);
+  uint32_t length;
+  std::memcpy(&length, slot1.data(), 4);
+  EXPECT_EQ(length, slot1.size());
+
+  // Slot 4: slot 1 with a mode byte of a battle. Refused, with the warning; the story goes on.
+  std::string hostile = slot1;
+  uint32_t block;
+  std::memcpy(&block, hostile.data() + 112, 4);
+  hostile[112 + block + 4] = 3;
+  box.WriteGameFile("save/save04.dat", hostile);
+  r = box.RunScript(start + "msgbox default; at 10 command 40204; at 30 click; at 50 click; timeout 120");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  at = After(r.log, "saveload:LoadGameData: error. slot 4 cannot be loaded", 0);
+  at = After(r.log, "script: the last script has ended.", at);
+  EXPECT_NE(at, std::string::npos) << r.log;
+  EXPECT_NE(r.err.find("失敗しました。"), std::string::npos) << r.err;
+  EXPECT_NE(r.registry.find("\"sys0\"=dword:00000007"), std::string::npos) << "variable 0 from the automatic slot";
+}
+
+}  // namespace
