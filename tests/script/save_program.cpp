@@ -1,7 +1,8 @@
-// Save games in the real program, driven through automation: the save point writes the
-// automatic slot, File > Save 1 writes slot 1 and reports it, File > Load 1 resumes the game at
-// the saved label; in a second run variables 0 to 8 come from the automatic slot and a hostile
-// slot is refused with the warning while the story goes on to its end.
+// Save games in the real program, driven through automation from its title screen: after Start
+// the save point writes the automatic slot, File > Save 1 writes slot 1 and reports it, File >
+// Load 1 resumes the game at the saved label; in a second run variables 0 to 8 come from the
+// automatic slot and a hostile slot chosen from the title's load menu is refused with the
+// warning while the title stays; in a third, slot 1 chosen there resumes the saved game.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "support/program_sandbox.h"
+#include "support/title_fixture.h"
 #include "tools/scrasm/scrasm.h"
 
 namespace fs = std::filesystem;
@@ -18,9 +20,8 @@ using program_sandbox::Sandbox;
 
 namespace {
 
-const char* const kStart = R"(
-.globals 32
-.label top
+const char* const kStory = R"(
+.label story
   push text "sys0"
   push g:0
   cmd 16 2
@@ -60,24 +61,25 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(SaveProgram, SaveAndLoadFromTheFileMenuAndAHostileSlotRefused) {
+TEST(SaveProgram, SaveAndLoadFromTheFileMenuAndTheTitleAndAHostileSlotRefused) {
   REQUIRE_PROGRAM();
   const char* tools = std::getenv("KARVO_TOOLS");
   ASSERT_NE(tools, nullptr);
   Sandbox box;
-  box.WriteGameFile("script/start.scr", Assemble(kStart));
+  title_fixture::WriteTitle(box);
+  box.WriteGameFile("script/start.scr", Assemble((".globals 32\n" + title_fixture::TitleScript() + kStory).c_str()));
   box.WriteGameFile("script/global.scr", Assemble(".globals 32\n"));
   const std::string tables = "mkdir -p " + (box.root() / "game" / "data").string() + " && " + std::string(tools) + "/tables build-dir " + KARVO_SOURCE_DIR + "/tools/demo/tables " +
                              (box.root() / "game" / "data").string() + " > /dev/null";
   ASSERT_EQ(std::system(tables.c_str()), 0);
 
   const std::string start = "dialog 109 3; dialog 210 1001=0 1; ";
-  ProgramRun r = box.RunScript(start +
+  ProgramRun r = box.RunScript(start + title_fixture::PressStart(4) +
                                "msgbox default; "       // the report of the save
-                               "at 10 command 40251; "  // File > Save 1
-                               "at 30 click; "          // page two
-                               "at 50 command 40201; "  // File > Load 1: page one again
-                               "at 70 click; at 90 click; timeout 120");
+                               "at 30 command 40251; "  // File > Save 1
+                               "at 50 click; "          // page two
+                               "at 70 command 40201; "  // File > Load 1: page one again
+                               "at 90 click; at 110 click; timeout 120");
   ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
   size_t at = After(r.log, "saveload:SaveToSlot: slot 20 saved", 0);
   at = After(r.log, "saveload:SaveToSlot: slot 1 saved", at);
@@ -100,13 +102,27 @@ TEST(SaveProgram, SaveAndLoadFromTheFileMenuAndAHostileSlotRefused) {
   std::memcpy(&block, hostile.data() + 112, 4);
   hostile[112 + block + 4] = 3;
   box.WriteGameFile("save/save04.dat", hostile);
-  r = box.RunScript(start + "msgbox default; at 10 command 40204; at 30 click; at 50 click; timeout 120");
+  // The title's Load button opens the load menu; slot 4 is refused and the title stays.
+  r = box.RunScript(start + title_fixture::PressLoad(4) + "msgbox default; at 12 menu 40204; " +
+                    title_fixture::PressStart(20) + "at 40 click; at 60 click; timeout 120");
   ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
   at = After(r.log, "saveload:LoadGameData: error. slot 4 cannot be loaded", 0);
   at = After(r.log, "script: the last script has ended.", at);
   EXPECT_NE(at, std::string::npos) << r.log;
   EXPECT_NE(r.err.find("失敗しました。"), std::string::npos) << r.err;
   EXPECT_NE(r.registry.find("\"sys0\"=dword:00000007"), std::string::npos) << "variable 0 from the automatic slot";
+
+  // Slot 1 from the title's load menu: the title goes, the game resumes at the saved label and
+  // its two pages end the program.
+  r = box.RunScript(start + title_fixture::PressLoad(4) + "at 12 menu 40201; at 30 click; at 50 click; timeout 120");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  at = After(r.log, "saveload:LoadGameData: slot 1 loaded", 0);
+  at = After(r.log, "story: message of 12 bytes", at);
+  at = After(r.log, "story: page ends (click)", at);
+  at = After(r.log, "story: message of 12 bytes", at);
+  at = After(r.log, "script: the last script has ended.", at);
+  EXPECT_NE(at, std::string::npos) << r.log;
+  EXPECT_EQ(Count(r.log, "story: message of 12 bytes"), 2) << r.log;
 }
 
 }  // namespace

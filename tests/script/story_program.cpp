@@ -1,8 +1,8 @@
-// The story mode in the real program, started headless and driven through automation: a click
-// and Enter advance pages, Ctrl and F3 skip, the main menu's auto mode waits its interval and
-// turns pages, the wheel browses the backlog and the middle button replays a page's voice, a
-// selection of three sets variables 9 and 10 and a branch follows it, and the end of the last
-// script ends the program. The log tells each step.
+// The story mode in the real program, started headless and driven through automation: Start on
+// the title screen begins the story, a click and Enter advance pages, Ctrl and F3 skip, the main
+// menu's auto mode waits its interval and turns pages, the wheel browses the backlog and the
+// middle button replays a page's voice, a selection of three sets variables 9 and 10 and a
+// branch follows it, and the end of the last script ends the program. The log tells each step.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -15,6 +15,7 @@
 #include "support/audio_fixtures.h"
 #include "support/image_builder.h"
 #include "support/program_sandbox.h"
+#include "support/title_fixture.h"
 #include "tools/scrasm/scrasm.h"
 
 namespace fs = std::filesystem;
@@ -23,8 +24,8 @@ using program_sandbox::Sandbox;
 
 namespace {
 
-const char* const kStart = R"(
-.label top
+const char* const kStory = R"(
+.label story
   push text "ミナ"
   cmd 1 1
   pop
@@ -163,7 +164,8 @@ void Preset(const Sandbox& box, const char* name, uint32_t value) {
 TEST(StoryProgram, ClicksSkipAutoModeBacklogAndASelectionRunTheStoryToItsEnd) {
   REQUIRE_PROGRAM();
   Sandbox box;
-  box.WriteGameFile("script/start.scr", Text(Assemble(kStart)));
+  title_fixture::WriteTitle(box);
+  box.WriteGameFile("script/start.scr", Text(Assemble((title_fixture::TitleScript() + kStory).c_str())));
   box.WriteGameFile("script/global.scr", Text(Assemble(".globals 32\n")));
   const std::vector<uint8_t> mp3 = fixtures::HaveLame()
       ? fixtures::EncodeMp3(fixtures::MakeSine(8820, 2, 44100, 440.0, 6000.0), 2, 44100, 128)
@@ -176,20 +178,20 @@ TEST(StoryProgram, ClicksSkipAutoModeBacklogAndASelectionRunTheStoryToItsEnd) {
   const fs::path shot = box.root() / "page1.png";
   // Frames apart, so that every step has had its frames whatever the machine's speed.
   const std::string script =
-      "dialog 109 3; dialog 210 1001=0 1; "
-      "at 5 capture " + shot.string() + "; "
-      "at 10 click; "            // page 1 -> 2
-      "at 30 key RETURN; "       // page 2 -> 3
-      "at 50 keydown CTRL; "     // pages 3 to 5 fly by; the selection stops the skip
-      "at 70 keyup CTRL; "
-      "at 90 key DOWN; "         // the second of three
-      "at 110 key RETURN; "      // chosen: the branch shows page 6
-      "at 130 wheel 1; "         // the backlog shows page 5
-      "at 150 click middle; "    // and replays its voice
-      "at 170 click; "           // back to the newest page, which does not advance
-      "at 190 key F3; "          // skip: pages 6 and 7 end; the second selection holds it
-      "at 210 key RETURN; "      // the first answer; Enter also ends the skip
-      "at 230 command 40096; "   // auto mode during page 8: page 9 follows on the same page
+      "dialog 109 3; dialog 210 1001=0 1; " + title_fixture::PressStart(4) +
+      "at 25 capture " + shot.string() + "; "
+      "at 30 click; "            // page 1 -> 2
+      "at 50 key RETURN; "       // page 2 -> 3
+      "at 70 keydown CTRL; "     // pages 3 to 5 fly by; the selection stops the skip
+      "at 90 keyup CTRL; "
+      "at 110 key DOWN; "        // the second of three
+      "at 130 key RETURN; "      // chosen: the branch shows page 6
+      "at 150 wheel 1; "         // the backlog shows page 5
+      "at 170 click middle; "    // and replays its voice
+      "at 190 click; "           // back to the newest page, which does not advance
+      "at 210 key F3; "          // skip: pages 6 and 7 end; the second selection holds it
+      "at 230 key RETURN; "      // the first answer; Enter also ends the skip
+      "at 250 command 40096; "   // auto mode during page 8: page 9 follows on the same page
                                  // after the interval, then pages turn by themselves to the end
       "timeout 120";
   ProgramRun r = box.RunScript(script);
@@ -218,6 +220,7 @@ TEST(StoryProgram, ClicksSkipAutoModeBacklogAndASelectionRunTheStoryToItsEnd) {
   EXPECT_EQ(Count(log, "story: page ends (click)"), 2);
   EXPECT_EQ(Count(log, "story: voice As002"), 1) << "not played while skipping, played again from the backlog";
 
+  EXPECT_NE(r.registry.find("\"newgame\"=dword:00000001"), std::string::npos) << "the title's Start began the story";
   // The selection and the branch, as the script wrote them.
   EXPECT_NE(r.registry.find("\"choice\"=dword:00000001"), std::string::npos) << r.registry;
   EXPECT_NE(r.registry.find("\"data\"=dword:000000c8"), std::string::npos) << r.registry;
