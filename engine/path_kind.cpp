@@ -71,16 +71,18 @@ bool JoinResolved(char* out, const char* name) {
     if (len) segs.emplace_back(start, len);
     return true;
   };
+  bool trailing = false;  // the last character is a separator (never a trail byte 0x5C)
   while (*p) {
     if (*p == '\\' || *p == '/') {
       if (!endSegment(p)) return false;
       start = ++p;
+      trailing = true;
       continue;
     }
+    trailing = false;
     p = CharNextA(p);
   }
   if (!endSegment(p)) return false;
-  bool trailing = p > name && (p[-1] == '\\' || p[-1] == '/');
 
   size_t len = std::strlen(g_programFolder);
   if (len + 1 >= (size_t)kPathBufferSize) return false;
@@ -106,6 +108,14 @@ bool HasExtension(const char* path) {
     else if (*p == ' ' || *p == '\\') dot = nullptr;
   }
   return dot != nullptr;
+}
+
+// True when the last character of the path is a backslash (a folder); the trail byte of a
+// double-byte character that happens to be 0x5C is not one.
+bool EndsWithSeparator(const char* path) {
+  const char* last = nullptr;
+  for (const char* p = path; *p; p = CharNextA(p)) last = p;
+  return last && *last == '\\';
 }
 }  // namespace
 
@@ -140,7 +150,7 @@ void FormatKindPath(char* out, int kind, va_list args) {
   const char* ext = PathKindTable[kind].extension;
   size_t len = std::strlen(out);
   if (!ext || len == 0) return;
-  if (out[len - 1] == '\\') return;
+  if (EndsWithSeparator(out)) return;
   if (len <= 2 && out[len - 1] == ':') return;
   if (HasExtension(out)) return;
   size_t extLen = std::strlen(ext);

@@ -35,6 +35,7 @@ TEST(MakePath, BuildsEachKindAgainstTheProgramFolder) {
       {PATH_EFFECT_BMP, "fx", "bmp\\effect\\fx.png"},
       {PATH_JPEG, "t", "bmp\\t.jpg"},
       {PATH_OBJ, "\x95\x5c\\a", "mesh\\obj\\\x95\x5c\\a.x"},  // 0x5C as a trail byte
+      {PATH_SCRIPT, "\x83\x5c", "script\\\x83\x5c.scr"},        // a name that ends in one
   };
   for (const Case& c : cases) EXPECT_EQ(MakePath(c.kind, c.name), root + c.want) << c.name;
   EXPECT_EQ(MakePath(PATH_PACK, 7), root + "game07.dat");

@@ -11,6 +11,9 @@
 #include "rules/party_functions.h"
 #include "rules/player_data.h"
 #include "script/script_machine.h"
+#include "script/story.h"
+#include "script/title_flags.h"
+#include "script/title_layout.h"
 #include "sprite/menu_window.h"
 #include "support/story_fixture.h"
 
@@ -186,6 +189,28 @@ TEST_F(SystemCommands, RestartRunsTheStartScriptAndNothingMoreOfTheOldOne) {
   EXPECT_EQ(ModeStack, std::deque<int32_t>({9}));
   EXPECT_EQ(GetScriptDepth(), 1u);
   EXPECT_EQ(ClickWait, 1u);
+}
+
+TEST_F(SystemCommands, SceneMarkTakesTheFileNameOfAShiftJisPathWhoseTrailByteIsABackslash) {
+  // "ソ" is 0x83 0x5C in Shift-JIS: read byte by byte, its second byte would end a folder.
+  const std::string name = Sjis("ソ");
+  ASSERT_EQ(name, std::string("\x83\x5C"));
+  g_TitleFlags.Clear();
+  env_->WriteFile("save/save99.dat", {1, 1, 1, 1, 1, 1});  // one gallery entry, one recall entry
+  std::vector<uint8_t> names;
+  TitleNames_Append("cg", &names);
+  TitleNames_Append(name, &names);
+  env_->WriteFile("data/tiName.dat", names);
+  ASSERT_TRUE(Title_LoadData());
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(scrasm::Assemble(".label top\n  push int 7\n  cmd 0 1\n  pop\n  end\n", &bytes, &error)) << error;
+  env_->WriteFile("script/ソ.scr", bytes);  // the file system's name is UTF-8
+  ASSERT_TRUE(ExecScript(env_->Folder().Path(name.c_str()).c_str(), "top", 1));
+  env_->Frames(2);
+  EXPECT_EQ(g_TitleFlags.GetFlag(1), 0x12) << "scene 0 of the recall entry played, and seen";
+  EXPECT_EQ(g_TitleFlags.GetFlag(0), 1) << "the gallery entry untouched";
+  g_TitleFlags.Clear();
 }
 
 }  // namespace
