@@ -40,8 +40,20 @@ uint32_t ReadU32(const uint8_t* p) {
 }  // namespace
 
 bool IsRestorableGameMode(uint32_t mode) {
-  // The story mode and "nothing runs"; the other screens join as they are built.
-  return mode == 1 || mode == 9;
+  // The modes whose frame exists: the story, the field, the staff roll, the title, the map
+  // selection and "nothing runs". The battle (3) and the status screen (7) join when they are
+  // built; 5 has no frame.
+  switch (mode) {
+    case 1:
+    case 2:
+    case 4:
+    case 6:
+    case 8:
+    case 9:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool CScript::GetData(std::vector<uint8_t>& out) {

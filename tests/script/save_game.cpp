@@ -281,6 +281,23 @@ TEST_F(SaveGame, ScrambledFilesKeepHeaderAndLengthReadableAndLoadBack) {
   EXPECT_EQ(PendingSave.data, plain);
 }
 
+TEST_F(SaveGame, ModeStacksLoadOnlyWithModesThatHaveAFrame) {
+  ASSERT_TRUE(SaveToSlot(40253));
+  std::vector<uint8_t> file = ReadBytes(Slot(3));
+  const size_t modes = 112 + U32(file, 112);  // the mode count; the one mode follows it
+  // 0 is no mode, 3 the battle and 7 the status screen (not built), 5 has no frame, 10 and up
+  // are none of the game's.
+  const bool loads[11] = {false, true, true, false, true, false, true, false, true, true, false};
+  for (uint8_t mode = 0; mode <= 10; ++mode) {
+    file[modes + 4] = mode;
+    WriteBytes(Slot(6), file);
+    EXPECT_EQ(LoadGameData(40206), loads[mode]) << (int)mode;
+    if (loads[mode]) {
+      EXPECT_EQ(ModeStack, std::deque<int32_t>({mode})) << (int)mode;
+    }
+  }
+}
+
 TEST_F(SaveGame, HostileFilesAreRefusedWithoutTouchingTheGame) {
   ASSERT_TRUE(SaveToSlot(40253));
   const std::vector<uint8_t> good = ReadBytes(Slot(3));
