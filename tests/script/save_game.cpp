@@ -23,6 +23,8 @@
 #include "rules/player_data.h"
 #include "script/game_data.h"
 #include "script/script_machine.h"
+#include "script/story_pictures.h"
+#include "script/story_state.h"
 #include "support/story_fixture.h"
 
 using storytest::HasLine;
@@ -486,7 +488,30 @@ TEST_F(SaveGame, MenuLabelsAndEntryStates) {
 }
 
 TEST_F(SaveGame, ResetTwiceIsHarmlessAndLeavesNothingRunning) {
+  // Story and picture state a running game leaves behind; auto mode and the File-menu switches
+  // stay as they are.
+  SkipMode = 1;
+  MsgLine = 3;
+  DrawFieldUnderScript = DrawBattleUnderScript = 1;
+  BaseBlend = 4;
+  BaseBake = 1;
+  QuakeTime = 1.5;
+  BaseMoveDuration = BaseMoveTime = 2.0;
+  AutoMode = 1;
+  MenuSaveEnabled = 0;
   ResetGame();
+  EXPECT_EQ(SkipMode, 0u);
+  EXPECT_EQ(MsgLine, -1);
+  EXPECT_EQ(DrawFieldUnderScript + DrawBattleUnderScript, 0u);
+  EXPECT_EQ(BaseBlend, 1);
+  EXPECT_EQ(BaseBake, 0);
+  EXPECT_EQ(QuakeTime, 0.0);
+  EXPECT_EQ(BaseMoveDuration, 0.0);
+  EXPECT_EQ(BaseMoveTime, 0.0);
+  EXPECT_EQ(AutoMode, 1u);
+  EXPECT_EQ(MenuSaveEnabled, 0u);
+  AutoMode = 0;
+  MenuSaveEnabled = 1;
   ResetGame();
   EXPECT_EQ(GameMode, 9);
   EXPECT_TRUE(ModeStack.empty());
