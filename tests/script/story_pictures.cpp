@@ -1,7 +1,8 @@
 // The story pictures on the software renderer: pictures and captures the right way up, the
 // cross-fade's arithmetic and its halfway mix, the BASE transform with each easing and its
 // bake, the quake's offsets, the kept copy of BASE, standing characters in their slots with
-// their winks, and the movie command holding the script until the movie has ended.
+// their winks, the movie command holding the script until the movie has ended, and the system
+// command that draws the scene into BASE.
 #include "script/story_pictures.h"
 
 #include <gtest/gtest.h>
@@ -662,4 +663,50 @@ TEST_F(StoryPictures, MovieWhileSkippingPlaysNothing) {
   EXPECT_FALSE(DSMovie9_IsPlaying() || DSMovie_IsPlaying());
   EXPECT_TRUE(StandList.empty());
   EXPECT_EQ(GetVar(20), 1u);
+}
+
+// System sub-command 3 draws the story scene and copies it into BASE: the standing characters
+// become part of the picture and leave their list, and the scene looks the same afterwards.
+TEST_F(StoryPictures, SceneIntoBaseKeepsTheCharactersInThePicture) {
+  WritePicture("halves", Halves(kRed, kBlue));
+  WriteStandSprite(*env_, "mina", false);
+  ASSERT_TRUE(env_->Start("story", R"(
+.label top
+  push text "halves"
+  cmd 3 1
+  pop
+  push text "mina"
+  push int -1
+  cmd 30 2
+  pop
+  push int 2
+  cmd 6 1
+  pop
+  push int 3
+  cmd 0 1
+  pop
+  push int 100
+  cmd 6 1
+  pop
+  end
+)"));
+  Frame();
+  ASSERT_EQ(StandList.size(), 1u);
+  auto characterPixels = [](const Picture& p) {
+    int n = 0;  // the character stands alone in the middle, at the bottom edge
+    for (int y = 560; y < 600; ++y)
+      for (int x = 350; x < 450; ++x) n += p.At(x, y) != kBlue;
+    return n;
+  };
+  const int shown = characterPixels(Screen());
+  ASSERT_GT(shown, 100);
+  Frames(15);  // the 200 ms wait, then the sub-command
+  EXPECT_TRUE(StandList.empty());
+  ASSERT_NE(BasePlane, nullptr);
+  const Picture base = Texture(BasePlane);
+  EXPECT_EQ(base.At(400, 10), kRed);
+  EXPECT_EQ(base.At(10, 590), kBlue);
+  EXPECT_EQ(characterPixels(base), shown) << "the character is in BASE now";
+  Frame();
+  EXPECT_EQ(characterPixels(Screen()), shown);
 }
