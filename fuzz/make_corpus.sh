@@ -28,6 +28,13 @@ for src in "$SRC"/tools/demo/scripts/*.txt "$SEEDS"/scripts/*.txt; do
 done
 cp "$GAME"/script/*.scr "$(seeds script_file)/"
 
+# The title's data: the demo's layout and names files and a fresh flags file.
+for page in tmain tgallery; do
+  "$TOOLS/titledata" layout "$SRC/tools/demo/title/$page.json" "$(seeds title_data)/$page.dat"
+done
+"$TOOLS/titledata" names "$SRC/tools/demo/title/tiName.json" "$(seeds title_data)/tiName.dat"
+"$TOOLS/titledata" flags "$SRC/tools/demo/title/flags.json" "$(seeds title_data)/save99.dat"
+
 # Game-data tables of the demo game.
 "$TOOLS/tables" build-dir "$SRC/tools/demo/tables" "$GAME/data" >/dev/null
 cp "$GAME"/data/*.dat "$(seeds tables)/"

@@ -96,13 +96,15 @@ HRESULT TitleItem::Load() {
                                                              D3DPOOL_MANAGED, D3DX_FILTER_NONE)
                                  : E_FAIL;
     if (FAILED(hr) || !texture[s]) {
+      // A failed creation can leave its half-made texture in the pointer.
+      if (texture[s]) texture[s]->Release();
       texture[s] = nullptr;
       return FAILED(hr) ? hr : E_FAIL;
     }
     // The source corner lies inside the picture (the size stays).
     RECT& r = source[s];
     const int32_t w = (int32_t)texture[s]->GetImageWidth(), h = (int32_t)texture[s]->GetImageHeight();
-    const int32_t width = r.right - r.left, height = r.bottom - r.top;
+    const int32_t width = Wrap((int64_t)r.right - r.left), height = Wrap((int64_t)r.bottom - r.top);
     if (w > 0) r.left %= w;
     if (h > 0) r.top %= h;
     r.right = Wrap((int64_t)r.left + width);

@@ -190,6 +190,21 @@ TEST_F(TitleScreenTest, FailuresKeepTheButtonsAddedBefore) {
   }
 }
 
+TEST_F(TitleScreenTest, HugeCellsWrapTheirSourceRectangles) {
+  // A cell 2147483632 wide whose source starts at 16: its right edge 16 + 2147483632 = 2^31
+  // wraps to -2^31, and the width taken back from the wrapped edges must wrap the same way.
+  TitleLayoutRecord r = Grid(1, 1, 1, 1);
+  r.cellWidth = 0x7FFFFFF0;
+  r.sourceX[0] = 16;
+  WriteLayout("wide.dat", {r});
+  g_TitleScreen = new TitleScreen;
+  ASSERT_TRUE(g_TitleScreen->AddItems("wide.dat"));
+  ASSERT_EQ(g_TitleScreen->m_Items.size(), 1u);
+  const RECT& source = g_TitleScreen->m_Items[0]->source[0];
+  EXPECT_EQ(source.left, 16);
+  EXPECT_EQ(source.right, INT32_MIN);
+}
+
 TEST_F(TitleScreenTest, ClicksNeedPressAndReleaseOnOneClickableButton) {
   TitleLayoutRecord dead = Grid(1, 1, 1, 1);
   dead.clickId = -1;
