@@ -23,6 +23,7 @@
 #include "platform/win32/registry.h"
 #include "rules/party_functions.h"
 #include "script/script_machine.h"
+#include "script/save_game.h"
 #include "script/script_state.h"
 #include "support/audio_fixtures.h"
 #include "support/image_builder.h"
@@ -34,6 +35,8 @@ namespace {
 
 std::string g_corpus;
 int g_count = 0;
+// Parts of the save-game seeds, kept as the party and state seeds are made.
+std::vector<uint8_t> g_PlayedParty, g_StartState, g_TwoFrameState;
 
 void Put(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
   const fs::path dir = fs::path(g_corpus) / target;
@@ -70,6 +73,7 @@ void PartySeeds() {
   bytes.clear();
   SavePlayerData(bytes);
   Put("party_data", "played.dat", bytes);
+  g_PlayedParty = bytes;
 
   ClearPlayerData();
   bytes.clear();
@@ -115,6 +119,7 @@ void ScriptStateSeeds() {
   block.clear();
   GetData(&block);
   Put("script_state", "start.dat", block);
+  g_StartState = block;
   ResetScript();
 
   if (!Load(MakePath(PATH_SCRIPT, "outer"), "o")) std::exit(1);
@@ -123,8 +128,37 @@ void ScriptStateSeeds() {
   block.clear();
   GetData(&block);
   Put("script_state", "two_frames.dat", block);
+  g_TwoFrameState = block;
   ShutdownScript();
   SetScriptHooks(nullptr);
+}
+
+// ---- save games -----------------------------------------------------------------------------
+// A slot file: the header, D, then the script part (state block, mode count, modes) and the
+// party's archive, scrambled with the word when it is not 0.
+void SaveSeed(const std::string& name, const std::vector<uint8_t>& state, const std::vector<uint8_t>& modes,
+              uint32_t scramble, const char* title, const char* label) {
+  SaveHeader h;
+  std::snprintf(h.title, sizeof h.title, "%s", title);
+  std::snprintf(h.label, sizeof h.label, "%s", label);
+  h.scramble = scramble;
+  h.data = state;
+  AppendU32(&h.data, (uint32_t)modes.size());
+  h.data.insert(h.data.end(), modes.begin(), modes.end());
+  h.data.insert(h.data.end(), g_PlayedParty.begin(), g_PlayedParty.end());
+  if (scramble) ScrambleSaveData(h.data, scramble);
+  h.length = kSaveDataOffset + (uint32_t)h.data.size();
+  uint8_t header[kSaveHeaderSize];
+  h.HeaderBytes(header);
+  std::vector<uint8_t> bytes(header, header + kSaveHeaderSize);
+  AppendU32(&bytes, (uint32_t)h.data.size());
+  bytes.insert(bytes.end(), h.data.begin(), h.data.end());
+  Put("save_game", name, bytes);
+}
+
+void SaveSeeds() {
+  SaveSeed("story.dat", g_StartState, {1}, 0, "save point", "choose");
+  SaveSeed("scrambled.dat", g_TwoFrameState, {9, 1}, 0x9E3779B9u, "two frames", "o");
 }
 
 // ---- pictures --------------------------------------------------------------------------------
@@ -298,6 +332,7 @@ int main(int argc, char** argv) {
 
   PartySeeds();
   ScriptStateSeeds();
+  SaveSeeds();
   PictureSeeds();
   SoundSeeds();
   RegistrySeeds((scratch / "config").string());
