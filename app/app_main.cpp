@@ -27,6 +27,7 @@
 #include "engine/system_report.h"
 #include "field/field_commands.h"
 #include "field/field_mode.h"
+#include "engine/random.h"
 #include "platform/automation/automation.h"
 #include "platform/dinput/events.h"
 #include "platform/gdi/gdi.h"
@@ -246,6 +247,8 @@ int ProgramMain(int argc, char** argv) {
   Win32_SetInputSink(&kInputSink);
   if (argc > 1 && argv[1] && argv[1][0]) Win32_SetProgramFolder(argv[1]);
   Automation_Start();
+  // A replayable run starts its random numbers from the script's seed.
+  if (uint32_t seed = 0; Automation_RandomSeed(&seed)) SetFixedRandomSeed(seed);
   std::string commandLine;
   for (int i = 1; i < argc; ++i) commandLine += std::string(i > 1 ? " " : "") + argv[i];
   int result = WinMain(reinterpret_cast<HINSTANCE>((uintptr_t)0x400000), nullptr, commandLine.data(), SW_SHOW);

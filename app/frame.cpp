@@ -11,6 +11,7 @@
 #include "engine/frame_step.h"
 #include "engine/log.h"
 #include "field/field_mode.h"
+#include "platform/automation/automation.h"
 #include "platform/win32/sdl_window.h"
 #include "script/story.h"
 #include "sprite/frame_services.h"
@@ -44,6 +45,9 @@ void RunModeFrame(int mode, double step) {
 
 bool MoviePlays() { return DSMovie_IsPlaying() || DSMovie9_IsPlaying(); }
 
+// The frame label of a movie's pictures (game modes are 0 and up).
+constexpr int kMovieFrameLabel = -1;
+
 }  // namespace
 
 double GetLastFrameStep() { return g_LastStep; }
@@ -56,6 +60,8 @@ void RunFrame(uint32_t runGame) {
   double step = now - g_LastFrameTime;
   g_LastFrameTime = now;
   step = ClampFrameStep(step);
+  // A replayable run (automation's "framestep") advances by the same step every frame.
+  if (const double fixed = Automation_FrameStep(); fixed > 0) step = fixed;
 
   if (MoviePlays() || !g_D3DApplication || !g_D3DApplication->m_pDevice || IsIconic(g_hWnd)) return;
   if (g_DialogBoxMode || g_Paused || !runGame) step = 0;
@@ -82,6 +88,9 @@ void RunFrame(uint32_t runGame) {
 
   device->BeginScene();
   RunModeFrame(GameMode, step);
+  // Frame times are told by game mode; a movie started by this frame presents its own pictures
+  // at its own pace until it ends, and those are told apart.
+  Automation_SetFrameLabel(MoviePlays() ? kMovieFrameLabel : GameMode);
   if (MoviePlays()) {
     device->EndScene();
     SetDialogBoxMode(1);

@@ -93,6 +93,11 @@ int32_t Random(int32_t n) {
   return crt_rand() % n;
 }
 
+void SeedRandom(uint32_t seed) {
+  crt_srand(seed);
+  g_randomSeeded = 1;
+}
+
 void Log_ResetRun() {
   std::lock_guard<std::mutex> lock(g_logMutex);
   g_firstWrite = 1;

@@ -13,3 +13,6 @@ long double GetTime();
 const char* FormatByteSize(uint64_t count);
 // A number in [0, n-1] from the C runtime's generator, seeded once from the clock; 0 for n = 0.
 int32_t Random(int32_t n);
+// Replayable runs: seeds Random's generator with `seed` now, so that it is not seeded from the
+// clock (quake offsets and standing characters' winks then repeat from run to run).
+void SeedRandom(uint32_t seed);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/log.h"
 #include "platform/win32/timer.h"
 
 namespace {
@@ -24,6 +25,8 @@ struct Generator {
 
 Generator g_generator;
 bool g_seedPending = true;
+bool g_fixedSeed = false;  // seeds come from g_seed rather than the clock
+uint32_t g_seed = 0;
 RANDOM_SOURCE* g_source = nullptr;
 
 uint32_t Twist(uint32_t u, uint32_t v) {
@@ -33,7 +36,7 @@ uint32_t Twist(uint32_t u, uint32_t v) {
 void NextState() {
   Generator& g = g_generator;
   // Unseeded: the millisecond clock, not a fixed seed, so that runs differ.
-  if (!g.initialised) init_genrand(timeGetTime());
+  if (!g.initialised) init_genrand(g_fixedSeed ? g_seed : timeGetTime());
   g.left = kStateWords;
   g.next = g.state;
   uint32_t* s = g.state;
@@ -111,6 +114,10 @@ double RandomRes53Open() { return (Res53Numerator() + 0.5) * (1.0 / 900719925474
 void SeedRandomOnce() {
   if (!g_seedPending) return;
   g_seedPending = false;
+  if (g_fixedSeed) {
+    init_genrand(g_seed);
+    return;
+  }
   SYSTEMTIME st;
   FILETIME ft = {0, 0};
   GetSystemTime(&st);
@@ -119,6 +126,13 @@ void SeedRandomOnce() {
 }
 
 void ResetRandomSeedOnce() { g_seedPending = true; }
+
+void SetFixedRandomSeed(uint32_t seed) {
+  g_fixedSeed = true;
+  g_seed = seed;
+  init_genrand(seed);
+  SeedRandom(seed);
+}
 
 int32_t RandomInt(int32_t n) {
   if (n <= 0) return 0;

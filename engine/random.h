@@ -44,6 +44,10 @@ int32_t RandomNegativeInt();              // [-2^31, -1]
 void SeedRandomOnce();
 // Tests: makes the next SeedRandomOnce seed again.
 void ResetRandomSeedOnce();
+// Replayable runs: seeds the generator with `seed` now, and every later seeding (the clock's
+// first draw, SeedRandomOnce) uses `seed` in place of the time; the C runtime's generator
+// behind Random is seeded with `seed` too.
+void SetFixedRandomSeed(uint32_t seed);
 
 // [0, n - 1]; 0 without a draw for n <= 0.
 int32_t RandomInt(int32_t n);

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +59,17 @@ Uint64 g_start = 0;
 int g_frames = 0;
 std::vector<PendingUp> g_ups;
 double (*g_clock)() = nullptr;  // tests: replaces the time since the start
+double g_frameStep = 0;         // "framestep MS": the game's step per frame in seconds, or 0
+bool g_hasSeed = false;         // "seed N": the random seed the game starts from
+uint32_t g_seed = 0;
+std::string g_frameTimesPath;   // "frametimes FILE": where the times between presents go
+struct FrameTime {
+  double ms;  // since the present before
+  int label;  // what the program said it drew (its game mode)
+};
+std::vector<FrameTime> g_frameTimes;  // written at the stop
+int g_frameLabel = 0;
+Uint64 g_lastPresent = 0;
 
 double Elapsed() {
   if (g_clock) return g_clock();
@@ -269,6 +281,13 @@ void OnPump() {
 
 void OnPresent(HWND, void* device) {
   ++g_frames;
+  if (!g_frameTimesPath.empty()) {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    // Reserved at the start: no allocation while frames run, unless a run outlasts it.
+    if (g_lastPresent)
+      g_frameTimes.push_back({(double)(now - g_lastPresent) * 1000.0 / (double)SDL_GetPerformanceFrequency(), g_frameLabel});
+    g_lastPresent = now;
+  }
   for (Action& a : g_actions) {
     bool due = a.frame >= 0 ? Due(a, true) : (IsCapture(a) && Due(a, false));
     if (!due) continue;
@@ -468,6 +487,19 @@ bool Parse(const std::string& text) {
       g_actions.push_back(a);
     } else if (w[0] == "timeout" && w.size() == 2) {
       ok = ParseSeconds(w[1], &g_timeout);
+    } else if (w[0] == "framestep" && w.size() == 2) {
+      double ms = 0;
+      ok = ParseSeconds(w[1], &ms) && ms > 0 && ms <= 1000;
+      g_frameStep = ms / 1000.0;
+    } else if (w[0] == "seed" && w.size() == 2) {
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long v = strtoull(w[1].c_str(), &end, 10);
+      ok = isdigit((unsigned char)w[1][0]) && !errno && !*end && v <= UINT32_MAX;
+      g_seed = (uint32_t)v;
+      g_hasSeed = ok;
+    } else if (w[0] == "frametimes" && w.size() == 2) {
+      g_frameTimesPath = w[1];
     } else if (w[0] == "adapter" && w.size() == 2 && w[1] == "no-windowed") {
       g_noWindowed = true;
     } else {
@@ -495,6 +527,7 @@ bool Automation_StartScript(const char* text) {
   Win32_AddPresentHook(OnPresent);
   Win32_SetDialogAnswerer(OnDialog, OnMessageBox);
   if (g_noWindowed) D3D9_SetWindowedRendering(false);
+  if (!g_frameTimesPath.empty()) g_frameTimes.reserve(1 << 16);
   g_active = true;
   return true;
 }
@@ -513,8 +546,21 @@ bool Automation_Start() {
   return Automation_StartScript(ss.str().c_str());
 }
 
+void WriteFrameTimes() {
+  if (g_frameTimesPath.empty()) return;
+  FILE* f = fopen(g_frameTimesPath.c_str(), "w");
+  if (!f) {
+    fprintf(stderr, "automation: cannot write %s\n", g_frameTimesPath.c_str());
+    return;
+  }
+  for (const FrameTime& t : g_frameTimes) fprintf(f, "%.4f %d\n", t.ms, t.label);
+  fclose(f);
+  fprintf(stderr, "automation: wrote %zu frame times to %s\n", g_frameTimes.size(), g_frameTimesPath.c_str());
+}
+
 void Automation_Stop() {
   if (g_active) {
+    WriteFrameTimes();
     ReleaseKeys(true);
     Win32_RemovePumpHook(OnPump);
     Win32_RemovePresentHook(OnPresent);
@@ -529,8 +575,25 @@ void Automation_Stop() {
   g_ups.clear();
   g_timeout = -1;
   g_frames = 0;
+  g_frameStep = 0;
+  g_hasSeed = false;
+  g_seed = 0;
+  g_frameTimesPath.clear();
+  g_frameTimes.clear();
+  g_lastPresent = 0;
+  g_frameLabel = 0;
 }
 
 void Automation_SetClock(double (*seconds)()) { g_clock = seconds; }
 
 int Automation_FrameCount() { return g_frames; }
+
+double Automation_FrameStep() { return g_frameStep; }
+
+bool Automation_RandomSeed(uint32_t* seed) {
+  if (!g_hasSeed) return false;
+  if (seed) *seed = g_seed;
+  return true;
+}
+
+void Automation_SetFrameLabel(int label) { g_frameLabel = label; }

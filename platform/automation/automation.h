@@ -37,6 +37,13 @@
 //                        from the start). A capture due by time waits for the next present.
 //   timeout SECONDS      ends the process with exit code 3 when it still runs then.
 //   adapter no-windowed  the Direct3D adapter renders full screen only (from the start).
+//   framestep MS         every frame advances the game by MS milliseconds (above 0, at most
+//                        1000), whatever time it took: runs replay alike frame by frame.
+//   seed N               the game's random numbers start from seed N (0 ... 4294967295)
+//                        rather than from the clock.
+//   frametimes FILE      one line "MS LABEL" a present: the milliseconds since the present
+//                        before and the label the program gave that frame (its game mode),
+//                        written to FILE when the automation stops (the program ends).
 //
 // Actions: key NAME (down, and up again two frames or 100 ms later; NAME like F3, SPACE,
 // ENTER, PAUSE, A, or a combination such as ALT+ENTER or SHIFT+I), keydown NAME, keyup NAME,
@@ -53,6 +60,7 @@
 // Every performed action writes a line "automation: ..." to stderr; a capture writes
 // "automation: captured frame N to FILE".
 #pragma once
+#include <cstdint>
 
 // Reads the script from the environment and hooks into the window layer; false when there is
 // no script (nothing is hooked) or it does not parse (the bad line is reported on stderr).
@@ -65,3 +73,10 @@ void Automation_Stop();
 int Automation_FrameCount();
 // Tests: the seconds since the start come from `seconds` (null: the real clock).
 void Automation_SetClock(double (*seconds)());
+// The game's step per frame in seconds that the script fixes ("framestep"), or 0.
+double Automation_FrameStep();
+// The random seed the script fixes ("seed"): false when it fixes none.
+bool Automation_RandomSeed(uint32_t* seed);
+// Labels the frame being drawn for "frametimes" (the program passes its game mode, or -1 while
+// a movie presents its pictures).
+void Automation_SetFrameLabel(int label);

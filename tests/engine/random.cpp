@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "engine/log.h"
 #include "support/scripted_random.h"
 
 TEST(Random, ReferenceSequenceFromSeed5489) {
@@ -18,6 +19,31 @@ TEST(Random, ReferenceSequenceFromSeed5489) {
   std::mt19937 reference(5489);
   for (int i = 0; i < 9999; ++i) ASSERT_EQ(genrand_int32(), reference()) << "word " << i;
   EXPECT_EQ(genrand_int32(), 4123659995u);
+}
+
+// A fixed seed replaces the clock for the seeding now and every seeding after: the reference
+// words of seed 5489 come out at once and again after SeedRandomOnce is re-armed.
+TEST(Random, FixedSeedReplacesTheClock) {
+  SetFixedRandomSeed(5489);
+  EXPECT_EQ(genrand_int32(), 3499211612u);
+  EXPECT_EQ(genrand_int32(), 581869302u);
+  ResetRandomSeedOnce();
+  SeedRandomOnce();
+  EXPECT_EQ(genrand_int32(), 3499211612u);
+  // RandomInt seeds first when re-armed: 3499211612 / (2^32 - 1) * 10 = 8.147...
+  ResetRandomSeedOnce();
+  EXPECT_EQ(RandomInt(10), 8);
+}
+
+// The C runtime's generator behind Random (quakes, winks) follows the fixed seed too, however
+// it was seeded before: seed 37 gives 37 * 214013 + 2531011 = 10449492, whose bits 16..30 are
+// 159, then 12194 and 26852.
+TEST(Random, FixedSeedAlsoSeedsTheRuntimeGenerator) {
+  Random(1);
+  SetFixedRandomSeed(37);
+  EXPECT_EQ(Random(1000), 159);
+  EXPECT_EQ(Random(100000), 12194);
+  EXPECT_EQ(Random(100), 52);
 }
 
 TEST(Random, RealAndRes53FormsUseTheirWords) {

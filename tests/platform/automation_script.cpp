@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -80,6 +81,15 @@ TEST_F(AutomationScript, WholeScriptsParseOrAreRejected) {
       {"msgbox maybe", false},
       {"bogus", false},
       {"at 1 close; at 2 nothing", false},
+      {"framestep 16.667; seed 4294967295; frametimes times.txt", true},
+      {"framestep 0", false},
+      {"framestep 1001", false},
+      {"framestep fast", false},
+      {"seed 4294967296", false},
+      {"seed -1", false},
+      {"seed +5", false},
+      {"seed", false},
+      {"frametimes", false},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
@@ -121,6 +131,43 @@ TEST_F(AutomationScript, FrameActionsRunAtTheirPresentOrTheFirstAfter) {
   EXPECT_EQ(Step(10), Ran{}) << "frames wait for presents, not for time";
   EXPECT_EQ(Step(10, 1), (Ran{"type@2", "type@2"}));
   EXPECT_EQ(Step(10, 3), Ran{"close@4"});
+}
+
+// A replayable run: the frame step and seed the script fixes, forgotten at the stop, and the
+// frame times written at the stop, one line per present after the first with its label.
+TEST_F(AutomationScript, FixedStepSeedAndFrameTimes) {
+  EXPECT_EQ(Automation_FrameStep(), 0.0);
+  uint32_t seed = 1;
+  EXPECT_FALSE(Automation_RandomSeed(&seed));
+  const std::string times = testing::TempDir() + "automation_frametimes.txt";
+  std::remove(times.c_str());
+  ASSERT_TRUE(Automation_StartScript(("framestep 20; seed 37; frametimes " + times).c_str()));
+  EXPECT_DOUBLE_EQ(Automation_FrameStep(), 0.02);
+  ASSERT_TRUE(Automation_RandomSeed(&seed));
+  EXPECT_EQ(seed, 37u);
+  Automation_SetFrameLabel(6);
+  Step(0, 1);
+  Step(0, 2);
+  Automation_SetFrameLabel(1);
+  Step(0, 1);
+  testing::internal::CaptureStderr();
+  Automation_Stop();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("automation: wrote 3 frame times to " + times), std::string::npos) << err;
+  FILE* f = fopen(times.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::vector<int> labels;
+  double ms = 0;
+  int label = 0;
+  while (fscanf(f, "%lf %d", &ms, &label) == 2) {
+    EXPECT_GE(ms, 0.0);
+    labels.push_back(label);
+  }
+  fclose(f);
+  EXPECT_EQ(labels, (std::vector<int>{6, 6, 1}));
+  EXPECT_EQ(Automation_FrameStep(), 0.0);
+  EXPECT_FALSE(Automation_RandomSeed(&seed));
+  std::remove(times.c_str());
 }
 
 TEST_F(AutomationScript, FirstRelativeActionCountsFromTheStart) {
