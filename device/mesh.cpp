@@ -119,6 +119,7 @@ HRESULT D3DMesh::LoadMaterials(const char* path, const D3DXMATERIAL* materials) 
     if (FAILED(D3D_CreateTextureFromFile(file.c_str(), &m_ppTextures[k], 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
                                          D3DX_FILTER_NONE))) {
       // A texture that cannot be loaded leaves this material and the later ones without.
+      if (m_ppTextures[k]) m_ppTextures[k]->Release();
       m_ppTextures[k] = nullptr;
       loading = false;
     }

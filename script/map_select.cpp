@@ -67,6 +67,8 @@ bool MapSelect_Start(int32_t afternoon) {
                                                            D3DPOOL_MANAGED, D3DX_FILTER_NONE)
                                : E_FAIL;
   if (FAILED(hr) || !m.background) {
+    // A failed load can leave its half-made texture in the pointer.
+    if (m.background) m.background->Release();
     m.background = nullptr;
     MapSelect_End();
     return false;

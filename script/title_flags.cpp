@@ -291,8 +291,10 @@ void Title_ShowPicture(int32_t entry) {
   const char* path = MakePath(PATH_BMP, f.names[entry].c_str());
   if (!path || !*path) return;
   if (FAILED(D3D_CreateTextureFromFile(path, &picture, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE)) ||
-      !picture)
+      !picture) {
+    if (picture) picture->Release();  // a failed load can leave its half-made texture
     return;
+  }
   CaptureBase(picture);
   picture->Release();
 }

@@ -95,6 +95,18 @@ TEST_F(ObjectTest, NamedByItsFileAndFoundIgnoringCase) {
   EXPECT_TRUE(g_D3DMeshList.empty());
 }
 
+TEST_F(ObjectTest, MissingTextureLeavesNoTextureBehind) {
+  StartDevice();
+  // No "skin.png" beside the file: the material goes without, and once the object is gone no
+  // texture of the failed load stays alive.
+  D3DObject* o = Make("bare.x", kSkinnedX);
+  ASSERT_NE(o, nullptr);
+  D3DMesh* body = static_cast<D3DMesh*>(o->m_pRootFrame->pMeshContainer);
+  EXPECT_EQ(body->m_ppTextures[0], nullptr);
+  o->Release();
+  EXPECT_TRUE(g_D3DTextureList.empty());
+}
+
 TEST_F(ObjectTest, MissingFileIsHandedOutEmptyAndDoesNothing) {
   StartDevice();
   D3DObject* o = nullptr;
