@@ -25,9 +25,10 @@
 #include "platform/d3d9/d3d9_control.h"
 #include "app/startup_dialog.h"
 #include "engine/system_report.h"
+#include "engine/random.h"
 #include "field/field_commands.h"
 #include "field/field_mode.h"
-#include "engine/random.h"
+#include "script/system_commands.h"
 #include "platform/automation/automation.h"
 #include "platform/dinput/events.h"
 #include "platform/gdi/gdi.h"
@@ -142,6 +143,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The script machine and the party reach the story through hooks.
   Story_InstallHooks();
   Field_InstallCommands();
+  SetBattleStartHandler(BeginBattle);
   // The field and the battle go on living under a running script.
   StoryPictures_SetUnderlays(Field_Frame, BattleFrameUnderScript);
   GetSystemReport();

@@ -2,15 +2,26 @@
 
 #include "engine/log.h"
 #include "script/story_commands.h"
+#include "script/story_pictures.h"
 #include "script/system_commands.h"
 
 namespace {
 
 SUBCOMMAND_HANDLER g_FieldCommands = nullptr;
+BATTLE_START_HANDLER g_BattleStart = nullptr;
+
+// Sub-command 300: the battle of a group starts and the story draws it under its scripts; the
+// script waits, and finds the outcome in variable 9 afterwards.
+bool StartBattle(const CMD_ARGS& args) {
+  g_BattleStart(args.Int(1, 0));
+  DrawBattleUnderScript = 1;
+  return false;
+}
 
 bool GroupZero(uint32_t, const CMD_ARGS& args, float dt) {
   const uint16_t sub = args.U16(0);
   if (g_FieldCommands && IsFieldSubCommand(sub)) return g_FieldCommands(sub, args, dt);
+  if (g_BattleStart && sub == kBattleStartSubCommand) return StartBattle(args);
   return ExecSystemCommand(sub, args, dt);
 }
 
@@ -54,6 +65,7 @@ const NATIVE_COMMAND kCommands[kNativeCommandLastGroup + 1] = {
 }  // namespace
 
 void SetFieldCommandHandler(SUBCOMMAND_HANDLER handler) { g_FieldCommands = handler; }
+void SetBattleStartHandler(BATTLE_START_HANDLER handler) { g_BattleStart = handler; }
 
 bool ExecFunction(uint32_t group, const SCRIPT_ARGS& args, float dt) {
   EnableLog(1);

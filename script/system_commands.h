@@ -22,3 +22,9 @@ MenuWindow* ShowPopupMessage(int x, int y, const char* text, int modal, MENUWIND
 typedef bool (*SUBCOMMAND_HANDLER)(uint16_t subCommand, const CMD_ARGS& args, float dt);
 void SetFieldCommandHandler(SUBCOMMAND_HANDLER handler);
 constexpr bool IsFieldSubCommand(uint16_t sub) { return (sub >= 100 && sub <= 157) || (sub >= 197 && sub <= 199); }
+
+// Sub-command 300 starts a battle through the handler the battle installs (its answer: whether
+// the battle runs; it leaves the outcome in variable 9).
+constexpr uint16_t kBattleStartSubCommand = 300;
+typedef bool (*BATTLE_START_HANDLER)(int32_t group);
+void SetBattleStartHandler(BATTLE_START_HANDLER handler);

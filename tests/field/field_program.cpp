@@ -1,0 +1,225 @@
+// Field mode on the real program, driven through its automation with a fixed frame step of
+// 0.02 s and a fixed random seed: the demo plaza built by the project's own demo parts, a
+// start script that builds the field and enters it, and small scripts that
+// write what they see to the settings file for the test to read. The player slides off the
+// slope and walks with the arrows at 28 units per second (0.56 per frame), Enter opens "util"
+// "mainmenu", a trigger fires once until the player has left it, an encounter sets variable 9
+// to 1000 and starts "plaza_encount" (whose battle start fails, as no battle can be built
+// yet) and the field takes over again afterwards, black ground starts the area label, and the
+// captured frame shows the map, the player and the radar.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/program_sandbox.h"
+#include "tools/scrasm/scrasm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using program_sandbox::ProgramRun;
+using program_sandbox::Sandbox;
+
+constexpr float kDeg = 0.017453292f;
+constexpr double kStepWalk = 28.0 * 0.02;  // one frame of walking
+
+std::string Arg(const std::string& a) {
+  if (a.rfind("g:", 0) == 0) return "  push " + a + "\n";
+  if (a[0] == '"') return "  push text " + a + "\n";
+  if (a.find('.') != std::string::npos) return "  push float " + a + "\n";
+  return "  push int " + a + "\n";
+}
+// A field sub-command with its arguments ("text" quoted, floats with a point).
+std::string Sub(int number, const std::vector<std::string>& args) {
+  std::string s = "  push int " + std::to_string(number) + "\n";
+  for (const std::string& a : args) s += Arg(a);
+  return s + "  cmd 0 " + std::to_string(args.size() + 1) + "\n  pop\n";
+}
+// Writes a value into the settings value `name` (story command 16).
+std::string Report(const std::string& name, const std::string& value) {
+  return "  push text \"" + name + "\"\n  push " + value + "\n  cmd 16 2\n  pop\n";
+}
+std::string Count(int var) { return "  push g:" + std::to_string(var) + "\n  op preinc\n  pop\n"; }
+// Reports the field position variables under prefix + number.
+std::string ReportPlace(const std::string& prefix) {
+  std::string s;
+  for (int v : {12, 13, 14, 15, 16, 17, 18, 23, 24, 25}) s += Report(prefix + std::to_string(v), "g:" + std::to_string(v));
+  return s;
+}
+
+long Value(const std::string& registry, const std::string& name) {
+  std::smatch m;
+  if (!std::regex_search(registry, m, std::regex("\"" + name + "\"=dword:([0-9a-fA-F]{8})"))) return -1;
+  return std::strtol(m[1].str().c_str(), nullptr, 16);
+}
+float FloatValue(const std::string& registry, const std::string& name) {
+  const uint32_t bits = (uint32_t)Value(registry, name);
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+uint32_t Bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* At(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
+  // Pixels in the rectangle that pass the test.
+  template <typename F>
+  int Count(int x0, int y0, int x1, int y1, F test) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += test(At(x, y)) ? 1 : 0;
+    return n;
+  }
+};
+
+bool ReadPicture(const fs::path& path, Picture* out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  out->width = (int)image.width;
+  out->height = (int)image.height;
+  out->rgba.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
+}
+
+class FieldProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_PROGRAM();
+    const char* tools = std::getenv("KARVO_TOOLS");
+    ASSERT_NE(tools, nullptr);
+    const std::string src = std::string(KARVO_SOURCE_DIR) + "/tools/demo";
+    const std::string out = (box_.root() / "game").string();
+    std::string script = "set -e; BUILD='" + std::string(KARVO_BINARY_DIR) + "'; TOOLS='" + tools + "'; SRC='" + src +
+                         "'; OUT='" + out + "'; mkdir -p $OUT/data $OUT/sprite $OUT/sound $OUT/mesh/map $OUT/mesh/obj; ";
+    for (const char* part : {"50-meshes.sh", "55-fieldmap.sh", "55-sprites.sh", "65-field.sh", "66-fieldframe.sh"})
+      script += "source '" + src + "/parts/" + part + "'; ";
+    ASSERT_EQ(std::system(("bash -c \"" + Escape(script) + "\" >/dev/null").c_str()), 0) << script;
+    Script("global", ".globals 40\n");
+  }
+  static std::string Escape(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+      if (c == '"' || c == '$' || c == '\\') r += '\\';
+      r += c;
+    }
+    return r;
+  }
+  void Script(const std::string& name, const std::string& source) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(scrasm::Assemble(source, &bytes, &error)) << name << ": " << error;
+    box_.WriteGameFile("script/" + name + ".scr", std::string(bytes.begin(), bytes.end()));
+  }
+  // The start script: the plaza with the hero at (x, 0, z), the camera behind it looking north
+  // (yaw 0, pitch 30 degrees, distance 40), a radar of range 40, then the field is entered.
+  // `extra` adds field commands before the entry; `labels` the scripts the field starts.
+  void Start(const std::string& x, const std::string& z, const std::string& extra, const std::string& labels) {
+    Script("start", ".label top\n" + Sub(0x64, {"\"plaza\""}) + Sub(0x69, {x, "0.0", z, "0", "\"hero\"", "\"hero\""}) +
+                        Sub(0x75, {x, "0.0", z, "0.0", "30.0", "40.0"}) + Sub(0x71, {"40"}) + extra +
+                        Sub(0x72, {"\"hero\""}) + "  end\n" + labels);
+  }
+  ProgramRun Run(const std::string& actions) {
+    return box_.RunScript("dialog 109 1001=0 1; framestep 20; seed 1; " + actions + "; timeout 90");
+  }
+  Sandbox box_;
+};
+
+TEST_F(FieldProgram, WalkSlopeTriggerEncounterMenuAndRadar) {
+  // Enter opens the main menu: the first time it reports the place after the slide, the
+  // second time the place after a walk south, the third time it switches encounters on (rate
+  // 100 per 1 unit: the first walking frame's chance is 56; seed 1 gives the runtime state
+  // 1 * 214013 + 2531011 = 2745024, whose bits 16 to 30 are 41, and 41 % 100 = 41 < 56),
+  // the fourth time it shows that the field went on after the encounter.
+  Script("util", ".label mainmenu\n" + Count(30) + Report("menus", "g:30") +
+                     "  push g:30\n  push int 1\n  op eq\n  jf second\n  pop\n" + ReportPlace("a") + "  end\n" +
+                     "second:\n  pop\n  push g:30\n  push int 2\n  op eq\n  jf third\n  pop\n" + ReportPlace("b") +
+                     "  end\n" + "third:\n  pop\n  push g:30\n  push int 3\n  op eq\n  jf fourth\n  pop\n" +
+                     Sub(0x83, {"100", "1"}) + "  end\n" + "fourth:\n  pop\n  end\n");
+  // The hero starts on the slope (x 0..5, rising north from z 0 to 4); a trigger of radius 1
+  // stands further south, beyond the first walk.
+  Start("2.5", "3.0", Sub(0x81, {"2.5", "0.0", "-4.5", "\"tap\"", "1.0"}),
+        ".label tap\n" + Count(31) + Report("taps", "g:31") + "  end\n" + ".label plaza_encount\n" + Count(32) +
+            Report("encounters", "g:32") + Report("enc9", "g:9") + Sub(300, {"1"}) + Report("battle9", "g:9") +
+            "  end\n");
+  const fs::path shot = box_.root() / "field.png";
+  ProgramRun r = Run("at 40 key RETURN; at 50 keydown DOWN; at 54 keyup DOWN; at 60 key RETURN;"
+                     "at 65 keydown DOWN; at 69 keyup DOWN; at 75 keydown UP; at 80 keyup UP;"
+                     "at 85 keydown DOWN; at 90 keyup DOWN; at 95 capture " + shot.string() +
+                     "; at 100 key RETURN; at 110 keydown UP; at 112 keyup UP; at 125 key RETURN; at 135 quit");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  EXPECT_EQ(Value(r.registry, "menus"), 4) << r.err << r.log;
+
+  // The slide: 0.56 units south per frame from z 3 until the ground is no longer the slope,
+  // so 6 frames to z = 3 - 3.36 = -0.36; x stays; walking toward -z is yaw 0.
+  EXPECT_EQ(Value(r.registry, "a15"), (long)Bits(2.5f));
+  EXPECT_NEAR(FloatValue(r.registry, "a17"), 3.0 - 6 * kStepWalk, 1e-4);
+  EXPECT_EQ(Value(r.registry, "a16"), 0);
+  EXPECT_EQ(Value(r.registry, "a18"), 0);
+  EXPECT_EQ(Value(r.registry, "a12"), 0);  // camera yaw 0
+  EXPECT_EQ(Value(r.registry, "a13"), (long)Bits(30 * kDeg));
+  EXPECT_EQ(Value(r.registry, "a14"), (long)Bits(40.0f));
+  EXPECT_EQ(Value(r.registry, "a23"), 2);
+  EXPECT_EQ(Value(r.registry, "a24"), 0);
+  EXPECT_EQ(Value(r.registry, "a25"), 0);  // -0.36 truncated toward zero
+
+  // Down walks straight south (the camera looks north): whole frames of 0.56 units, about as
+  // many as the key was held (4), x unchanged.
+  const double walked = FloatValue(r.registry, "a17") - FloatValue(r.registry, "b17");
+  const double frames = walked / kStepWalk;
+  EXPECT_NEAR(frames, std::round(frames), 1e-3) << walked;
+  EXPECT_GE(std::round(frames), 3.0);
+  EXPECT_LE(std::round(frames), 5.0);
+  EXPECT_EQ(Value(r.registry, "b15"), Value(r.registry, "a15"));
+  EXPECT_EQ(Value(r.registry, "b25"), (long)(uint32_t)(int32_t)std::trunc(FloatValue(r.registry, "b17")));
+  // In, out and in again: the trigger fired twice, not once per frame inside it.
+  EXPECT_EQ(Value(r.registry, "taps"), 2) << r.err;
+
+  // The encounter: variable 9 was 1000 when its label started; the battle start failed
+  // (variable 9 = 3); the main menu opened afterwards, so the field took over again.
+  EXPECT_GE(Value(r.registry, "encounters"), 1);
+  EXPECT_EQ(Value(r.registry, "enc9"), 1000);
+  EXPECT_EQ(Value(r.registry, "battle9"), 3);
+  EXPECT_NE(r.log.find("Battle::BeginBattle: The battle was ungenerable."), std::string::npos);
+
+  // The captured frame: the radar's player arrow (0xFFFFE000) at the radar's centre, the map
+  // outline in the radar (0xFF404040 fill times 0xC06000, doubled twice: orange), the
+  // plaza's green ground and the hero's blue shirt near the middle of the screen.
+  Picture p;
+  ASSERT_TRUE(ReadPicture(shot, &p)) << r.err;
+  ASSERT_EQ(p.width, 800);
+  const uint8_t* arrow = p.At(700, 101);
+  EXPECT_TRUE(arrow[0] > 200 && arrow[1] > 170 && arrow[2] < 80)
+      << (int)arrow[0] << "," << (int)arrow[1] << "," << (int)arrow[2];
+  const int orange = p.Count(600, 0, 800, 200, [](const uint8_t* c) { return c[0] > 150 && c[1] > 50 && c[1] < 170 && c[2] < 60; });
+  EXPECT_GT(orange, 50);
+  const int grass = p.Count(0, 200, 600, 600, [](const uint8_t* c) { return c[1] > 100 && c[1] > c[0] + 40 && c[1] > c[2] + 40; });
+  EXPECT_GT(grass, 20000);
+  const int shirt = p.Count(340, 200, 460, 320, [](const uint8_t* c) { return c[2] > 180 && c[2] > c[0] + 80 && c[2] > c[1] + 30; });
+  EXPECT_GT(shirt, 30);
+}
+
+TEST_F(FieldProgram, BlackGroundStartsTheAreaLabel) {
+  // The hero stands north of the exit strip (x -5..0, z -12..-10); walking south (Down)
+  // reaches the black ground, which starts the label named after the area, "plaza".
+  Script("util", ".label mainmenu\n  end\n");
+  Start("-2.5", "-8.5", "", ".label plaza\n" + Count(33) + Report("area", "g:33") + "  end\n");
+  ProgramRun r = Run("at 40 keydown DOWN; at 46 keyup DOWN; at 60 quit");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  EXPECT_GE(Value(r.registry, "area"), 1) << r.err << r.log;
+}
+
+}  // namespace
