@@ -296,7 +296,8 @@ TEST(DemoRoad, SaveOneHoldsTheSavePoint) {
 }
 
 // The second run as its log tells it: File > Load 1 on the title screen resumes at the choice,
-// whose third answer this time takes the rod's branch; the picture scene's end ends the program.
+// whose third answer this time takes the rod's branch; after the picture scene the story enters
+// the plaza field, and the hero's walk out through its exit ends the program.
 // The movie showed its first two pictures, was clicked away, and the scene went on to its end
 // within a few frames.
 TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
@@ -312,7 +313,7 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
   EXPECT_EQ(r.log.find("story: voice"), std::string::npos) << "the load resumes after the voiced pages";
   EXPECT_EQ(LoadErrors(r.log), "");
   EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: command", "automation: frame 70: key",
-                                "automation: frame 921: click"}),
+                                "automation: frame 921: click", "automation: frame 1000: key"}),
             "")
       << r.err;
   const std::vector<int>& labels = r.frameLabels;
@@ -320,7 +321,11 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
   ASSERT_NE(first, labels.end()) << "no movie picture was presented";
   const auto last = std::find(labels.rbegin(), labels.rend(), -1).base();
   EXPECT_EQ(last - first, 2) << "movie pictures";
-  EXPECT_LE(labels.end() - last, 5) << "frames after the movie";
+  // The scene ends within a few frames of the movie and the story enters the plaza field
+  // (game mode 2), which the hero leaves through the exit.
+  const auto field = std::find(last, labels.end(), 2);
+  ASSERT_NE(field, labels.end()) << "no field frame";
+  EXPECT_LE(field - last, 5) << "frames after the movie";
 }
 
 // Every frame the road captures has a reference picture and matches it, in the whole frame and
