@@ -297,7 +297,8 @@ TEST(DemoRoad, SaveOneHoldsTheSavePoint) {
 
 // The second run as its log tells it: File > Load 1 on the title screen resumes at the choice,
 // whose third answer this time takes the rod's branch; after the picture scene the story enters
-// the plaza field, and the hero's walk out through its exit ends the program.
+// the plaza field, where Enter opens the main menu, the patrolling guard finds the hero and sends
+// him back, and the hero's walk out through its exit ends the program.
 // The movie showed its first two pictures, was clicked away, and the scene went on to its end
 // within a few frames.
 TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
@@ -307,13 +308,18 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
   EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
   EXPECT_EQ(MissingStep(r.log, {"[DirectInput]", "saveload:LoadGameData: slot 1 loaded", "story: message of 34 bytes",
                                 "story: choice of 3", "story: choice 2 (506)", "story: page ends (click)",
-                                "story: page ends (click)", "script: the last script has ended."}),
+                                "story: page ends (click)",
+                                // the field: the main menu, the guard's find, the exit
+                                "story: message of 44 bytes", "story: page ends (click)", "story: message of 21 bytes",
+                                "story: page ends (click)", "story: message of 20 bytes", "story: page ends (click)",
+                                "script: the last script has ended."}),
             "")
       << r.log;
   EXPECT_EQ(r.log.find("story: voice"), std::string::npos) << "the load resumes after the voiced pages";
   EXPECT_EQ(LoadErrors(r.log), "");
   EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: command", "automation: frame 70: key",
-                                "automation: frame 921: click", "automation: frame 1000: key"}),
+                                "automation: frame 921: click", "automation: frame 955: key",
+                                "automation: frame 1020: click", "automation: frame 1060: key"}),
             "")
       << r.err;
   const std::vector<int>& labels = r.frameLabels;
