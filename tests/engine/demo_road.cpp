@@ -298,7 +298,8 @@ TEST(DemoRoad, SaveOneHoldsTheSavePoint) {
 // The second run as its log tells it: File > Load 1 on the title screen resumes at the choice,
 // whose third answer this time takes the rod's branch; after the picture scene the story enters
 // the plaza field, where Enter opens the main menu, the patrolling guard finds the hero and sends
-// him back, and the hero's walk out through its exit ends the program.
+// him back, and the hero walks out through its exit; the staff roll follows, Esc ends it, and the
+// title screen's Exit ends the program.
 // The movie showed its first two pictures, was clicked away, and the scene went on to its end
 // within a few frames.
 TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
@@ -311,15 +312,15 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
                                 "story: page ends (click)",
                                 // the field: the main menu, the guard's find, the exit
                                 "story: message of 44 bytes", "story: page ends (click)", "story: message of 21 bytes",
-                                "story: page ends (click)", "story: message of 20 bytes", "story: page ends (click)",
-                                "script: the last script has ended."}),
+                                "story: page ends (click)", "story: message of 20 bytes", "story: page ends (click)"}),
             "")
       << r.log;
   EXPECT_EQ(r.log.find("story: voice"), std::string::npos) << "the load resumes after the voiced pages";
   EXPECT_EQ(LoadErrors(r.log), "");
   EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: command", "automation: frame 70: key",
                                 "automation: frame 921: click", "automation: frame 955: key",
-                                "automation: frame 1020: click", "automation: frame 1060: key"}),
+                                "automation: frame 1020: click", "automation: frame 1060: key",
+                                "automation: frame 1080: key", "automation: frame 1110: click", "answered 6"}),
             "")
       << r.err;
   const std::vector<int>& labels = r.frameLabels;
@@ -332,6 +333,13 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
   const auto field = std::find(last, labels.end(), 2);
   ASSERT_NE(field, labels.end()) << "no field frame";
   EXPECT_LE(field - last, 5) << "frames after the movie";
+  // Then the staff roll (game mode 4) until Esc, and the title screen (mode 6) again.
+  const auto roll = std::find(field, labels.end(), 4);
+  ASSERT_NE(roll, labels.end()) << "no staff roll frame";
+  const auto title = std::find(roll, labels.end(), 6);
+  ASSERT_NE(title, labels.end()) << "no title frame after the staff roll";
+  EXPECT_GE(std::count(roll, title, 4), 15) << "staff roll frames";
+  EXPECT_GE(std::count(title, labels.end(), 6), 25) << "title frames";
 }
 
 // Every frame the road captures has a reference picture and matches it, in the whole frame and
