@@ -2,8 +2,8 @@
 # Runs the fuzz targets of a fuzz build (-DKARVO_FUZZ=ON, see README.md) from their seeds.
 #
 #   fuzz/run.sh BUILD_DIR smoke [RUNS]                  every target for RUNS inputs (default
-#                                                       300, its seeds included); fails on the
-#                                                       first finding
+#                                                       300, its seeds included, libFuzzer seed
+#                                                       1); fails on the first finding
 #   fuzz/run.sh BUILD_DIR campaign SECONDS [TARGET...]  every target (or those named) for
 #                                                       SECONDS each, FUZZ_PARALLEL at a time
 #                                                       (default 2); with FUZZ_RUNS=N a target
@@ -71,7 +71,9 @@ case $MODE in
     trap 'rm -rf "$tmp"' EXIT
     status=0
     for t in $(all_targets); do
-      if run "$t" "$tmp/$t" "$tmp/$t.findings" "$tmp/$t.log" -runs="$runs"; then
+      # A fixed seed: the same inputs on every run, so a CI result can be replayed (campaigns
+      # take a new seed each time, to find what is new).
+      if run "$t" "$tmp/$t" "$tmp/$t.findings" "$tmp/$t.log" -runs="$runs" -seed=1; then
         echo "fuzz smoke $t: $(summary "$tmp/$t.log")"
       else
         echo "fuzz smoke $t FAILED:"
