@@ -225,9 +225,14 @@ void Field_DrawRadar() {
     view.hasPlayer = true;
     view.playerYaw = f->player->m_Yaw;
   }
+  // The cone list keeps its storage from frame to frame: no allocation per frame.
+  static std::vector<RADAR_CONE> cones;
+  cones.clear();
   for (FieldSprite* s : f->characters)
-    if (s->m_FindRadius != 0) view.cones.push_back(RADAR_CONE{s->m_Position, s->m_Yaw, s->m_FindRadius});
+    if (s->m_FindRadius != 0) cones.push_back(RADAR_CONE{s->m_Position, s->m_Yaw, s->m_FindRadius});
+  view.cones.swap(cones);
   Radar_Draw(view);
+  view.cones.swap(cones);
 }
 
 void Field_DrawFade(double dt, D3DTexture* target) {
