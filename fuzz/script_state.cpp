@@ -1,7 +1,8 @@
 // The script machine's state block, as a saved game restores it: the block is checked and the
-// machine restored in the game's load mode (only the newest frame, restarted) and in the mode
-// that restores every frame and the stack; the saved variables are read out as the title
-// screen reads them. The frames name the scripts of the prepared game data.
+// machine restored in the game's load mode (only the newest frame, restarted), whose answer the
+// check must give, and in the mode that restores every frame and the stack; the saved variables
+// are read out as the title screen reads them. The frames name the scripts of the prepared game
+// data.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,12 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string global = FuzzFolder().Game("script\\global.scr");
   ShutdownScript();
   LoadGlobal(global.c_str());
-  for (uint8_t mode : {0, 1}) {
-    SetData(data, size, mode);
-    std::vector<uint8_t> again;
-    GetData(&again);
-    ResetScript();
-  }
+  // The check answers as the game's restore will, from the machine as it stands: first with only
+  // the globals loaded, then with the frames that the restore of every frame left running.
+  std::vector<uint8_t> again;
+  if (CheckData(data, size) != SetData(data, size, 0)) __builtin_trap();
+  GetData(&again);
+  SetData(data, size, 1);
+  again.clear();
+  GetData(&again);
+  if (CheckData(data, size) != SetData(data, size, 0)) __builtin_trap();
+  ResetScript();
   std::vector<uint32_t> words;
   GetDataVariables(&words, data, size);
   return 0;

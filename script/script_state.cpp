@@ -1,10 +1,12 @@
 #include "script/script_state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "engine/file.h"
 #include "platform/win32/mbcs.h"
+#include "platform/win32/memory.h"
 #include "script/script_file.h"
 #include "script/script_machine.h"
 
@@ -161,6 +163,54 @@ bool LoadSavedFrame(const char* storedPath) {
   return Load(storedPath, nullptr);
 }
 
+// The size the variable table will have once a restore (mode 0) has loaded its frame, worked
+// out without changing anything; false when that frame's script would not load. The steps
+// follow SetData: the reset takes every running frame's locals off the end of the table, the
+// saved globals widen it, the newest frame's file brings its globals (only when the block has
+// none) and its locals, tried under the script folder first and then at its stored path.
+bool RestoredTableSize(const SAVED_STATE& st, size_t* out) {
+  const SCRIPT_MACHINE& m = ScriptMachine();
+  size_t size = m.variables.size();
+  for (auto it = m.frames.rbegin(); it != m.frames.rend(); ++it) {
+    const size_t count = (*it)->file ? (*it)->file->GetLocalCount() : 0;
+    const size_t above = size > m.globalCount ? size - m.globalCount : 0;
+    if (count <= above) size -= count;
+  }
+  const uint32_t g = st.globalCount;
+  if (!st.words.empty() && g != 0) size = std::max<size_t>(size, g);
+  if (st.frames.empty()) {
+    *out = size;
+    return true;
+  }
+  const char* stored = st.frames.back().name;
+  const std::string bare = BareName(stored);
+  const char* scriptPath = MakePath(PATH_SCRIPT, bare.c_str());
+  const std::string first = scriptPath ? scriptPath : "";
+  bool found = false;
+  for (const std::string& name : {first, std::string(stored)}) {
+    if (name.empty()) continue;
+    uint32_t bytes = 0;
+    void* buffer = LoadFile(name.c_str(), &bytes, 0);
+    if (!buffer) continue;
+    found = true;
+    SCRIPT_FILE_IMAGE img;
+    bool parsed = bytes >= SCRIPT_FILE_MIN_SIZE;
+    if (parsed) parsed = ParseScriptFile(buffer, bytes, name.c_str(), &img);  // logs what is wrong
+    else Script_Error(name.c_str(), "JumpFile: out-of-memory");
+    LocalFree(buffer);
+    if (!parsed) continue;
+    const size_t table = size + (g == 0 ? img.globals.size() : 0);
+    if (table > SCRIPT_VARIABLE_LIMIT || table + img.locals.size() > SCRIPT_VARIABLE_LIMIT) {
+      Script_Error(name.c_str(), "LoadCode: out-of-memory");
+      continue;
+    }
+    *out = table + img.locals.size();
+    return true;
+  }
+  if (!found) Script_ErrorNoName("SetData: file not found \"%s\"", stored);
+  return false;
+}
+
 }  // namespace
 
 bool GetData(std::vector<uint8_t>* out) {
@@ -251,12 +301,15 @@ bool SetData(const uint8_t* block, size_t size, uint8_t mode) {
 bool CheckData(const uint8_t* block, size_t size) {
   SAVED_STATE st;
   if (!ParseState(block, size, &st)) return false;
-  if (st.frames.empty()) return true;
-  const char* stored = st.frames.back().name;
-  const char* path = MakePath(PATH_SCRIPT, BareName(stored).c_str());
-  if ((path && path[0] && FileExists(path)) || (stored[0] && FileExists(stored))) return true;
-  Script_ErrorNoName("SetData: file not found \"%s\"", stored);
-  return false;
+  size_t tableSize = 0;
+  if (!RestoredTableSize(st, &tableSize)) return false;
+  // The restore takes what lies above the saved globals from the end of the saved words.
+  if (tableSize > st.globalCount && tableSize > st.words.size()) {
+    Script_ErrorNoName("SetData: invalid-local-data.  global+local(%d) load(%d)", (int)tableSize,
+                       (int)st.words.size());
+    return false;
+  }
+  return true;
 }
 
 bool GetDataVariables(std::vector<uint32_t>* out, const uint8_t* block, size_t size) {

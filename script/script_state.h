@@ -23,8 +23,10 @@ bool GetData(std::vector<uint8_t>* out);
 // every frame at its position and the whole stack. A frame file that cannot be loaded, or
 // saved words too few for the loaded frames' locals, leave the machine reset; false.
 bool SetData(const uint8_t* block, size_t size, uint8_t mode);
-// Checks a block as SetData (mode 0) would take it, changing nothing: the whole block, and that
-// the script file of its newest frame can be found. A failure logs what is wrong.
+// Checks a block as SetData (mode 0) would take it, changing nothing: the whole block, that the
+// script file of its newest frame loads, and that the saved words cover the variable table the
+// restore will have (the machine's table after a reset, the saved globals, and that file's
+// globals and locals). A failure logs what is wrong.
 bool CheckData(const uint8_t* block, size_t size);
 // out := the saved variable words of a block (false and out empty when there are none or the
 // block is malformed).

@@ -158,6 +158,9 @@ bool TitleScreen::AddRecord(const TitleLayoutRecord& rec) {
     WriteLog("Title: layout record of %d x %d cells (at most %d) refused.", rec.countA, rec.countB, rec.maximum);
     return false;
   }
+  // A grid without cells in a row makes nothing: the rows are not walked (a row count near
+  // 2^31 would walk them for seconds).
+  if (inner <= 0) return true;
   const bool gated = rec.wantedState != -1 && rec.flagIndex != -1;
   uint32_t nextFlag = (uint32_t)rec.flagIndex;
   int32_t clickId = rec.clickId, rightId = rec.rightId;

@@ -379,6 +379,41 @@ TEST_F(SaveGame, HostileFilesAreRefusedWithoutTouchingTheGame) {
   EXPECT_EQ(g_boxes.size(), 1u);
 }
 
+TEST_F(SaveGame, SavesWhoseScriptNoLongerRestoresAreRefusedBeforeTheReset) {
+  // The saved words are the 32 globals and the story's locals (none). When the story's script
+  // has changed since, so that the restore would need more words than were saved or cannot
+  // load the script at all, the check refuses the file and the running game stays.
+  ASSERT_TRUE(SaveToSlot(40253));
+  GetPlayerData().SetMoney(4321, false);
+  SetVar(20, 55);
+  const GameSnapshot before = Snapshot();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"40 locals more", [&] { env_->Folder().Write("story", std::string(".locals 40\n") + kStory); },
+       "SetData: invalid-local-data.  global+local(72) load(32)"},
+      {"not a script any more", [&] { env_->Folder().WriteBytes("story", std::vector<uint8_t>(64, 0x5A)); },
+       "JumpFile: invalid-header(5a5a5a5a)"},
+      {"cut", [&] { env_->Folder().WriteBytes("story", {'S', 'C', 'R'}); }, "JumpFile: out-of-memory"},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    env_->Log();
+    g_boxes.clear();
+    EXPECT_FALSE(LoadGameData(40203)) << c.what;
+    EXPECT_TRUE(Snapshot() == before) << c.what;
+    EXPECT_EQ(g_boxes.size(), 1u) << c.what;
+    EXPECT_TRUE(HasLine(env_->Log(), c.line)) << c.what;
+  }
+  // Locals the saved words do cover: the same story with its locals dropped loads.
+  env_->Folder().Write("story", kStory);
+  ASSERT_TRUE(LoadGameData(40203));
+  EXPECT_EQ(GetVar(20), 1u);
+}
+
 TEST_F(SaveGame, FailedWritesKeepThePreviousFile) {
   ASSERT_TRUE(SaveToSlot(40253));
   const std::vector<uint8_t> previous = ReadBytes(Slot(3));

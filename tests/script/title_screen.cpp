@@ -3,6 +3,7 @@
 // device on the software renderer.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,24 @@ TEST_F(TitleScreenTest, HugeCellsWrapTheirSourceRectangles) {
   const RECT& source = g_TitleScreen->m_Items[0]->source[0];
   EXPECT_EQ(source.left, 16);
   EXPECT_EQ(source.right, INT32_MIN);
+}
+
+TEST_F(TitleScreenTest, GridsWithEmptyRowsMakeNothingWhateverTheirRowCount) {
+  // No cells in a row (the inner count 0 or below) and about 2^31 rows: nothing is made, and
+  // the rows are not walked one by one (64 such records took minutes before). The record after
+  // them still makes its button.
+  std::vector<TitleLayoutRecord> records;
+  for (int k = 0; k < 64; ++k) {
+    const bool rows = k % 2 == 0;  // order 1: A cells per row, B rows; else B cells per column
+    const int32_t inner = k % 4 < 2 ? 0 : INT32_MIN;
+    records.push_back(rows ? Grid(inner, INT32_MAX, INT32_MAX, 1) : Grid(INT32_MAX, inner, INT32_MAX, 0));
+  }
+  records.push_back(Grid(1, 1, 1, 1));
+  WriteLayout("rows.dat", records);
+  g_TitleScreen = new TitleScreen;
+  ASSERT_TRUE(g_TitleScreen->AddItems("rows.dat"));
+  ASSERT_EQ(g_TitleScreen->m_Items.size(), 1u);
+  EXPECT_EQ(g_TitleScreen->m_Items[0]->clickId, 10);
 }
 
 TEST_F(TitleScreenTest, ClicksNeedPressAndReleaseOnOneClickableButton) {
