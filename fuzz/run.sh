@@ -7,17 +7,21 @@
 #   fuzz/run.sh BUILD_DIR campaign SECONDS [TARGET...]  every target (or those named) for
 #                                                       SECONDS each, FUZZ_PARALLEL at a time
 #                                                       (default 2); with FUZZ_RUNS=N a target
-#                                                       stops early after N inputs
+#                                                       stops early after N inputs; with
+#                                                       FUZZ_JOBS=J each target runs as J
+#                                                       processes on one corpus (N/J inputs
+#                                                       each, their runs added up)
 #
 # A campaign grows each target's corpus in BUILD_DIR/fuzz/work/TARGET (kept between campaigns)
 # and writes what it finds to BUILD_DIR/fuzz/findings/TARGET/; its log is
-# BUILD_DIR/fuzz/logs/TARGET.log. Each target ends with one line: runs, seconds, runs per
-# second, corpus size and findings. Extra libFuzzer flags can be given in FUZZ_FLAGS.
+# BUILD_DIR/fuzz/logs/TARGET.log (with FUZZ_JOBS, the processes' logs are in TARGET.jobs/).
+# Each target ends with one line: runs, seconds, runs per second, corpus size and findings.
+# Extra libFuzzer flags can be given in FUZZ_FLAGS.
 #
 # The game's log is written for every input in smoke runs and with FUZZ_LOG=1 (it costs ten
 # times a loader's own work); campaigns run without it by default.
 set -uo pipefail
-[ $# -ge 2 ] || { sed -n '2,19p' "$0"; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,22p' "$0"; exit 2; }
 BUILD=$(cd "$1" && pwd)
 MODE=$2
 shift 2
@@ -40,12 +44,18 @@ all_targets() {
   done
 }
 
-# One line from a libFuzzer log: runs, seconds, rate, corpus.
+# One line from the libFuzzer logs of one target (the runs of several processes added up, the
+# longest time): runs, seconds, rate, corpus.
 summary() {
-  local log=$1 runs secs corpus
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')
-  secs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | tail -1 | awk '{print $5}')
-  corpus=$(grep -o 'corp: [0-9]*' "$log" | tail -1 | awk '{print $2}')
+  local runs=0 secs=0 corpus r s c log
+  for log in "$@"; do
+    r=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')
+    s=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | tail -1 | awk '{print $5}')
+    c=$(grep -o 'corp: [0-9]*' "$log" | tail -1 | awk '{print $2}')
+    runs=$((runs + ${r:-0}))
+    [ "${s:-0}" -gt "$secs" ] && secs=$s
+    [ -n "$c" ] && corpus=$c
+  done
   runs=${runs:-0}
   secs=${secs:-0}
   local rate=$runs
@@ -92,12 +102,25 @@ case $MODE in
     targets=${*:-$(all_targets)}
     parallel=${FUZZ_PARALLEL:-2}
     mkdir -p "$FUZZ/logs"
+    jobs=${FUZZ_JOBS:-1}
     one() {
-      local t=$1
+      local t=$1 rc found
+      if [ "$jobs" -gt 1 ]; then
+        # The processes take new inputs from each other through the work folder; each writes
+        # its log as fuzz-N.log in the folder it starts in.
+        local dir=$FUZZ/logs/$t.jobs
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        (cd "$dir" && run "$t" "$FUZZ/work/$t" "$FUZZ/findings/$t" "$FUZZ/logs/$t.log" -max_total_time="$secs" \
+          -close_fd_mask=3 -jobs="$jobs" -workers="$jobs" ${FUZZ_RUNS:+-runs=$((FUZZ_RUNS / jobs + 1))})
+        rc=$?
+        found=$(ls "$FUZZ/findings/$t" 2>/dev/null | wc -l)
+        echo "fuzz campaign $t: $(summary "$dir"/fuzz-*.log) in $jobs processes, exit $rc, findings $found"
+        return
+      fi
       run "$t" "$FUZZ/work/$t" "$FUZZ/findings/$t" "$FUZZ/logs/$t.log" -max_total_time="$secs" -close_fd_mask=3 \
         ${FUZZ_RUNS:+-runs=$FUZZ_RUNS}
-      local rc=$?
-      local found
+      rc=$?
       found=$(ls "$FUZZ/findings/$t" 2>/dev/null | wc -l)
       echo "fuzz campaign $t: $(summary "$FUZZ/logs/$t.log"), exit $rc, findings $found"
     }
@@ -108,7 +131,7 @@ case $MODE in
     wait
     ;;
   *)
-    sed -n '2,19p' "$0"
+    sed -n '2,22p' "$0"
     exit 2
     ;;
 esac
