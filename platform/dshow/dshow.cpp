@@ -5,6 +5,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -66,11 +67,19 @@ constexpr int64_t kUnitsPerSecond = 10000000;     // REFERENCE_TIME
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
-void QuietLibraries() {
+// The largest block the decoder libraries may ask for at once. Their readers allocate (and
+// clear) what a file's size fields say before they find the data missing, so that a file of a
+// few bytes can name a tag of a gigabyte or more. The largest picture here is 16 MB; indexes of
+// long clips and packets stay well under this.
+constexpr size_t kMaxLibraryBlock = 128u << 20;
+
+// Once: the libraries' log quiet (unless debug output is asked for) and their blocks bounded.
+void SetUpLibraries() {
   static std::once_flag once;
   std::call_once(once, [] {
     const char* debug = std::getenv("KARVO_DEBUG_OUTPUT");
     av_log_set_level(debug && std::strcmp(debug, "1") == 0 ? AV_LOG_ERROR : AV_LOG_QUIET);
+    av_max_alloc(kMaxLibraryBlock);
   });
 }
 
@@ -466,7 +475,7 @@ class Graph final : public IGraphBuilder,
                     public IBasicAudio {
  public:
   Graph() {
-    QuietLibraries();
+    SetUpLibraries();
     if (g_graphs.empty()) Win32_AddPumpHook(PumpPictures);
     g_graphs.push_back(this);
   }
@@ -1219,13 +1228,13 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, voi
 
 HRESULT DShow_ProbeFile(const char* linuxPath) {
   if (!linuxPath) return E_POINTER;
-  QuietLibraries();
+  SetUpLibraries();
   Clip clip;
   return Probe(clip, clip.OpenFile(linuxPath));
 }
 
 HRESULT DShow_ProbeMemory(const uint8_t* data, size_t size) {
-  QuietLibraries();
+  SetUpLibraries();
   Clip clip;
   return Probe(clip, clip.OpenMemory(data, size));
 }

@@ -88,6 +88,7 @@ FFMPEG_FORWARD(AVUTIL, void, av_free, (void* ptr), (ptr), void())
 FFMPEG_FORWARD(AVUTIL, void, av_freep, (void* ptr), (ptr), void())
 FFMPEG_FORWARD(AVUTIL, void, av_log_set_level, (int level), (level), void())
 FFMPEG_FORWARD(AVUTIL, void*, av_malloc, (size_t size), (size), nullptr)
+FFMPEG_FORWARD(AVUTIL, void, av_max_alloc, (size_t max), (max), void())
 FFMPEG_FORWARD(AVUTIL, int64_t, av_rescale, (int64_t a, int64_t b, int64_t c), (a, b, c), 0)
 
 // libavcodec

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -413,6 +414,31 @@ TEST(GraphFuzz, DamagedClipsOpenOrFailCleanly) {
   }
   EXPECT_GT(opened, 0);
   EXPECT_LT(opened, 300);
+}
+
+// A 33-byte file whose info list names a tag of 1.3 GB: refused without the reader taking (and
+// clearing) that much memory first, as it did before the libraries' blocks were bounded.
+TEST(GraphFuzz, SizesNamedByATinyFileAreNotAllocated) {
+  std::vector<uint8_t> avi;
+  auto text = [&](const char* t) { avi.insert(avi.end(), t, t + 4); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) avi.push_back((uint8_t)(v >> (8 * i)));
+  };
+  text("RIFF");
+  u32(25);  // the rest of the file
+  text("AVI ");
+  text("LIST");
+  u32(0x50000000);
+  text("INFO");
+  text("INAM");
+  u32(0x4E000000);
+  avi.push_back('x');
+  ASSERT_EQ(avi.size(), 33u);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_TRUE(FAILED(DShow_ProbeMemory(avi.data(), avi.size())));
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "KiB more at the peak";
 }
 
 }  // namespace
