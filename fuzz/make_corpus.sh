@@ -90,6 +90,16 @@ done
 # Collision meshes: the demo map's ground in the four forms, and the seed maker's floors.
 cp "$CORPUS"/xfile_mesh/plazaway_*.x "$(seeds collision)/"
 
+# Whole field maps: the demo map's model in the four forms, read beside the demo map's
+# material and environment files and textures, which the game data keeps under the map name
+# the target loads. The environment goes without its title (the title's font, made on every
+# load, would take most of each input's time; the environment target reads titles).
+cp "$CORPUS"/xfile_mesh/plaza_*.x "$(seeds field_map)/"
+mkdir -p "$GAME/mesh/map"
+cp "$SRC/tools/demo/fieldmap/plaza.txt" "$GAME/mesh/map/fuzz.txt"
+grep -v '^@title' "$SRC/tools/demo/fieldmap/plaza_env.txt" >"$GAME/mesh/map/fuzz_env.txt"
+"$TOOLS/maptex" "$GAME/mesh/map" >/dev/null
+
 # Field description files: written as text, kept with the sources, and the demo map's.
 cp "$SEEDS"/field/env_*.txt "$SRC"/tools/demo/fieldmap/*_env.txt "$(seeds field_env)/"
 cp "$SEEDS"/field/material_*.txt "$(seeds field_material)/"
