@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "device/cursor.h"
 #include "device/object.h"
 #include "engine/log.h"
 #include "field/collision.h"
@@ -66,15 +65,6 @@ D3DXVECTOR3 Point(const CMD_ARGS& a, uint32_t first) {
 // The speed argument of the move and walk commands: a whole number of units per second.
 float WalkSpeed(const CMD_ARGS& a, uint32_t i) { return a.Has(i) ? (float)a.Int(i) : kScriptWalkSpeed; }
 
-// The story's message window steps aside for the field: hidden, its indicator too, and the
-// cursor back to the arrow.
-void HideMessageWindow() {
-  MsgWindowVisible = 0;
-  MsgWindowFade = 0;
-  MsgWindow_Refresh();
-  AutoIndicator_Show(false);
-  SetCursorShape(0);
-}
 
 // A balloon over a character (sub-command 106): yields whether or not one was made; a
 // character that does not exist lets the script go on.
@@ -105,7 +95,7 @@ bool Fade(const CMD_ARGS& a, float dt) {
   Field_SetFade(a.Int(2), tenths);
   DrawFieldUnderScript = 1;
   ReleaseBase();
-  HideMessageWindow();
+  MsgWindow_Hide(true);
   return false;
 }
 
@@ -229,7 +219,7 @@ bool Field_ExecCommand(uint16_t sub, const CMD_ARGS& a, float dt) {
     case 0x7f: {
       FieldSprite* s = Field_FindSprite(a.Text(1));
       if (!s || !(s->m_WalkSpeed > 0)) return true;
-      HideMessageWindow();
+      MsgWindow_Hide(true);
       RequestRerun();
       return false;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "device/cursor.h"
 #include "device/d3d_application.h"
 #include "device/font.h"
 #include "device/plane.h"
@@ -234,6 +235,14 @@ void SetFacePicture(const char* name) {
 void MsgWindow_Refresh() {
   for (D3DPlane* p : {MsgShadowPlane, MsgMaskPlane, MsgWordPlane, MsgBackPlane})
     if (p) p->Update(0);
+}
+
+void MsgWindow_Hide(bool restCursor) {
+  MsgWindowVisible = 0;
+  MsgWindowFade = 0;
+  MsgWindow_Refresh();
+  AutoIndicator_Show(false);
+  if (restCursor) SetCursorShape(0);
 }
 
 void ReleaseMessageBack() { SafeRelease(MsgBackPlane); }

@@ -48,6 +48,9 @@ bool IsDoubleByteChar(const char* p);
 void SetFacePicture(const char* name);
 // Applies the window's open or closed state to its planes at once.
 void MsgWindow_Refresh();
+// Closes the window at once (no fade) with its auto-mode indicator; with restCursor the mouse
+// cursor goes back to the arrow too.
+void MsgWindow_Hide(bool restCursor);
 // Releases the band; the story frame rebuilds it in the current "WndColor".
 void ReleaseMessageBack();
 // Replaces the band's vertices: transparent at y 397, the colour from y 429 to the bottom.

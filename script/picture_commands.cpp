@@ -42,13 +42,6 @@ enum BaseOp : int32_t {
 
 void Capture(float dt) { Adv_DrawScene(0, dt); }
 
-void HideMessageWindow() {
-  MsgWindowVisible = 0;
-  MsgWindowFade = 0;
-  MsgWindow_Refresh();
-  AutoIndicator_Show(false);
-  SetCursorShape(0);
-}
 
 
 }  // namespace
@@ -95,7 +88,7 @@ bool StoryCmd_CrossFade(uint32_t, const CMD_ARGS& args, float) {
   for (StandSprite& stand : StandList)
     if (stand.sprite) stand.sprite->SetAnime("stand", kStandFlags, 0);
   StartCrossFade(ms);
-  HideMessageWindow();
+  MsgWindow_Hide(true);
   return false;
 }
 

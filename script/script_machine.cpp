@@ -320,6 +320,19 @@ const char* GetScriptFileName() {
   if (g_machine.frames.empty() || !g_machine.frames.back()->file) return nullptr;
   return g_machine.frames.back()->file->GetName().c_str();
 }
+std::string Script_BareName(const char* path) {
+  const char* start = path;
+  const char* dot = nullptr;
+  for (const char* p = path; *p; p = CharNextA(p)) {
+    if (*p == '\\' || *p == '/') {
+      start = p + 1;
+      dot = nullptr;
+    } else if (*p == '.') {
+      dot = p;
+    }
+  }
+  return dot ? std::string(start, dot) : std::string(start);
+}
 void RequestRerun() { g_machine.rerun = true; }
 
 // ---------------------------------------------------------------------------------------------

@@ -121,6 +121,9 @@ void ResetGlobals();
 bool IsScriptIdle();
 uint32_t GetScriptDepth();
 const char* GetScriptFileName();
+// The file-name part of a script path: no folder, no extension, read character by character
+// (the second byte of a Shift-JIS character may be a backslash).
+std::string Script_BareName(const char* path);
 // Asks that the native command now running be executed again, with the same arguments, at the
 // next RunScript.
 void RequestRerun();

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/file.h"
-#include "platform/win32/mbcs.h"
 #include "platform/win32/memory.h"
 #include "script/script_file.h"
 #include "script/script_machine.h"
@@ -139,25 +138,10 @@ bool ParseState(const uint8_t* block, size_t size, SAVED_STATE* st) {
   return true;
 }
 
-// The file-name part of a path: no folder, no extension (double-byte characters stepped over).
-std::string BareName(const char* path) {
-  const char* start = path;
-  const char* dot = nullptr;
-  for (const char* p = path; *p; p = CharNextA(p)) {
-    if (*p == '\\' || *p == '/') {
-      start = p + 1;
-      dot = nullptr;
-    } else if (*p == '.') {
-      dot = p;
-    }
-  }
-  return dot ? std::string(start, dot) : std::string(start);
-}
-
 // Starts a saved frame: the script of that name in the script folder first, else the stored
 // path as it is.
 bool LoadSavedFrame(const char* storedPath) {
-  const std::string bare = BareName(storedPath);
+  const std::string bare = Script_BareName(storedPath);
   const char* path = MakePath(PATH_SCRIPT, bare.c_str());
   if (path && path[0] && Load(path, nullptr)) return true;
   return Load(storedPath, nullptr);
@@ -183,7 +167,7 @@ bool RestoredTableSize(const SAVED_STATE& st, size_t* out) {
     return true;
   }
   const char* stored = st.frames.back().name;
-  const std::string bare = BareName(stored);
+  const std::string bare = Script_BareName(stored);
   const char* scriptPath = MakePath(PATH_SCRIPT, bare.c_str());
   const std::string first = scriptPath ? scriptPath : "";
   bool found = false;

@@ -2,7 +2,6 @@
 // menus, label branches and the save point.
 #include <cstdint>
 
-#include "device/cursor.h"
 #include "device/texture.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -25,13 +24,6 @@ void ShowMessageWindow() {
   MsgWindow_Refresh();
 }
 
-void HideMessageWindow() {
-  MsgWindowVisible = 0;
-  MsgWindowFade = 0;
-  MsgWindow_Refresh();
-  AutoIndicator_Show(false);
-  SetCursorShape(0);
-}
 
 }  // namespace
 
@@ -75,7 +67,7 @@ bool StoryCmd_Face(uint32_t, const CMD_ARGS& args, float) {
 
 bool StoryCmd_Wait(uint32_t, const CMD_ARGS& args, float) {
   WaitMs = SkipActive ? 1u : (uint32_t)args.U16(0) * 100u;
-  HideMessageWindow();
+  MsgWindow_Hide(true);
   return false;
 }
 

@@ -25,6 +25,7 @@
 #include "script/script_machine.h"
 #include "script/story_pictures.h"
 #include "script/story_state.h"
+#include "support/demo_tables.h"
 #include "support/story_fixture.h"
 
 using storytest::HasLine;
@@ -91,15 +92,6 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The party's tables: the demo's, built by the tables tool into the program folder.
-bool BuildTables(const std::string& root) {
-  const char* tools = std::getenv("KARVO_TOOLS");
-  if (!tools) return false;
-  const std::string command = "mkdir -p " + root + "/data && " + std::string(tools) + "/tables build-dir " + KARVO_SOURCE_DIR + "/tools/demo/tables " +
-                              root + "/data > /dev/null";
-  return std::system(command.c_str()) == 0;
-}
-
 // What a refused load must leave as it was.
 struct GameSnapshot {
   int32_t mode;
@@ -120,7 +112,7 @@ class SaveGame : public ::testing::Test {
  protected:
   void SetUp() override {
     env_ = std::make_unique<StoryEnv>();
-    ASSERT_TRUE(BuildTables(env_->Root()));
+    ASSERT_TRUE(BuildDemoTables(env_->Root()));
     SaveGame_ResetForTest();
     g_boxes.clear();
     g_answer = IDOK;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/demo_tables.h"
 #include "support/program_sandbox.h"
 #include "support/title_fixture.h"
 #include "tools/scrasm/scrasm.h"
@@ -63,15 +64,11 @@ int Count(const std::string& text, const std::string& what) {
 
 TEST(SaveProgram, SaveAndLoadFromTheFileMenuAndTheTitleAndAHostileSlotRefused) {
   REQUIRE_PROGRAM();
-  const char* tools = std::getenv("KARVO_TOOLS");
-  ASSERT_NE(tools, nullptr);
   Sandbox box;
   title_fixture::WriteTitle(box);
   box.WriteGameFile("script/start.scr", Assemble((".globals 32\n" + title_fixture::TitleScript() + kStory).c_str()));
   box.WriteGameFile("script/global.scr", Assemble(".globals 32\n"));
-  const std::string tables = "mkdir -p " + (box.root() / "game" / "data").string() + " && " + std::string(tools) + "/tables build-dir " + KARVO_SOURCE_DIR + "/tools/demo/tables " +
-                             (box.root() / "game" / "data").string() + " > /dev/null";
-  ASSERT_EQ(std::system(tables.c_str()), 0);
+  ASSERT_TRUE(BuildDemoTables((box.root() / "game").string()));
 
   const std::string start = "dialog 109 3; dialog 210 1001=0 1; ";
   ProgramRun r = box.RunScript(start + title_fixture::PressStart(4) +

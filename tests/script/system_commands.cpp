@@ -15,6 +15,7 @@
 #include "script/title_flags.h"
 #include "script/title_layout.h"
 #include "sprite/menu_window.h"
+#include "support/demo_tables.h"
 #include "support/story_fixture.h"
 
 using storytest::Sjis;
@@ -36,14 +37,6 @@ bool Call(Args args) {
   return ExecFunction(0, sa, 0.02f);
 }
 
-bool BuildTables(const std::string& root) {
-  const char* tools = std::getenv("KARVO_TOOLS");
-  if (!tools) return false;
-  const std::string command = "mkdir -p " + root + "/data && " + std::string(tools) + "/tables build-dir " + KARVO_SOURCE_DIR + "/tools/demo/tables " +
-                              root + "/data > /dev/null";
-  return std::system(command.c_str()) == 0;
-}
-
 struct Case {
   const char* name;
   Args args;
@@ -56,7 +49,7 @@ class SystemCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     env_ = std::make_unique<StoryEnv>();
-    ASSERT_TRUE(BuildTables(env_->Root()));
+    ASSERT_TRUE(BuildDemoTables(env_->Root()));
     env_->Folder().Write("global", ".global 0 0 0 0 0 0 0 0 0 0 0 0 4\n.globals 20\n");
     ASSERT_TRUE(LoadGlobal(env_->Folder().Path("global").c_str()));
     InitGameData(1);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "script/title_layout.h"
-#include "support/image_builder.h"
 #include "support/program_sandbox.h"
+#include "support/title_fixture.h"
 #include "tools/scrasm/scrasm.h"
 
 namespace {
@@ -64,27 +64,8 @@ class TitleProgram : public ::testing::Test {
                                  .c_str()));
     // Six buttons 200 x 40 down the middle (ids 1 to 6), and one on the right for the recalled
     // scene, shown once entry 0 is marked.
-    std::vector<uint32_t> px(600 * 40);
-    for (int y = 0; y < 40; ++y)
-      for (int x = 0; x < 600; ++x) px[(size_t)y * 600 + x] = x < 200 ? 0xFF8080C0u : x < 400 ? 0xFFFFD040u : 0xFFFF8000u;
-    box_.WriteGameFile("bmp/title/btn.png", Bytes(BuildPng(600, 40, px, PngKind::kRgba)));
-    TitleLayoutRecord column;
-    for (int s = 0; s < 3; ++s) {
-      column.picture[s] = "btn";
-      column.sourceX[s] = 200 * s;
-    }
-    column.countA = 1;
-    column.countB = 6;
-    column.maximum = 6;
-    column.order = 1;
-    column.cellWidth = 200;
-    column.cellHeight = 40;
-    column.stepY = 60;
-    column.originX = 300;
-    column.originY = 100;
-    column.script = "*";
-    column.label = "pick";
-    column.clickId = 1;
+    title_fixture::WriteButtonPicture(box_);
+    const TitleLayoutRecord column = title_fixture::ButtonColumn(6, "*");
     TitleLayoutRecord recall = column;
     recall.countB = 1;
     recall.maximum = 1;

@@ -14,30 +14,43 @@
 
 namespace title_fixture {
 
-// The button picture and the layout file "data\main.dat" in the sandbox's game folder.
-inline void WriteTitle(const program_sandbox::Sandbox& box) {
+// The button picture "bmp\title\btn.png": three 200 x 40 cells side by side (normal, hover,
+// selected).
+inline void WriteButtonPicture(const program_sandbox::Sandbox& box) {
   std::vector<uint32_t> px(600 * 40);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 600; ++x) px[(size_t)y * 600 + x] = x < 200 ? 0xFF8080C0u : x < 400 ? 0xFFFFD040u : 0xFFFF8000u;
   const std::vector<uint8_t> png = BuildPng(600, 40, px, PngKind::kRgba);
   box.WriteGameFile("bmp/title/btn.png", std::string(png.begin(), png.end()));
+}
+
+// `count` buttons of that picture down the middle (ids 1 to count, the first at 300,100, one
+// every 60 pixels), each going to "pick" in `script`.
+inline TitleLayoutRecord ButtonColumn(int count, const char* script) {
   TitleLayoutRecord column;
   for (int s = 0; s < kTitleStates; ++s) {
     column.picture[s] = "btn";
     column.sourceX[s] = 200 * s;
   }
   column.countA = 1;
-  column.countB = 2;
-  column.maximum = 2;
+  column.countB = count;
+  column.maximum = count;
   column.order = 1;
   column.cellWidth = 200;
   column.cellHeight = 40;
   column.stepY = 60;
   column.originX = 300;
   column.originY = 100;
-  column.script = "start";
+  column.script = script;
   column.label = "pick";
   column.clickId = 1;
+  return column;
+}
+
+// The button picture and the layout file "data\main.dat" in the sandbox's game folder.
+inline void WriteTitle(const program_sandbox::Sandbox& box) {
+  WriteButtonPicture(box);
+  const TitleLayoutRecord column = ButtonColumn(2, "start");
   std::vector<uint8_t> layout;
   TitleLayout_Append(column, &layout);
   box.WriteGameFile("data/main.dat", std::string(layout.begin(), layout.end()));
