@@ -10,22 +10,23 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Line tables only: sanitizer reports keep file and line while the hundred test programs stay
-# small enough for a CI disk.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-  -DKARVO_SANITIZE=ON -DKARVO_BENCH=OFF >/dev/null
+# One clang build with AddressSanitizer and UndefinedBehaviorSanitizer serves the tests and the
+# fuzz targets of the loaders of outside files. The project's libraries are shared in it, so that
+# the test programs do not each carry a copy of them; line tables only keep file and line in
+# sanitizer reports.
+CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DBUILD_SHARED_LIBS=ON \
+  -DKARVO_SANITIZE=ON -DKARVO_FUZZ=ON -DKARVO_BENCH=OFF >/dev/null
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test -j "$jobs" --output-on-failure
 
-# Fuzz targets of the loaders of outside files: a clang build with libFuzzer, every target run
-# for a short fixed number of inputs from its seeds (README.md: longer campaigns).
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARVO_FUZZ=ON \
-  -DKARVO_TESTS=OFF -DKARVO_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target fuzz
-fuzz/run.sh build-fuzz smoke 300
+# Every fuzz target runs for a short fixed number of inputs from its seeds (README.md: longer
+# campaigns).
+fuzz/run.sh build-test smoke 300
 
-# Benchmarks: an optimised build without sanitizers, run once so their figures show in the log.
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVO_TESTS=OFF >/dev/null
+# Benchmarks: an optimised build without sanitizers, tests or fuzz targets, run once so their
+# figures show in the log.
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVO_TESTS=OFF -DKARVO_FUZZ=OFF >/dev/null
 cmake --build build-bench -j "$jobs"
 for b in build-bench/bench/*; do
   [ -f "$b" ] && [ -x "$b" ] || continue

@@ -40,6 +40,7 @@
 #include "platform/win32/sdl_window.h"
 #include "script/script_machine.h"
 #include "script/message_window.h"
+#include "script/mode_hooks.h"
 #include "script/story.h"
 #include "script/story_mode.h"
 #include "script/story_pictures.h"
@@ -144,6 +145,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   Story_InstallHooks();
   Field_InstallCommands();
   SetBattleStartHandler(BeginBattle);
+  // The game reset ends the field and the battle, which sit above the script machine.
+  SCRIPT_MODE_HOOKS modes;
+  modes.EndBattle = EndBattle;
+  modes.EndField = Field_End;
+  SetScriptModeHooks(&modes);
+  // The field starts, draws and ends its effects through hooks of the effect system.
+  Effects_InstallFieldHooks();
   // The field and the battle go on living under a running script.
   StoryPictures_SetUnderlays(Field_Frame, BattleFrameUnderScript);
   GetSystemReport();

@@ -13,3 +13,7 @@ void CreateCrossSparkle(float first, const D3DXVECTOR3* position, float scale, f
 // With prerun set the effect system first runs up to time (1.0 s for 0) so that the smoke
 // starts in full flow. Answers the effect's handle (none while the effects are stand-ins).
 void* CreateSmokeEffect(float time, const D3DXVECTOR3* position, float size, unsigned int argb, int prerun);
+
+// Installs the field's effect hooks (field/field_effect_hooks.h) with the effects above; the
+// program calls it at start-up.
+void Effects_InstallFieldHooks();

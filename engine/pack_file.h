@@ -81,7 +81,7 @@ class PackFile {
   bool ReadBlock(uint32_t* code);
   uint32_t Word(size_t offset) const;
 
-  PackFileSet* owner_;
+  [[maybe_unused]] PackFileSet* owner_;
   int number_ = -1;
   std::vector<uint8_t> block_;
   uint32_t dirCount_ = 0;

@@ -19,7 +19,7 @@
 #include "platform/win32/sdl_window.h"
 #include "resources/program_icon.h"
 #include "resources/settings_dialog.h"
-#include "script/voice_table.h"
+#include "engine/voice_table.h"
 
 namespace {
 
@@ -32,9 +32,7 @@ DSSound* g_TestSound = nullptr;
 HSV_COLOR g_WindowHsv;
 
 // Frame controls.
-constexpr int kIdClose = 1;
 constexpr int kIdVersion = 1000;
-constexpr int kIdHelpLine = 1010;
 constexpr int kIdTab = 1203;
 constexpr UINT kTabItemText = 0x0001;  // TCIF_TEXT
 

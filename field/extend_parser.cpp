@@ -251,7 +251,10 @@ void CExtendParser::Error(const char* format, ...) {
   char message[1100];
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(message, sizeof message, format ? format : "", ap);
+  if (format)
+    std::vsnprintf(message, sizeof message, format, ap);
+  else
+    message[0] = 0;
   va_end(ap);
   std::string line = std::string(head) + message;
   if (line.size() > kErrorLineMax) {

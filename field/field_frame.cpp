@@ -15,7 +15,7 @@
 #include "device/object.h"
 #include "device/sound.h"
 #include "device/texture.h"
-#include "effects/effect_tasks.h"
+#include "field/field_effect_hooks.h"
 #include "engine/app_state.h"
 #include "engine/file.h"
 #include "engine/log.h"
@@ -319,7 +319,7 @@ int32_t Field_DrawCallback(int32_t phase, int32_t pass, void* context) {
       dev->SetSamplerState(0, D3DSAMP_ADDRESSV, v);
       return 1;
     }
-    case 2: RenderEffectTasks(); return 1;
+    case 2: FieldEffect_Render(); return 1;
     default: return 1;
   }
 }

@@ -8,7 +8,7 @@
 #include "device/object.h"
 #include "device/sound.h"
 #include "device/texture.h"
-#include "effects/effect_tasks.h"
+#include "field/field_effect_hooks.h"
 #include "engine/file.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -139,9 +139,9 @@ void Field_SpawnEffect(float x, float y, float z, int32_t kind, float size, bool
   D3DXVECTOR3 p = GroundPoint(onGround, x, y, z);
   p.y += 0.1f;
   switch (kind) {
-    case 1: CreateCrossSparkle(1.0f, &p, size, 2.4f, 0xA06464C8u); break;
-    case 2: CreateSmokeEffect(0, &p, size, 0x82C85032u, 1); break;
-    case 3: CreateCrossSparkle(0, &p, size, size * 3.0f, 0xA0648CC8u); break;
+    case 1: FieldEffect_CreateCrossSparkle(1.0f, &p, size, 2.4f, 0xA06464C8u); break;
+    case 2: FieldEffect_CreateSmoke(0, &p, size, 0x82C85032u, 1); break;
+    case 3: FieldEffect_CreateCrossSparkle(0, &p, size, size * 3.0f, 0xA0648CC8u); break;
     default: break;
   }
 }

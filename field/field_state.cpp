@@ -10,7 +10,7 @@
 #include "device/object.h"
 #include "device/sound.h"
 #include "device/texture.h"
-#include "effects/effect_tasks.h"
+#include "field/field_effect_hooks.h"
 #include "engine/app_state.h"
 #include "engine/file.h"
 #include "engine/log.h"
@@ -121,7 +121,7 @@ void Field_Enter(const char* playerName) {
 }
 
 void Field_End() {
-  ResetEffectTasks();
+  FieldEffect_Reset();
   Collision_Clear();
   Field_ReleaseFootsteps();
   while (!g_Field.triggers.empty()) Field_DeleteTrigger(g_Field.triggers.back());

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <strings.h>
 
-#include "effects/effect_tasks.h"
+#include "field/field_effect_hooks.h"
 #include "engine/log.h"
 #include "field/field_sprite.h"
 #include "field/field_state.h"
@@ -68,7 +68,7 @@ void Field_RemoveOwnedTrigger(FieldSprite* owner) {
 
 void Field_AddHealPoint(float x, float y, float z) {
   D3DXVECTOR3 p(x, y, z);
-  CreateHealEffect(0, &p, 2.0f, 5.0f, kHealColor);
+  FieldEffect_CreateHeal(0, &p, 2.0f, 5.0f, kHealColor);
   Field_CreateTrigger(x, y, z, 2.0f, nullptr, "heal");
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "battle/battle_mode.h"
 #include "device/movie.h"
 #include "device/music.h"
 #include "device/sound.h"
@@ -10,10 +9,10 @@
 #include "engine/file.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "field/field_mode.h"
 #include "rules/party_functions.h"
 #include "script/backlog.h"
 #include "script/map_select.h"
+#include "script/mode_hooks.h"
 #include "script/save_game.h"
 #include "script/script_machine.h"
 #include "script/script_state.h"
@@ -130,13 +129,13 @@ void ResetGame() {
   GetBacklog().Clear();
   DestroyTitle();
   DestroyStaffRoll();
-  EndBattle();
+  ScriptMode_EndBattle();
   ClearPlayerData();
   MenuWindow_DestroyAll();
   PendingChoiceWindow = nullptr;
   Status_End();
   MapSelect_End();
-  Field_End();
+  ScriptMode_EndField();
   SkipMode = SkipDisabled = ClickWait = WaitMs = 0;
   MsgLine = -1;
   BusyCount = 0;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "script/voice_table.h"
+#include "engine/voice_table.h"
 
 struct VOICE_STATE {
   uint32_t heard;    // the character's switch is stored (or has just been written)

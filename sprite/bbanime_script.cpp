@@ -30,19 +30,20 @@ struct ClassTable {
   CharClass c[256];
   ClassTable() {
     for (CharClass& x : c) x = CC_OTHER;
-    c['P'] = c['p'] = CC_PAGE;
-    c['S'] = c['s'] = CC_SPEED;
+    auto at = [this](char ch) -> CharClass& { return c[(unsigned char)ch]; };
+    at('P') = at('p') = CC_PAGE;
+    at('S') = at('s') = CC_SPEED;
     for (int i = 'A'; i <= 'H'; ++i) c[i] = c[i + 32] = CC_MARKER;
-    c['('] = CC_SOUND;
-    c['M'] = c['m'] = CC_MOVE;
+    at('(') = CC_SOUND;
+    at('M') = at('m') = CC_MOVE;
     for (int i = '0'; i <= '9'; ++i) c[i] = CC_NUMBER;
-    c['+'] = CC_NUMBER;
-    c['\t'] = c['\n'] = c['\r'] = c[' '] = c[','] = CC_SEPARATOR;
-    c['-'] = CC_RANGE;
-    c['N'] = c['n'] = CC_COUNT;
-    c['['] = CC_BLOCK_OPEN;
-    c[']'] = CC_BLOCK_CLOSE;
-    c[')'] = CC_SOUND_CLOSE;
+    at('+') = CC_NUMBER;
+    at('\t') = at('\n') = at('\r') = at(' ') = at(',') = CC_SEPARATOR;
+    at('-') = CC_RANGE;
+    at('N') = at('n') = CC_COUNT;
+    at('[') = CC_BLOCK_OPEN;
+    at(']') = CC_BLOCK_CLOSE;
+    at(')') = CC_SOUND_CLOSE;
     c[0] = CC_END;
   }
 };

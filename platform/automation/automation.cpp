@@ -23,8 +23,11 @@
 #include "platform/win32/menu.h"
 #include "platform/win32/message.h"
 #include "platform/win32/sdl_window.h"
+#include "platform/win32/timer.h"
 
 namespace {
+// Where a replayed run's calendar clock starts: 2001-01-01 00:00:00 UTC.
+constexpr int64_t kReplayCalendarStart = 978307200;
 
 struct Action {
   int frame = -1;        // at FRAME
@@ -281,6 +284,8 @@ void OnPump() {
 
 void OnPresent(HWND, void* device) {
   ++g_frames;
+  // A replayed run's calendar clock moves with the game's fixed step.
+  if (g_hasSeed) Win32_AdvanceCalendarClock(g_frameStep);
   if (!g_frameTimesPath.empty()) {
     const Uint64 now = SDL_GetPerformanceCounter();
     // Reserved at the start: no allocation while frames run, unless a run outlasts it.
@@ -528,6 +533,11 @@ bool Automation_StartScript(const char* text) {
   Win32_SetDialogAnswerer(OnDialog, OnMessageBox);
   if (g_noWindowed) D3D9_SetWindowedRendering(false);
   if (!g_frameTimesPath.empty()) g_frameTimes.reserve(1 << 16);
+  // A fixed seed also fixes the calendar: runs that read the time replay alike.
+  if (g_hasSeed) {
+    const FILETIME start = Win32_FileTimeFromUnix(kReplayCalendarStart, 0);
+    Win32_PinCalendarClock(&start);
+  }
   g_active = true;
   return true;
 }
@@ -567,6 +577,7 @@ void Automation_Stop() {
     Win32_SetDialogAnswerer(nullptr, nullptr);
   }
   if (g_noWindowed) D3D9_SetWindowedRendering(true);
+  if (g_hasSeed) Win32_PinCalendarClock(nullptr);
   g_noWindowed = false;
   g_active = false;
   g_actions.clear();

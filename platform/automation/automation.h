@@ -40,7 +40,9 @@
 //   framestep MS         every frame advances the game by MS milliseconds (above 0, at most
 //                        1000), whatever time it took: runs replay alike frame by frame.
 //   seed N               the game's random numbers start from seed N (0 ... 4294967295)
-//                        rather than from the clock.
+//                        rather than from the clock, and the calendar clock (the date and
+//                        time the game reads) stands at 2001-01-01 00:00:00 UTC at the start
+//                        and advances by the fixed frame step at every present.
 //   frametimes FILE      one line "MS LABEL" a present: the milliseconds since the present
 //                        before and the label the program gave that frame (its game mode),
 //                        written to FILE when the automation stops (the program ends).

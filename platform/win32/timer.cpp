@@ -8,6 +8,9 @@
 
 namespace {
 std::atomic<bool> g_counterAvailable{true};
+// The pinned calendar clock in 100-ns units (FILETIME value), valid while g_calendarPinned.
+std::atomic<bool> g_calendarPinned{false};
+std::atomic<int64_t> g_calendarNow{0};
 
 // 100-ns intervals between 1601-01-01 and 1970-01-01.
 constexpr int64_t kEpochDifference = 116444736000000000LL;
@@ -30,6 +33,7 @@ FILETIME FileTimeOf(int64_t v) {
 }
 
 int64_t NowFileTime() {
+  if (g_calendarPinned) return g_calendarNow;
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   return (int64_t)ts.tv_sec * 10000000LL + ts.tv_nsec / 100 + kEpochDifference;
@@ -141,6 +145,22 @@ BOOL FileTimeToLocalFileTime(const FILETIME* in, FILETIME* out) {
   localtime_r(&secs, &parts);
   *out = FileTimeOf(v + (int64_t)parts.tm_gmtoff * 10000000LL);
   return TRUE;
+}
+
+void Win32_PinCalendarClock(const FILETIME* start) {
+  if (start) g_calendarNow = FileTimeValue(*start);
+  g_calendarPinned = start != nullptr;
+}
+
+bool Win32_CalendarClockPinned() { return g_calendarPinned; }
+
+void Win32_AdvanceCalendarClock(double seconds) {
+  if (g_calendarPinned && seconds > 0) g_calendarNow += (int64_t)(seconds * 10000000.0 + 0.5);
+}
+
+int64_t Win32_CalendarTime() {
+  const int64_t unix100 = NowFileTime() - kEpochDifference;
+  return unix100 >= 0 ? unix100 / 10000000LL : -((-unix100 + 9999999LL) / 10000000LL);
 }
 
 FILETIME Win32_FileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {

@@ -22,5 +22,15 @@ BOOL FileTimeToLocalFileTime(const FILETIME* in, FILETIME* out);
 // then answers FALSE with a frequency of 0), as on a machine without one.
 void Win32_SetPerformanceCounterAvailable(bool available);
 
+// The calendar clock behind GetSystemTime, GetLocalTime, GetSystemTimeAsFileTime and
+// Win32_CalendarTime. Replayable runs pin it: it then stands at `start` and moves only by
+// Win32_AdvanceCalendarClock (automation's "seed" pins it and advances it by the fixed frame
+// step at every present). Null goes back to the real clock.
+void Win32_PinCalendarClock(const FILETIME* start);
+bool Win32_CalendarClockPinned();
+void Win32_AdvanceCalendarClock(double seconds);
+// The C runtime's time (): whole seconds since 1970-01-01 UTC of the calendar clock.
+int64_t Win32_CalendarTime();
+
 // A FILETIME from seconds and nanoseconds since the Unix epoch (used for file times).
 FILETIME Win32_FileTimeFromUnix(int64_t seconds, int64_t nanoseconds);

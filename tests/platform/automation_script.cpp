@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/win32/sdl_window.h"
+#include "platform/win32/timer.h"
 
 namespace {
 
@@ -191,3 +193,30 @@ TEST_F(AutomationScript, TheTimeoutEndsTheProcess) {
 }
 
 }  // namespace
+
+// A fixed seed pins the calendar clock: two runs read the same date and time at the same frame,
+// the clock moves by the fixed step at every present, and the stop gives the real clock back.
+TEST_F(AutomationScript, SeedPinsTheCalendarClockToTheFrames) {
+  auto readAtFrame = [](int presents) {
+    EXPECT_TRUE(Automation_StartScript("framestep 20; seed 5"));
+    Step(0, presents);
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    SYSTEMTIME st;
+    GetSystemTime(&st);
+    const int64_t seconds = Win32_CalendarTime();
+    Automation_Stop();
+    return std::make_tuple(((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime, st.wYear, st.wMilliseconds, seconds);
+  };
+  const auto first = readAtFrame(3);
+  g_now = 7.5;  // the wall clock of the second run is elsewhere
+  const auto second = readAtFrame(3);
+  EXPECT_EQ(first, second);
+  // 2001-01-01 00:00:00 UTC is 12622780800 s after 1601-01-01; three presents of 20 ms later.
+  EXPECT_EQ(std::get<0>(first), 12622780800ull * 10000000ull + 600000ull);
+  EXPECT_EQ(std::get<1>(first), 2001);
+  EXPECT_EQ(std::get<2>(first), 60);
+  EXPECT_EQ(std::get<3>(first), 978307200);
+  EXPECT_EQ(std::get<0>(readAtFrame(4)) - std::get<0>(first), 200000ull) << "one more 20 ms present";
+  EXPECT_GE(Win32_CalendarTime(), 1700000000) << "the real clock after the stop";
+}

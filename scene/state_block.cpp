@@ -1,4 +1,4 @@
-#include "engine/scene/state_block.h"
+#include "scene/state_block.h"
 
 #include "device/d3d_application.h"
 

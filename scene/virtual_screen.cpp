@@ -1,4 +1,4 @@
-#include "engine/scene/virtual_screen.h"
+#include "scene/virtual_screen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/scene/scene_base.h"
+#include "scene/scene_base.h"
 
 #include <cfloat>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "engine/app_state.h"
 #include "engine/file.h"
 #include "engine/log.h"
-#include "engine/scene/virtual_screen.h"
+#include "scene/virtual_screen.h"
 #include "engine/settings.h"
 #include "field/collision.h"
 #include "field/field_map_mesh.h"

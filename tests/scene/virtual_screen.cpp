@@ -1,6 +1,6 @@
 // The virtual screen: the display rectangle for 4:3, wide, tall and odd back buffers, the
 // conversions between logical and display space, and the screen quads.
-#include "engine/scene/virtual_screen.h"
+#include "scene/virtual_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/scene/view.h"
+#include "scene/view.h"
 
 #include <cmath>
 #include <cstring>

@@ -16,9 +16,9 @@
 
 #include "engine/frametime.h"
 #include "engine/refcount.h"
-#include "engine/scene/finish_base.h"
-#include "engine/scene/render_state.h"
-#include "engine/scene/view.h"
+#include "scene/finish_base.h"
+#include "scene/render_state.h"
+#include "scene/view.h"
 #include "engine/system_manager.h"
 #include "field/scene_environment.h"
 #include "platform/win32/types.h"

@@ -1,4 +1,4 @@
-#include "engine/scene/render_state.h"
+#include "scene/render_state.h"
 
 #include <algorithm>
 #include <cstring>

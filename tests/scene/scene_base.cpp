@@ -2,7 +2,7 @@
 // frame times, the passes in order under their state tables (read back from the device), the
 // picture they draw, the field map's callbacks, the sampled input, brightness, the advance
 // switches and the clean end with the game mode restored.
-#include "engine/scene/scene_base.h"
+#include "scene/scene_base.h"
 
 #include <cstdlib>
 #include <ostream>

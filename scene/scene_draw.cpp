@@ -4,8 +4,8 @@
 
 #include "device/d3d_application.h"
 #include "effects/effect_tasks.h"
-#include "engine/scene/scene_base.h"
-#include "engine/scene/state_block.h"
+#include "scene/scene_base.h"
+#include "scene/state_block.h"
 #include "engine/settings.h"
 #include "field/field_map_mesh.h"
 #include "sprite/bbcontrol_body.h"

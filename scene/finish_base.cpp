@@ -1,4 +1,4 @@
-#include "engine/scene/finish_base.h"
+#include "scene/finish_base.h"
 
 #include "engine/app_state.h"
 

@@ -1,11 +1,11 @@
 // Scoped device states, the game-mode switch and the render-target texture.
-#include "engine/scene/state_block.h"
+#include "scene/state_block.h"
 
 #include "device/texture.h"
 #include "engine/app_state.h"
-#include "engine/scene/finish_base.h"
-#include "engine/scene/render_texture.h"
-#include "engine/scene/virtual_screen.h"
+#include "scene/finish_base.h"
+#include "scene/render_texture.h"
+#include "scene/virtual_screen.h"
 #include "scene_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Views, projections and cameras: setter rules, the matrices against hand-computed ones, the
 // device projection kept and put back, the shake offset, the spherical functions and picking.
-#include "engine/scene/view.h"
+#include "scene/view.h"
 
 #include <cmath>
 #include <cstring>

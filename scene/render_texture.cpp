@@ -1,9 +1,9 @@
-#include "engine/scene/render_texture.h"
+#include "scene/render_texture.h"
 
 #include "device/d3d_application.h"
 #include "device/texture.h"
 #include "engine/log.h"
-#include "engine/scene/virtual_screen.h"
+#include "scene/virtual_screen.h"
 
 RENDERTEXTURE::~RENDERTEXTURE() {
   End();

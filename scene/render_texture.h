@@ -3,7 +3,7 @@
 // and remade when the real screen size changed (the size it was asked for is compared: the
 // device may round the surface up to powers of two).
 #pragma once
-#include "engine/scene/finish_base.h"
+#include "scene/finish_base.h"
 #include "platform/win32/types.h"
 
 class D3DTexture;

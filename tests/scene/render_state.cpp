@@ -1,5 +1,5 @@
 // The blend-mode holder and the light-state records, read back from the device.
-#include "engine/scene/render_state.h"
+#include "scene/render_state.h"
 
 #include <cstring>
 
