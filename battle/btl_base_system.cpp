@@ -1,0 +1,3 @@
+#include "battle/btl_base_system.h"
+
+const char* BTLBASESYSTEM::GetClassName() const { return "BTLBASESYSTEM"; }
