@@ -1,0 +1,35 @@
+// BATTLEMAIN: the one battle scene, on the 3D scene base (fixed 1/60 s steps, the update manager
+// "mainSystem", the draw managers, the view, the camera and the field map). It holds the
+// battle's systems and data; exactly one exists at a time, reached through GetBattleMain.
+//
+// The scene grows member by member as the battle's systems are built: its camera and its map
+// record are here; the camera system, HUD panels, turn machine, command manager and voice
+// manager join it in declaration order.
+#pragma once
+#include <cstdint>
+
+#include "rules/visual_records.h"
+#include "scene/scene_base.h"
+#include "scene/view.h"
+
+class BATTLEMAIN : public SCENE_BASE {
+ public:
+  BATTLEMAIN();
+  ~BATTLEMAIN() override;
+
+  // The battle's copy of its map record.
+  const BtMap& GetMapInfo() const { return m_MapInfo; }
+  void SetMapInfo(const BtMap& map) { m_MapInfo = map; }
+
+  // The battle camera (also the scene's camera).
+  CAMERA& GetBattleCamera() { return m_Camera; }
+
+ private:
+  // 1. The battle camera, given to the scene base as the scene's camera.
+  CAMERA m_Camera;
+  BtMap m_MapInfo{};
+};
+
+// The running battle, or null.
+BATTLEMAIN* GetBattleMain();
+void SetBattleMain(BATTLEMAIN* battle);
