@@ -2,12 +2,13 @@
 // "mainSystem", the draw managers, the view, the camera and the field map). It holds the
 // battle's systems and data; exactly one exists at a time, reached through GetBattleMain.
 //
-// The scene grows member by member as the battle's systems are built: its camera and its map
-// record are here; the camera system, HUD panels, turn machine, command manager and voice
+// The scene grows member by member as the battle's systems are built: its camera, the camera
+// system and its map record are here; the HUD panels, turn machine, command manager and voice
 // manager join it in declaration order.
 #pragma once
 #include <cstdint>
 
+#include "battleview/camera/btl_camera_system.h"
 #include "rules/visual_records.h"
 #include "scene/scene_base.h"
 #include "scene/view.h"
@@ -23,10 +24,14 @@ class BATTLEMAIN : public SCENE_BASE {
 
   // The battle camera (also the scene's camera).
   CAMERA& GetBattleCamera() { return m_Camera; }
+  // The camera system that drives it.
+  BTLCAMERASYSTEM& GetCameraSystem() { return m_CameraSystem; }
 
  private:
   // 1. The battle camera, given to the scene base as the scene's camera.
   CAMERA m_Camera;
+  // 2. The camera system, constructed with the battle.
+  BTLCAMERASYSTEM m_CameraSystem;
   BtMap m_MapInfo{};
 };
 
