@@ -254,6 +254,8 @@ const WIN32_INPUT_SINK kInputSink = {SinkKey, DInput_MouseMotion, SinkButton, DI
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+  // Ctrl+C and SIGTERM end the program as a confirmed quit does (settings and log closed).
+  Win32_CatchTermination();
   Win32_SetInputSink(&kInputSink);
   if (argc > 1 && argv[1] && argv[1][0]) Win32_SetProgramFolder(argv[1]);
   Automation_Start();

@@ -162,6 +162,19 @@ void OnInitMenuPopup(HMENU popup) {
   RefreshSaveMenu(popup);
 }
 
+// The end of a confirmed quit: the windowed place is kept, the window goes and its
+// destruction posts the quit message that ends the main loop.
+void CloseConfirmed(HWND w) {
+  if (!FullScreen()) {
+    RECT r;
+    GetWindowRect(w, &r);
+    int32_t rect[4] = {r.left, r.top, r.right, r.bottom};
+    WriteRegistry(kSettingsSubkeyMain, kWindowRectName, kSettingTypeBinary, rect, sizeof rect);
+  }
+  ShowWindow(w, SW_HIDE);
+  DestroyWindow(w);
+}
+
 void ShowDeviceCursor(BOOL show) {
   if (g_HardwareCursor && g_D3DApplication && g_D3DApplication->m_pDevice) g_D3DApplication->m_pDevice->ShowCursor(show);
 }
@@ -210,6 +223,11 @@ void ApplyWindowMode() {
 LRESULT MainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   // Stage 1.
   switch (m) {
+    case WM_ENDSESSION:
+      // The system asks the program to end (Ctrl+C or SIGTERM in the terminal): it ends as
+      // after a confirmed quit, without asking, whatever mode runs.
+      if (wp) CloseConfirmed(w);
+      return 0;
     case WM_SYSCOMMAND: {
       UINT command = (UINT)(wp & 0xFFF0);
       if (command == SC_SCREENSAVE || command == SC_MONITORPOWER) return 0;
@@ -323,14 +341,7 @@ LRESULT MainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
                                MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2);
       SetDialogBoxMode(0);
       if (answer == IDNO) return 0;
-      if (!FullScreen()) {
-        RECT r;
-        GetWindowRect(w, &r);
-        int32_t rect[4] = {r.left, r.top, r.right, r.bottom};
-        WriteRegistry(kSettingsSubkeyMain, kWindowRectName, kSettingTypeBinary, rect, sizeof rect);
-      }
-      ShowWindow(w, SW_HIDE);
-      DestroyWindow(w);
+      CloseConfirmed(w);
       return 0;
     }
     case WM_DESTROY:

@@ -10,6 +10,7 @@
 #include "engine/test_hooks.h"
 #include "platform/win32/crt.h"
 #include "platform/win32/debug.h"
+#include "platform/win32/file.h"
 #include "platform/win32/path.h"
 #include "platform/win32/timer.h"
 
@@ -21,6 +22,9 @@ constexpr const char* kProductWord = "karvo2";
 uint32_t g_logEnabled = 1;
 uint32_t g_firstWrite = 1;
 uint32_t g_randomSeeded = 0;
+// False while another running copy of the program holds the log file of this folder: this
+// copy then leaves the file alone rather than emptying the other copy's log.
+bool g_logOwned = true;
 // Keeps a line written by the music thread apart from one of the main thread.
 std::mutex g_logMutex;
 }  // namespace
@@ -47,7 +51,13 @@ void WriteLog(const char* format, ...) {
 
   std::lock_guard<std::mutex> lock(g_logMutex);
   OutputDebugStringA(line);
-  FILE* f = mapped ? std::fopen(linuxPath.c_str(), g_firstWrite ? "wb" : "ab") : nullptr;
+  if (g_firstWrite && mapped) {
+    g_logOwned = Win32_ClaimFile(gamePath);
+    if (!g_logOwned)
+      std::fprintf(stderr, "%s is in use by another running copy of the program: this copy does not write it\n",
+                   linuxPath.c_str());
+  }
+  FILE* f = mapped && g_logOwned ? std::fopen(linuxPath.c_str(), g_firstWrite ? "wb" : "ab") : nullptr;
   if (f) {
     std::fwrite(line, 1, len + 2, f);
     std::fclose(f);

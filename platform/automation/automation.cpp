@@ -54,6 +54,8 @@ struct DialogStep {
 
 bool g_active = false;
 bool g_noWindowed = false;  // "adapter no-windowed": the adapter renders full screen only
+bool g_boxesInWindow = false;  // "messagebox window": boxes show in the game window, answered there
+bool g_boxHandled = false;     // the box shown now has had its answer
 std::vector<Action> g_actions;
 std::map<int, std::deque<std::vector<DialogStep>>> g_dialogAnswers;
 std::deque<int> g_boxAnswers;
@@ -282,8 +284,44 @@ void OnPump() {
   }
 }
 
+// A message box shown in the game window ("messagebox window") is answered as a user would:
+// the next "msgbox" answer clicks its button (the pointer moved onto it, the left button held
+// for two frames), and without a display an unanswered box gets Enter. It is left to show for
+// two presents first, so that a capture can see it.
+void AnswerShownBox() {
+  const char* text = nullptr;
+  UINT type = 0;
+  int drawn = 0;
+  if (!Win32_MessageBoxShown(&text, &type, &drawn)) {
+    g_boxHandled = false;
+    return;
+  }
+  if (g_boxHandled || drawn < 3) return;
+  g_boxHandled = true;
+  if (g_boxAnswers.empty()) {
+    if (!Win32_NoDisplay()) return;  // a user on the display answers it
+    fprintf(stderr, "automation: message box \"%s\" shown in the window, pressing ENTER\n", text);
+    Win32_InjectKey(SDL_SCANCODE_RETURN, true);
+    g_ups.push_back(PendingUp{{SDL_SCANCODE_RETURN}, g_frames + 2, Elapsed() + 0.1});
+    return;
+  }
+  int answer = g_boxAnswers.front();
+  g_boxAnswers.pop_front();
+  if (answer < 0) answer = Win32_MessageBoxDefault(type);
+  RECT r{};
+  if (!Win32_MessageBoxButtonRect(answer, &r)) {
+    fprintf(stderr, "automation: message box \"%s\" shown in the window has no button %d\n", text, answer);
+    return;
+  }
+  fprintf(stderr, "automation: message box \"%s\" shown in the window, clicking %d\n", text, answer);
+  Win32_InjectMouseMove((int)(r.left + r.right) / 2, (int)(r.top + r.bottom) / 2);
+  Win32_InjectMouseButton(SDL_BUTTON_LEFT, true);
+  g_ups.push_back(PendingUp{{}, g_frames + 2, Elapsed() + 0.1, SDL_BUTTON_LEFT});
+}
+
 void OnPresent(HWND, void* device) {
   ++g_frames;
+  if (g_boxesInWindow) AnswerShownBox();
   // A replayed run's calendar clock moves with the game's fixed step.
   if (g_hasSeed) Win32_AdvanceCalendarClock(g_frameStep);
   if (!g_frameTimesPath.empty()) {
@@ -507,6 +545,8 @@ bool Parse(const std::string& text) {
       g_frameTimesPath = w[1];
     } else if (w[0] == "adapter" && w.size() == 2 && w[1] == "no-windowed") {
       g_noWindowed = true;
+    } else if (w[0] == "messagebox" && w.size() == 2 && w[1] == "window") {
+      g_boxesInWindow = true;
     } else {
       ok = false;
     }
@@ -530,7 +570,11 @@ bool Automation_StartScript(const char* text) {
   g_start = SDL_GetPerformanceCounter();
   Win32_AddPumpHook(OnPump);
   Win32_AddPresentHook(OnPresent);
-  Win32_SetDialogAnswerer(OnDialog, OnMessageBox);
+  // With boxes in the window the answers click their buttons there (AnswerShownBox).
+  Win32_SetDialogAnswerer(OnDialog, g_boxesInWindow ? nullptr : OnMessageBox);
+  if (g_boxesInWindow) Win32_ShowMessageBoxesHeadless(true);
+  // The fixed step replays frame by frame: presents are not held to the display's refresh.
+  if (g_frameStep > 0) D3D9_SetFramePacing(0);
   if (g_noWindowed) D3D9_SetWindowedRendering(false);
   if (!g_frameTimesPath.empty()) g_frameTimes.reserve(1 << 16);
   // A fixed seed also fixes the calendar: runs that read the time replay alike.
@@ -578,7 +622,11 @@ void Automation_Stop() {
   }
   if (g_noWindowed) D3D9_SetWindowedRendering(true);
   if (g_hasSeed) Win32_PinCalendarClock(nullptr);
+  if (g_boxesInWindow) Win32_ShowMessageBoxesHeadless(false);
+  if (g_frameStep > 0) D3D9_SetFramePacing(-1);
   g_noWindowed = false;
+  g_boxesInWindow = false;
+  g_boxHandled = false;
   g_active = false;
   g_actions.clear();
   g_dialogAnswers.clear();

@@ -37,8 +37,14 @@
 //                        from the start). A capture due by time waits for the next present.
 //   timeout SECONDS      ends the process with exit code 3 when it still runs then.
 //   adapter no-windowed  the Direct3D adapter renders full screen only (from the start).
+//   messagebox window    message boxes are not answered unseen: they show in the game window
+//                        as a player sees them (also without a display), and each "msgbox"
+//                        answer clicks its button there once the box has been presented
+//                        three times ("automation: message box "TEXT" shown in the window,
+//                        clicking N"); without a display a box with no answer left gets Enter.
 //   framestep MS         every frame advances the game by MS milliseconds (above 0, at most
 //                        1000), whatever time it took: runs replay alike frame by frame.
+//                        Presents are then not held to the display's refresh.
 //   seed N               the game's random numbers start from seed N (0 ... 4294967295)
 //                        rather than from the clock, and the calendar clock (the date and
 //                        time the game reads) stands at 2001-01-01 00:00:00 UTC at the start

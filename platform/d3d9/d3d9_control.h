@@ -66,3 +66,21 @@ bool D3D9_InScene(IDirect3DDevice9* device);
 // for it, so a picture of the same size each time allocates nothing. False for a lost device.
 bool D3D9_DrawPicture(IDirect3DDevice9* device, const uint32_t* pixels, UINT width, UINT height,
                       const RECT* source, const RECT* dest);
+
+// Frame pacing of presents made with D3DPRESENT_INTERVAL_DEFAULT or D3DPRESENT_INTERVAL_ONE:
+// they set the GL swap interval 1 (the driver waits for the display's refresh), and a present
+// also comes no sooner than one refresh of the window's display (60 Hz when it reports none)
+// less 2 ms after the one before, for drivers that ignore the swap interval.
+// D3DPRESENT_INTERVAL_IMMEDIATE sets the swap interval 0 and is never held back. Mode -1 (the
+// default): held back on a display, not headless (the offscreen or dummy video driver); 0:
+// never (automation's fixed frame step); 1: always (tests).
+void D3D9_SetFramePacing(int mode);
+// The number of presents that pacing held back so far (tests).
+unsigned D3D9_PacedPresentCount();
+
+// Shows the last picture of the device that presents into `window` again: the overlays of the
+// window layer (Win32_BeforePresent: menu bar, message box, automation's captures) are drawn
+// into its back buffer and it is presented. False without such a device or with a lost one.
+// The window layer calls it (Win32_RepeatPicture) while a modal loop of its own runs without
+// the program's frames.
+bool D3D9_RepeatPicture(HWND window);

@@ -3,13 +3,51 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "platform/d3d9/d3d9_control.h"
 #include "platform/d3d9/d3d9_device.h"
+#include "platform/win32/sdl_window.h"
 
 namespace d3d9impl {
+
+// Frame pacing (D3D9_SetFramePacing): -1 automatic, 0 never, 1 always.
+static int g_framePacing = -1;
+static unsigned g_pacedPresents = 0;
+static Uint64 g_lastPresentEnd = 0;
+// A present that waits for the refresh itself never comes this much sooner than a refresh after
+// the one before, so the pacing below does not make it miss its refresh.
+constexpr double kPacingSlack = 0.002;
+
+static bool HeadlessVideo() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return !driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0;
+}
+
+// Holds a present that waits for the display's refresh back to the refresh rate: the swap
+// interval asks the driver to wait, but some drivers (software renderers among them) ignore it
+// and would run as fast as they can. Called right after the swap.
+static void PaceToRefresh(SDL_Window* window) {
+  Uint64 now = SDL_GetPerformanceCounter();
+  const bool pace = g_framePacing == 1 || (g_framePacing < 0 && !HeadlessVideo());
+  if (pace && g_lastPresentEnd) {
+    int hz = 60;
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
+    const double shortest = 1.0 / hz - kPacingSlack;
+    const double since = (double)(now - g_lastPresentEnd) / (double)SDL_GetPerformanceFrequency();
+    if (since < shortest) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(shortest - since));
+      ++g_pacedPresents;
+      now = SDL_GetPerformanceCounter();
+    }
+  }
+  g_lastPresentEnd = now;
+}
 
 static void Identity(D3DMATRIX* m) {
   memset(m, 0, sizeof(*m));
@@ -427,7 +465,16 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   glDrawBuffer(GL_BACK);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  bool same = dw == (int)backBuffer_->width && dh == (int)backBuffer_->height;
+  // Where the picture goes: the whole window, or full screen its aspect between black bars.
+  const int bw = (int)backBuffer_->width, bh = (int)backBuffer_->height;
+  RECT place{0, 0, dw, dh};
+  Win32_PlacePicture(PresentWindow(), bw, bh, dw, dh, &place);
+  const bool whole = place.left == 0 && place.top == 0 && place.right == dw && place.bottom == dh;
+  if (!whole) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  bool same = whole && dw == bw && dh == bh;
   // Row 0 of the back buffer is the top of the picture; the window's row 0 is its bottom.
   // Shown 1:1, the picture is drawn by a program of the device's own: a blit runs on the
   // driver's internal blit shaders, which a software driver (Mesa's llvmpipe) compiles afresh in
@@ -435,10 +482,12 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   // once and then comes from the driver's shader cache. Both give the same pixels. Scaled, the
   // blit's own filtering is kept.
   if (!same || !DrawBackBuffer(dw, dh))
-    glBlitFramebuffer(0, 0, (GLint)backBuffer_->width, (GLint)backBuffer_->height, 0, dh, dw, 0,
-                      GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-  SDL_GL_SetSwapInterval(pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    glBlitFramebuffer(0, 0, bw, bh, (GLint)place.left, dh - (GLint)place.top, (GLint)place.right,
+                      dh - (GLint)place.bottom, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  const bool waitForRefresh = pp_.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE;
+  SDL_GL_SetSwapInterval(waitForRefresh ? 1 : 0);
   SDL_GL_SwapWindow(win);
+  if (waitForRefresh) PaceToRefresh(win);
   targetDirty_ = true;
   StateChanged();
   return D3D_OK;
@@ -1128,4 +1177,34 @@ bool D3D9_DrawPicture(IDirect3DDevice9* device, const uint32_t* pixels, UINT wid
       src.left >= src.right || src.top >= src.bottom || dst.left >= dst.right || dst.top >= dst.bottom)
     return false;
   return d->DrawPicture(pixels, width, height, src, dst);
+}
+
+void D3D9_SetFramePacing(int mode) { g_framePacing = mode < 0 ? -1 : mode > 0 ? 1 : 0; }
+
+unsigned D3D9_PacedPresentCount() { return g_pacedPresents; }
+
+bool D3D9_RepeatPicture(HWND window) {
+  IDirect3DDevice9* device = D3D9_FindDeviceForWindow(window);
+  if (!device || device->TestCooperativeLevel() != D3D_OK) return false;
+  // The overlays draw into the back buffer as the frame leaves it: bound as render target 0
+  // (a modal loop may have begun in the middle of a frame that draws elsewhere), then restored.
+  IDirect3DSurface9* back = nullptr;
+  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return false;
+  IDirect3DSurface9* target = nullptr;
+  device->GetRenderTarget(0, &target);
+  D3DVIEWPORT9 viewport{};
+  device->GetViewport(&viewport);
+  device->SetRenderTarget(0, back);
+  // Clearing an empty rectangle binds the render target for the overlays and changes no pixel.
+  const D3DRECT nothing{0, 0, 0, 0};
+  device->Clear(1, &nothing, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  Win32_BeforePresent(window, device);
+  const HRESULT hr = device->Present(nullptr, nullptr, nullptr, nullptr);
+  if (target) {
+    device->SetRenderTarget(0, target);
+    target->Release();
+  }
+  device->SetViewport(&viewport);
+  back->Release();
+  return SUCCEEDED(hr);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/d3d9/d3d9_control.h"
 #include "platform/d3d9/d3d9_device.h"
+#include "platform/win32/sdl_window.h"
 
 namespace d3d9impl {
 
@@ -325,6 +326,7 @@ void D3D9_AttachWindow(HWND hwnd, void* sdlWindow) {
   SDL_Window* old = AttachedWindow(hwnd);
   if (sdlWindow) {
     g_attached[hwnd] = (SDL_Window*)sdlWindow;
+    Win32_SetPictureRepeater(D3D9_RepeatPicture);
   } else {
     g_attached.erase(hwnd);
   }

@@ -713,6 +713,12 @@ void RunWindow(HWND h) {
   POINT lastMouse{-1, -1};
   while ((d = DialogOf(h)) && !d->ended) {
     Win32_PumpEvents();
+    if (Win32_TerminationRequested()) {
+      // The program is asked to end: the dialog goes as with Esc.
+      SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      if ((d = DialogOf(h)) && !d->ended) EndFromDefault(d, -1);
+      break;
+    }
     MSG m;
     // Messages for the dialog's windows (timers, posted commands) are handled here.
     while ((d = DialogOf(h)) && !d->ended && PeekMessageA(&m, h, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
@@ -1119,49 +1125,7 @@ void Win32_DialogShutdown() {
   }
 }
 
-// ---- message boxes --------------------------------------------------------------------------
-int Win32_MessageBoxDefault(UINT type) {
-  static const int kButtons[6][3] = {{IDOK, 0, 0},     {IDOK, IDCANCEL, 0},  {IDABORT, IDRETRY, IDIGNORE},
-                                     {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
-  UINT set = type & MB_TYPEMASK;
-  if (set > 5) set = 0;
-  UINT def = (type & MB_DEFMASK) >> 8;
-  if (def > 2 || !kButtons[set][def]) def = 0;
-  return kButtons[set][def];
-}
+// ---- message boxes (message_box.cpp) ---------------------------------------------------------
+MESSAGEBOX_ANSWER_FN Win32_MessageBoxAnswerer() { return g_boxAnswer; }
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-  std::string t = ToUtf8(text ? text : ""), c = ToUtf8(caption ? caption : "");
-  if (g_boxAnswer) {
-    int a = g_boxAnswer(t.c_str(), type);
-    if (a) return a;
-  }
-  static const int kButtons[6][3] = {{IDOK, 0, 0},     {IDOK, IDCANCEL, 0},  {IDABORT, IDRETRY, IDIGNORE},
-                                     {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
-  static const char* kNames[8] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
-  UINT set = type & MB_TYPEMASK;
-  if (set > 5) set = 0;
-  int def = Win32_MessageBoxDefault(type);
-  if (NoDisplay()) return def;
-  SDL_MessageBoxButtonData buttons[3];
-  int count = 0;
-  for (int i = 0; i < 3; ++i) {
-    int id = kButtons[set][i];
-    if (!id) continue;
-    Uint32 flags = 0;
-    if (id == def) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    if (id == IDCANCEL || id == IDNO) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    buttons[count++] = SDL_MessageBoxButtonData{flags, id, kNames[id]};
-  }
-  SDL_MessageBoxData data{};
-  UINT icon = type & 0xF0;
-  data.flags = icon == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
-                                                                                   : SDL_MESSAGEBOX_INFORMATION;
-  data.title = c.c_str();
-  data.message = t.c_str();
-  data.numbuttons = count;
-  data.buttons = buttons;
-  int hit = 0;
-  if (SDL_ShowMessageBox(&data, &hit) != 0 || hit <= 0) return def;
-  return hit;
-}
+bool Win32_NoDisplay() { return NoDisplay(); }

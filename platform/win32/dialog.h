@@ -19,9 +19,20 @@
 // (answering its length). It is shown as a scrolling table filling its window; its texts
 // cannot be edited, so it never asks its owner LVN_BEGINLABELEDITA.
 //
-// MessageBoxA asks with SDL's message box (the texts converted from Shift-JIS); MB_DEFBUTTON2
-// makes the second button the default (Enter) button. Without a display it answers the
-// default button.
+// MessageBoxA asks its question modally and answers the button chosen; MB_DEFBUTTON2 makes the
+// second button the default (Enter) button. It is drawn in the game window (the owner, else the
+// foreground window, when a device presents a picture there): a box over the last picture,
+// with the caption, the text (Shift-JIS, shown with the Japanese font) and the buttons of the
+// type, presented again and again until answered. The box takes the window's pointer and every
+// key: a click on a button (pressed and released on it), Enter or Space (the focused button,
+// at first the default one; Left, Right and Tab move the focus), Esc (Cancel, else No, else
+// the only button) and Y or N (Yes, No) answer it; the window's close box does nothing while
+// it shows. The game's frames stand still meanwhile (the window's messages wait in the queue).
+// Without such a window it asks with the system's message box (SDL's), and where that cannot
+// be shown (no helper programs on the desktop) in a window of its own drawn the same way.
+// Without a display it answers the default button, unless Win32_ShowMessageBoxesHeadless
+// asked for boxes in the game window there too. A termination request (sdl_window.h) answers
+// a shown box as Esc would (the default button when Esc answers nothing).
 //
 // Destroying a dialog (DestroyWindow, or the end of DialogBoxParamA) sends WM_DESTROY to its
 // procedure, destroys the pages inside it and its controls, and forgets the dialog with its
@@ -232,6 +243,25 @@ bool Win32_DialogEnded(HWND dialog);
 int Win32_DialogCount();
 // The button that MessageBoxA answers by default for a type (Enter).
 int Win32_MessageBoxDefault(UINT type);
+// The function that Win32_SetDialogAnswerer set for message boxes (null: none).
+MESSAGEBOX_ANSWER_FN Win32_MessageBoxAnswerer();
+// True without a display (the offscreen or dummy video driver, or no video at all).
+bool Win32_NoDisplay();
+// Message boxes show in the game window even without a display (automation that answers them
+// there as a user would; see Win32_MessageBoxShown).
+void Win32_ShowMessageBoxesHeadless(bool on);
+// The message box shown in a window now, once it has been drawn: its text (UTF-8), type and
+// how many times it has been drawn. False when none is shown.
+bool Win32_MessageBoxShown(const char** textUtf8, UINT* type, int* timesDrawn);
+// Where button `id` of the shown box stands, in client coordinates of its window; false when
+// no box is shown or it has no such button.
+bool Win32_MessageBoxButtonRect(int id, RECT* rect);
+// Input of a shown message box (true: taken) and its drawing into the picture of `window`
+// about to be presented (Win32_BeforePresent calls it after the menu bar).
+bool Win32_MessageBoxHandleEvent(const SDL_Event* event);
+void Win32_DrawMessageBox(HWND window);
+// Releases the box's drawing resources (end of the program).
+void Win32_MessageBoxShutdown();
 // Hooks of the window functions for controls; -1 (or false) when the window is no control.
 bool Win32_DialogSetText(HWND window, LPCSTR text);
 int Win32_DialogGetText(HWND window, LPSTR text, int size);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -388,4 +391,22 @@ BOOL FindClose(HANDLE find) {
     return FALSE;
   }
   return CloseHandle(find);
+}
+
+bool Win32_ClaimFile(LPCSTR name) {
+  static std::mutex lock;
+  static std::map<std::string, int> claims;  // Linux path -> the descriptor holding the lock
+  std::string path;
+  if (!name || Win32_MapPath(name, &path) != 0) return true;
+  std::lock_guard<std::mutex> guard(lock);
+  if (claims.count(path)) return true;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return true;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    close(fd);
+    return !held;
+  }
+  claims[path] = fd;  // kept open: the lock lasts as long as the process
+  return true;
 }

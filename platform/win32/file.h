@@ -78,3 +78,12 @@ BOOL CreateDirectoryA(LPCSTR name, void* security);
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE find);
+
+// ---- platform-internal -------------------------------------------------------------------
+// Claims a file of the program for the rest of the process: an advisory lock (flock) on the
+// file, which is made when missing (empty, never truncated). True when this process holds the
+// claim (also when it held it already, or when the file cannot be opened at all, so that the
+// caller's own open fails as it would have); false only when another process holds it. A copy
+// of the program that writes a file anew at its start (the log) claims it first, so that a
+// second copy running on the same folder does not empty the file of the first.
+bool Win32_ClaimFile(LPCSTR name);

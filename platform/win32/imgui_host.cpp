@@ -152,3 +152,44 @@ bool ImGuiHost_GetPosition(ImGuiHost* host, int* x, int* y) {
   SDL_GetWindowPosition(host->window, x, y);
   return true;
 }
+
+// The size of the colour attachment of the bound draw framebuffer; false for the window's own
+// framebuffer or an attachment that is not a texture.
+bool ImGuiHost_BoundTargetSize(int* width, int* height) {
+  GLint fbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+  if (fbo == 0) return false;
+  GLint type = GL_NONE, name = 0;
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  if (type != GL_TEXTURE) return false;
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+  GLint active = 0, bound = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, (GLuint)name);
+  GLint w = 0, h = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+  glActiveTexture((GLenum)active);
+  if (w <= 0 || h <= 0) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+// Turns the draw lists upside down: picture row y goes to GL row y.
+void ImGuiHost_FlipDrawData(ImDrawData* data, float height) {
+  for (int n = 0; n < data->CmdListsCount; ++n) {
+    ImDrawList* list = data->CmdLists[n];
+    for (ImDrawVert& v : list->VtxBuffer) v.pos.y = height - v.pos.y;
+    for (ImDrawCmd& c : list->CmdBuffer) {
+      float top = height - c.ClipRect.w, bottom = height - c.ClipRect.y;
+      c.ClipRect.y = top;
+      c.ClipRect.w = bottom;
+    }
+  }
+}

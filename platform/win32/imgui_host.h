@@ -4,6 +4,7 @@
 
 union SDL_Event;
 struct ImGuiHost;
+struct ImDrawData;
 
 // A window of the given client size at a screen position; null when no window or GL context
 // can be made. The GL context that was current before is current again after every call.
@@ -20,3 +21,11 @@ bool ImGuiHost_CloseRequested(ImGuiHost* host);
 bool ImGuiHost_GetPosition(ImGuiHost* host, int* x, int* y);
 // Adds the Japanese font (or ImGui's own when none is found) to the current context's atlas.
 void ImGuiHost_AddFonts(float pixelSize);
+
+// Overlays drawn with ImGui into the picture a device is about to present (the menu bar, a
+// message box shown in the game window): the size of the colour attachment of the bound draw
+// framebuffer (false for the window's own framebuffer or an attachment that is not a texture),
+// and the draw lists turned upside down for it (picture row y goes to GL row y, as the back
+// buffer keeps its top row at GL row 0).
+bool ImGuiHost_BoundTargetSize(int* width, int* height);
+void ImGuiHost_FlipDrawData(ImDrawData* data, float height);

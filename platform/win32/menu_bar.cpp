@@ -8,7 +8,7 @@
 // Input: the pointer and button events of the window are queued as they come and handed to
 // ImGui one button change per drawn frame (ImGui 1.86 reads the button state once a frame, so a
 // press and release that arrive together would otherwise be lost). Pointer coordinates are
-// scaled from the window to the picture (full screen stretches the picture over the screen).
+// taken from the window to the picture (full screen shows the picture scaled between bars).
 // While a pop-up is open the bar takes every pointer event, as the system's menu loop does.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
@@ -82,13 +82,19 @@ HWND WindowOf(Uint32 sdlId) {
   return w ? static_cast<HWND>(SDL_GetWindowData(w, "karvo.hwnd")) : nullptr;
 }
 
-// Window coordinates to picture coordinates.
+// Client coordinates to picture coordinates (the same unless a window's size differs from its
+// picture's).
+void ClientToPicture(HWND h, int x, int y, float* px, float* py) {
+  RECT c{};
+  GetClientRect(h, &c);
+  *px = c.right > 0 ? (float)x * (float)g_bar.pictureWidth / (float)c.right : (float)x;
+  *py = c.bottom > 0 ? (float)y * (float)g_bar.pictureHeight / (float)c.bottom : (float)y;
+}
+
+// SDL window coordinates to picture coordinates.
 void ToPicture(HWND h, int x, int y, float* px, float* py) {
-  auto* sdl = static_cast<SDL_Window*>(Win32_GetSDLWindow(h));
-  int ww = 0, wh = 0;
-  if (sdl) SDL_GetWindowSize(sdl, &ww, &wh);
-  *px = ww > 0 ? (float)x * (float)g_bar.pictureWidth / (float)ww : (float)x;
-  *py = wh > 0 ? (float)y * (float)g_bar.pictureHeight / (float)wh : (float)y;
+  const POINT c = Win32_WindowPointToClient(h, x, y);
+  ClientToPicture(h, c.x, c.y, px, py);
 }
 
 bool PopupOpen() { return !g_bar.open.empty() || !g_bar.openNow.empty() || g_bar.tracked; }
@@ -210,47 +216,6 @@ bool EnsureContext() {
   g_bar.gl = gl;
   ImGui::SetCurrentContext(prev);
   return g_bar.backendReady;
-}
-
-// The size of the colour attachment of the bound draw framebuffer; false for the window's own
-// framebuffer or an attachment that is not a texture.
-bool BoundTargetSize(int* width, int* height) {
-  GLint fbo = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
-  if (fbo == 0) return false;
-  GLint type = GL_NONE, name = 0;
-  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-  if (type != GL_TEXTURE) return false;
-  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-  GLint active = 0, bound = 0;
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-  glActiveTexture(GL_TEXTURE0);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  glBindTexture(GL_TEXTURE_2D, (GLuint)name);
-  GLint w = 0, h = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-  glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
-  glActiveTexture((GLenum)active);
-  if (w <= 0 || h <= 0) return false;
-  *width = w;
-  *height = h;
-  return true;
-}
-
-// Turns the draw lists upside down: picture row y goes to GL row y.
-void FlipDrawData(ImDrawData* data, float height) {
-  for (int n = 0; n < data->CmdListsCount; ++n) {
-    ImDrawList* list = data->CmdLists[n];
-    for (ImDrawVert& v : list->VtxBuffer) v.pos.y = height - v.pos.y;
-    for (ImDrawCmd& c : list->CmdBuffer) {
-      float top = height - c.ClipRect.w, bottom = height - c.ClipRect.y;
-      c.ClipRect.y = top;
-      c.ClipRect.w = bottom;
-    }
-  }
 }
 
 // Hands queued input to ImGui: moves up to the first button change, which ends the batch.
@@ -390,7 +355,7 @@ void Win32_DrawMenuBar(HWND window) {
   if (!inBar && !PopupOpen() && g_bar.pending.empty() && g_bar.settle <= 0) return;
   if (!EnsureContext()) return;
   int pw = kDefaultPictureWidth, ph = kDefaultPictureHeight;
-  if (!BoundTargetSize(&pw, &ph)) return;
+  if (!ImGuiHost_BoundTargetSize(&pw, &ph)) return;
   g_bar.pictureWidth = pw;
   g_bar.pictureHeight = ph;
 
@@ -446,7 +411,7 @@ void Win32_DrawMenuBar(HWND window) {
     ImGui::EndMainMenuBar();
   }
   ImGui::Render();
-  FlipDrawData(ImGui::GetDrawData(), (float)ph);
+  ImGuiHost_FlipDrawData(ImGui::GetDrawData(), (float)ph);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
@@ -494,7 +459,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   }
   POINT p{x, y};
   ScreenToClient(owner, &p);
-  ToPicture(owner, p.x, p.y, &g_bar.trackX, &g_bar.trackY);
+  ClientToPicture(owner, p.x, p.y, &g_bar.trackX, &g_bar.trackY);
   g_bar.pivotX = (flags & TPM_RIGHTALIGN) ? 1.0f : (flags & TPM_CENTERALIGN) ? 0.5f : 0.0f;
   g_bar.pivotY = (flags & TPM_BOTTOMALIGN) ? 1.0f : (flags & TPM_VCENTERALIGN) ? 0.5f : 0.0f;
   g_bar.tracked = m;

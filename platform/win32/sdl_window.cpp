@@ -2,10 +2,12 @@
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -39,6 +41,7 @@ struct TopWindow {
   bool invalid = false;
   bool paintPosted = false;
   bool fullScreen = false;
+  int pictureWidth = 0, pictureHeight = 0;  // the picture presented here last (0: none yet)
   SDL_Window* sdl = nullptr;
   int lockFd = -1;
 };
@@ -60,6 +63,12 @@ WIN32_INPUT_SINK g_sink{};
 int g_comCount = 0;
 bool g_glLoaded = false;  // this layer holds a load of SDL's GL library
 bool g_pumpInstalled = false;
+bool (*g_repeater)(HWND) = nullptr;  // the device layer's Win32_RepeatPicture
+// A termination request (SIGINT, SIGTERM) came; it is posted once as WM_ENDSESSION.
+volatile sig_atomic_t g_terminate = 0;
+bool g_terminationPosted = false;
+
+void OnTerminationSignal(int) { g_terminate = 1; }
 
 // The message queue pumps SDL's events on the thread that made the first window (or started
 // SDL's video): the window thread.
@@ -148,8 +157,25 @@ void FrameInsets(DWORD style, bool menu, RECT* in) {
   if (menu) in->top += kMenuBarHeight;
 }
 
+// Where a picture of pw x ph stands in an area of aw x ah: the whole area, or with `keepAspect`
+// the largest rectangle of the picture's aspect, centred (bars on two sides).
+RECT PicturePlace(int pw, int ph, int aw, int ah, bool keepAspect) {
+  if (!keepAspect || pw <= 0 || ph <= 0 || aw <= 0 || ah <= 0) return RECT{0, 0, aw, ah};
+  int w = aw, h = ah;
+  // Compared in integers: the width limits when aw / ah < pw / ph.
+  if ((long long)aw * ph < (long long)ah * pw)
+    h = (int)(((long long)aw * ph + pw / 2) / pw);
+  else
+    w = (int)(((long long)ah * pw + ph / 2) / ph);
+  const int x = (aw - w) / 2, y = (ah - h) / 2;
+  return RECT{x, y, x + w, y + h};
+}
+
 RECT ClientScreenRect(const TopWindow& w) {
   if (w.fullScreen) {
+    // Full screen the display keeps its mode: the screen the program sees is the picture
+    // (shown scaled onto the real one), as a display switched to the picture's mode would be.
+    if (w.pictureWidth > 0 && w.pictureHeight > 0) return RECT{0, 0, w.pictureWidth, w.pictureHeight};
     int sw, sh;
     Win32_GetScreenSize(&sw, &sh);
     return RECT{0, 0, sw, sh};
@@ -162,6 +188,34 @@ RECT ClientScreenRect(const TopWindow& w) {
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;
+}
+
+// A point of the SDL window to client coordinates: full screen through the picture's place
+// (a point on a bar goes to the nearest edge of the picture), else as it is.
+POINT WindowToClient(const TopWindow& w, int x, int y) {
+  if (!w.fullScreen || !w.sdl || w.pictureWidth <= 0 || w.pictureHeight <= 0) return POINT{x, y};
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(w.sdl, &ww, &wh);
+  const RECT at = PicturePlace(w.pictureWidth, w.pictureHeight, ww, wh, true);
+  const long long dw = std::max(1L, (long)(at.right - at.left)), dh = std::max(1L, (long)(at.bottom - at.top));
+  long long cx = ((long long)(x - at.left) * w.pictureWidth) / dw;
+  long long cy = ((long long)(y - at.top) * w.pictureHeight) / dh;
+  if (x < at.left) cx = 0;
+  if (y < at.top) cy = 0;
+  cx = std::min<long long>(std::max<long long>(cx, 0), w.pictureWidth - 1);
+  cy = std::min<long long>(std::max<long long>(cy, 0), w.pictureHeight - 1);
+  return POINT{(LONG)cx, (LONG)cy};
+}
+
+// The reverse: the window point at the centre of a client pixel.
+POINT ClientToWindow(const TopWindow& w, int x, int y) {
+  if (!w.fullScreen || !w.sdl || w.pictureWidth <= 0 || w.pictureHeight <= 0) return POINT{x, y};
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(w.sdl, &ww, &wh);
+  const RECT at = PicturePlace(w.pictureWidth, w.pictureHeight, ww, wh, true);
+  const long long dw = at.right - at.left, dh = at.bottom - at.top;
+  return POINT{(LONG)(at.left + ((2LL * x + 1) * dw) / (2LL * w.pictureWidth)),
+               (LONG)(at.top + ((2LL * y + 1) * dh) / (2LL * w.pictureHeight))};
 }
 
 std::string Utf8Title(const std::string& title) {
@@ -364,12 +418,21 @@ void NotePointer(HWND h, int x, int y) {
   TopWindow* w = Find(h);
   if (!w) return;
   RECT c = ClientScreenRect(*w);
-  g_pointer = POINT{c.left + x, c.top + y};
+  const POINT p = WindowToClient(*w, x, y);
+  g_pointer = POINT{c.left + p.x, c.top + p.y};
 }
 
-void OnMotion(HWND h, int x, int y, int dx, int dy) {
+// An event's window point in client coordinates.
+POINT EventPoint(HWND h, int x, int y) {
+  TopWindow* w = Find(h);
+  return w ? WindowToClient(*w, x, y) : POINT{x, y};
+}
+
+void OnMotion(HWND h, int wx, int wy, int dx, int dy) {
   if (g_sink.motion) g_sink.motion(dx, dy);
   if (!h) return;
+  const POINT p = EventPoint(h, wx, wy);
+  const int x = p.x, y = p.y;
   if (Win32_MenuBarWantsMouse(h) || InMenuBar(h, y)) {
     Post(h, WM_NCMOUSEMOVE, 0, MAKELPARAM(g_pointer.x, g_pointer.y));
     InvalidateRect(h, nullptr, FALSE);
@@ -385,6 +448,9 @@ void OnButton(HWND h, int sdlButton, bool down, int x, int y) {
   g_mouseButtons[idx] = down;
   SetKey(idx == 0 ? VK_LBUTTON : idx == 1 ? VK_MBUTTON : VK_RBUTTON, down);
   if (!h) return;
+  const POINT p = EventPoint(h, x, y);
+  x = p.x;
+  y = p.y;
   if (Win32_MenuBarWantsMouse(h) || InMenuBar(h, y)) {
     InvalidateRect(h, nullptr, FALSE);
     return;
@@ -731,8 +797,10 @@ BOOL SetCursorPos(int x, int y) {
   for (auto& [h, w] : g_windows) {
     if (!w.sdl || !w.visible) continue;
     RECT c = ClientScreenRect(w);
-    if (x >= c.left && x < c.right && y >= c.top && y < c.bottom && SDL_GetMouseFocus() == w.sdl)
-      SDL_WarpMouseInWindow(w.sdl, x - c.left, y - c.top);
+    if (x >= c.left && x < c.right && y >= c.top && y < c.bottom && SDL_GetMouseFocus() == w.sdl) {
+      const POINT at = ClientToWindow(w, x - c.left, y - c.top);
+      SDL_WarpMouseInWindow(w.sdl, at.x, at.y);
+    }
   }
   return TRUE;
 }
@@ -882,11 +950,42 @@ void Win32_RemovePresentHook(void (*hook)(HWND, void*)) {
   g_presentHooks.erase(std::remove(g_presentHooks.begin(), g_presentHooks.end(), hook), g_presentHooks.end());
 }
 
+void Win32_SetPictureRepeater(bool (*repeat)(HWND)) { g_repeater = repeat; }
+
+bool Win32_RepeatPicture(HWND window) { return g_repeater && window && g_repeater(window); }
+
 void Win32_BeforePresent(HWND window, void* device) {
   Win32_DrawMenuBar(window);
+  Win32_DrawMessageBox(window);
   auto hooks = g_presentHooks;
   for (auto hook : hooks) hook(window, device);
 }
+
+namespace {
+// Hands a termination request to the shown top-level windows once there is one to hear it
+// (dialogs end by themselves: their loops see the request).
+void PostTermination() {
+  if (!g_terminate || g_terminationPosted) return;
+  bool posted = false;
+  for (auto& [h, w] : g_windows)
+    if (w.sdl && w.visible && IsWindow(h)) {
+      PostMessageA(h, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+      posted = true;
+    }
+  g_terminationPosted = posted;
+}
+}  // namespace
+
+void Win32_CatchTermination() {
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Win32_TerminationRequested() { return g_terminate != 0; }
 
 void Win32_PumpEvents() {
   if (g_inPump) return;
@@ -899,6 +998,7 @@ void Win32_PumpEvents() {
     while (SDL_PollEvent(&e)) {
       // The pointer's position follows every motion, also those an open menu takes.
       if (e.type == SDL_MOUSEMOTION) NotePointer(FromSDLId(e.motion.windowID), e.motion.x, e.motion.y);
+      if (Win32_MessageBoxHandleEvent(&e)) continue;
       if (Win32_MenuHandleEvent(&e)) continue;
       if (Win32_DialogHandleEvent(&e)) continue;
       switch (e.type) {
@@ -923,6 +1023,7 @@ void Win32_PumpEvents() {
       }
     }
   }
+  PostTermination();
   PostPaints();
   g_inPump = false;
 }
@@ -948,6 +1049,21 @@ void Win32_GetScreenSize(int* width, int* height) {
   }
   if (width) *width = w;
   if (height) *height = h;
+}
+
+void Win32_PlacePicture(HWND window, int pictureWidth, int pictureHeight, int areaWidth, int areaHeight,
+                        RECT* place) {
+  TopWindow* w = Find(window);
+  if (w) {
+    w->pictureWidth = pictureWidth;
+    w->pictureHeight = pictureHeight;
+  }
+  if (place) *place = PicturePlace(pictureWidth, pictureHeight, areaWidth, areaHeight, w && w->fullScreen);
+}
+
+POINT Win32_WindowPointToClient(HWND window, int x, int y) {
+  TopWindow* w = Find(window);
+  return w ? WindowToClient(*w, x, y) : POINT{x, y};
 }
 
 void* Win32_GetSDLWindow(HWND window) {
@@ -990,16 +1106,20 @@ void Win32_InjectMouseMove(int x, int y) {
   HWND h = InjectTarget(&id);
   POINT p = g_pointer;
   ScreenToClient(h, &p);
+  // SDL reports window points; full screen the client is the picture scaled into the window.
+  TopWindow* w = Find(h);
+  const POINT at = w ? ClientToWindow(*w, x, y) : POINT{x, y};
+  const POINT before = w ? ClientToWindow(*w, p.x, p.y) : p;
   // The pointer is there at once, as SDL's own mouse state is: a click injected next lands on
   // the new position.
-  NotePointer(h, x, y);
+  NotePointer(h, at.x, at.y);
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
   e.motion.windowID = id;
-  e.motion.x = x;
-  e.motion.y = y;
-  e.motion.xrel = x - p.x;
-  e.motion.yrel = y - p.y;
+  e.motion.x = at.x;
+  e.motion.y = at.y;
+  e.motion.xrel = at.x - before.x;
+  e.motion.yrel = at.y - before.y;
   SDL_PushEvent(&e);
 }
 
@@ -1009,6 +1129,7 @@ void Win32_InjectMouseButton(int button, bool down) {
   HWND h = InjectTarget(&id);
   POINT p = g_pointer;
   ScreenToClient(h, &p);
+  if (TopWindow* w = Find(h)) p = ClientToWindow(*w, p.x, p.y);
   SDL_Event e{};
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   e.button.windowID = id;
@@ -1041,6 +1162,7 @@ void Win32_InjectFocus(bool gained) {
 void Win32_SetInputSink(const WIN32_INPUT_SINK* sink) { g_sink = sink ? *sink : WIN32_INPUT_SINK{}; }
 
 void Win32_ShutdownWindows() {
+  Win32_MessageBoxShutdown();
   Win32_MenuShutdown();
   Win32_DialogShutdown();
   for (auto& [h, w] : g_windows) {

@@ -6,8 +6,12 @@
 // The SDL window is the client area: its size is the window rectangle less the frame that
 // AdjustWindowRectEx adds (a caption of 23 and borders of 3 pixels for WS_CAPTION; a menu bar
 // of 19 pixels). The menu bar itself is drawn over the top of the picture (menu.h).
-// A shown WS_POPUP window covers the whole screen (SDL's desktop full screen); the picture is
-// scaled onto it by the device.
+// A shown WS_POPUP window covers the whole screen (SDL's desktop full screen) without changing
+// the display's mode; the device shows its picture (back buffer) there scaled with its aspect
+// kept, centred between black bars. The program then sees the screen as a display switched to
+// the picture's size would be: the window's client area, its window rectangle and the pointer's
+// screen position are in picture pixels (origin at the picture's top left; a pointer over a bar
+// stands at the picture's nearest edge). Windowed, the client area is the SDL window.
 //
 // Screen coordinates are the SDL desktop's; the client origin is the SDL window's position.
 //
@@ -75,6 +79,8 @@
 #define RDW_FRAME 0x0400u
 
 // Messages beyond message.h.
+#define WM_ENDSESSION 0x0016
+#define ENDSESSION_CLOSEAPP 0x00000001
 #define WM_SHOWWINDOW 0x0018
 #define WM_SETCURSOR 0x0020
 #define WM_GETMINMAXINFO 0x0024
@@ -263,6 +269,16 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 
+// Termination requests: Win32_CatchTermination makes SIGINT (Ctrl+C in the terminal) and
+// SIGTERM requests to end the program rather than ending the process (SDL's own handlers, which
+// would turn them into an event nobody reads, are then not installed). The next pump posts a
+// request once as WM_ENDSESSION (wParam TRUE, lParam ENDSESSION_CLOSEAPP: the program must
+// close) to every shown top-level window; the program ends there as after a confirmed quit.
+// Modal loops of this layer end first as if cancelled (a dialog as with Esc, a message box as
+// dialog.h says). Win32_TerminationRequested tells whether a request came.
+void Win32_CatchTermination();
+bool Win32_TerminationRequested();
+
 // ---- platform-internal -------------------------------------------------------------------
 // Takes SDL's pending events and turns them into window messages (see above). Runs the pump
 // hooks first. Main thread only.
@@ -272,6 +288,14 @@ void Win32_AddPumpHook(void (*hook)());
 void Win32_RemovePumpHook(void (*hook)());
 // Screen size (the SDL desktop; 1024x768 when SDL reports none).
 void Win32_GetScreenSize(int* width, int* height);
+// The device presents a picture of pictureWidth x pictureHeight into the window, whose
+// drawable is areaWidth x areaHeight: notes the picture's size (the full-screen coordinates
+// above follow it) and answers in `place` where the picture goes in the drawable (top row 0):
+// full screen the centred rectangle of the picture's aspect, else the whole drawable.
+void Win32_PlacePicture(HWND window, int pictureWidth, int pictureHeight, int areaWidth, int areaHeight,
+                        RECT* place);
+// A point of the window's SDL window (as SDL reports it) in client coordinates.
+POINT Win32_WindowPointToClient(HWND window, int x, int y);
 // The SDL_Window* behind a window, or null.
 void* Win32_GetSDLWindow(HWND window);
 // A window was made (class, title, style, rectangle of its creation) or has been destroyed.
@@ -285,6 +309,11 @@ void Win32_NoteWindowDestroyed(HWND window);
 // presenting IDirect3DDevice9*.
 void Win32_BeforePresent(HWND window, void* device);
 void Win32_AddPresentHook(void (*hook)(HWND window, void* device));
+// The device layer's way to show a window's last picture again (with the overlays above) while
+// a modal loop of this layer runs without the program's frames (a message box drawn in the
+// window). Win32_RepeatPicture is false when no repeater is set or no device presents there.
+void Win32_SetPictureRepeater(bool (*repeat)(HWND window));
+bool Win32_RepeatPicture(HWND window);
 void Win32_RemovePresentHook(void (*hook)(HWND window, void* device));
 // Injected input takes this road too: a key, text, pointer or wheel event as SDL would report
 // it (automation). x, y are client coordinates of the focus window.

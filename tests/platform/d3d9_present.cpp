@@ -1,7 +1,7 @@
 // Presenting: a real window with a device; the picture is read back from the window's own
 // framebuffer after Present. Shown 1:1 it must be the back buffer exactly (its rows upright, a
 // 16-bit picture widened as GL widens it), and the device's drawing after a present must not
-// feel it.
+// feel it. Full screen it stands scaled between bars; the presentation interval paces presents.
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
@@ -47,16 +47,18 @@ class PresentTest : public ::testing::Test {
     Win32_ShutdownWindows();
   }
 
-  void Make(D3DFORMAT format) {
+  void Make(D3DFORMAT format, UINT interval = D3DPRESENT_INTERVAL_IMMEDIATE, BOOL windowed = TRUE,
+            UINT width = kWidth, UINT height = kHeight) {
     ASSERT_NE(window_, nullptr);
     ASSERT_NE(d3d_, nullptr);
     D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
+    pp.BackBufferWidth = width;
+    pp.BackBufferHeight = height;
     pp.BackBufferFormat = format;
     pp.BackBufferCount = 1;
     pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
+    pp.Windowed = windowed;
+    pp.PresentationInterval = interval;
     pp.hDeviceWindow = window_;
     pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_), D3D_OK);
@@ -184,6 +186,114 @@ TEST_F(PresentTest, DrawingAfterAPresentKeepsTheDevicesStates) {
   EXPECT_LT(middle, 0x60u);
   dev_->SetTexture(0, nullptr);
   tex->Release();
+}
+
+// Full screen the display keeps its mode: the picture is scaled to the screen with its aspect
+// kept, between black bars, and the program sees the picture's size as its screen.
+TEST_F(PresentTest, FullScreenShowsThePictureWithItsAspectBetweenBars) {
+  // A window of its own made at the screen's size (the offscreen driver's GL surface keeps the
+  // size the window was made with), then made full screen.
+  int sw = 0, sh = 0;
+  Win32_GetScreenSize(&sw, &sh);
+  ASSERT_GT(sw, sh) << "the screen is wider than high";
+  HWND full = CreateWindowExA(0, "PresentTest", "full", WS_POPUP, 0, 0, sw, sh, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(full, nullptr);
+  ShowWindow(full, SW_SHOW);
+  Win32_PumpEvents();
+  std::swap(window_, full);
+  // A square picture: the bars stand left and right.
+  Make(D3DFMT_X8R8G8B8, D3DPRESENT_INTERVAL_IMMEDIATE, FALSE, 64, 64);
+  ASSERT_NE(dev_, nullptr);
+  const D3DRECT left{0, 0, 32, 64}, right{32, 0, 64, 64};
+  ASSERT_EQ(dev_->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(dev_->Clear(1, &right, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(Win32_GetSDLWindow(window_)), &dw, &dh);
+  ASSERT_EQ(dw, sw);
+  ASSERT_EQ(dh, sh);
+  std::vector<uint8_t> rgba((size_t)dw * dh * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  auto at = [&](int x, int y) {  // top row first
+    const uint8_t* p = &rgba[((size_t)(dh - 1 - y) * dw + x) * 4];
+    return 0xFF000000u | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+  };
+  const int bar = (dw - dh) / 2;  // the picture is dh x dh in the middle
+  EXPECT_EQ(at(0, dh / 2), 0xFF000000u) << "the left bar";
+  EXPECT_EQ(at(bar - 2, dh / 2), 0xFF000000u);
+  EXPECT_EQ(at(dw - 1, dh / 2), 0xFF000000u) << "the right bar";
+  EXPECT_EQ(at(bar + 2, 2), 0xFFFF0000u) << "the picture's left half, from the top";
+  EXPECT_EQ(at(bar + 2, dh - 3), 0xFFFF0000u) << "... to the bottom";
+  EXPECT_EQ(at(dw - bar - 3, dh / 2), 0xFF0000FFu) << "the picture's right half";
+  // The program's screen is the picture: client area and pointer in picture pixels.
+  RECT client{};
+  GetClientRect(window_, &client);
+  EXPECT_EQ(client.right, 64);
+  EXPECT_EQ(client.bottom, 64);
+  // The pointer over the picture's pixel (48, 16), as SDL reports it in window points.
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(Win32_GetSDLWindow(window_)));
+  e.motion.x = bar + (int)(48.5 * dh / 64);
+  e.motion.y = (int)(16.5 * dh / 64);
+  SDL_PushEvent(&e);
+  Win32_PumpEvents();
+  POINT p{};
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 48);
+  EXPECT_EQ(p.y, 16);
+  // A window point on a bar stands at the picture's nearest edge; the picture's middle maps to
+  // its middle.
+  const POINT onBar = Win32_WindowPointToClient(window_, 0, 0);
+  EXPECT_EQ(onBar.x, 0);
+  EXPECT_EQ(onBar.y, 0);
+  const POINT middle = Win32_WindowPointToClient(window_, dw / 2, dh / 2);
+  EXPECT_EQ(middle.x, 32);
+  EXPECT_EQ(middle.y, 32);
+  TearDown();
+  std::swap(window_, full);
+  DestroyWindow(full);
+}
+
+// Presents made to wait for the display's refresh set the swap interval 1 and, for drivers
+// that ignore it, are held back to the refresh rate; immediate ones are never held. Headless
+// (the automatic setting here) nothing is held either.
+TEST_F(PresentTest, PresentationIntervalPacesPresents) {
+  struct Case {
+    UINT interval;
+    int pacing;
+    bool held;
+  };
+  const Case cases[] = {{D3DPRESENT_INTERVAL_IMMEDIATE, 1, false},
+                        {D3DPRESENT_INTERVAL_ONE, 1, true},
+                        {D3DPRESENT_INTERVAL_DEFAULT, 1, true},
+                        {D3DPRESENT_INTERVAL_ONE, -1, false}};
+  for (const Case& c : cases) {
+    D3D9_SetFramePacing(c.pacing);
+    Make(D3DFMT_X8R8G8B8, c.interval);
+    ASSERT_NE(dev_, nullptr);
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const unsigned before = D3D9_PacedPresentCount();
+    const Uint64 start = SDL_GetPerformanceCounter();
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const double seconds = (double)(SDL_GetPerformanceCounter() - start) / (double)SDL_GetPerformanceFrequency();
+    const unsigned held = D3D9_PacedPresentCount() - before;
+    if (c.held) {
+      EXPECT_GE(held, 1u) << c.interval;
+      // The offscreen display reports no refresh rate: 60 Hz, a present at most every 14.7 ms.
+      EXPECT_GE(seconds, 4 * (1.0 / 60 - 0.002) - 0.001) << c.interval;
+    } else {
+      EXPECT_EQ(held, 0u) << c.interval << " pacing " << c.pacing;
+    }
+    // The swap interval follows the presentation interval where the driver takes it.
+    const int swap = SDL_GL_GetSwapInterval();
+    if (swap >= 0 && c.pacing == 1) EXPECT_EQ(swap, c.interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    TearDown();
+  }
+  D3D9_SetFramePacing(-1);
 }
 
 }  // namespace
