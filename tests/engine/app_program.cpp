@@ -1,7 +1,8 @@
 // The real program, started headless as its own process and driven through automation: the
 // start-up order and its log lines, "SafetyQuit", the start-up dialog loop, the second copy,
-// pause and single step, menus and accelerators, the FPS overlay, the full-screen switch and
-// what losing and regaining the focus does.
+// pause and single step, menus and accelerators, the FPS overlay, the full-screen switch, what
+// losing and regaining the focus does, the quit question drawn in the window and the
+// termination signals.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -95,6 +96,79 @@ TEST(AppProgram, StartsRunsFramesAndQuitsThroughTheConfirmation) {
   EXPECT_TRUE(fs::exists(box.root() / "f5.png"));
 }
 
+// Counts the pixels of the PNG that are light grey to white (a message box drawn over the
+// black picture of an empty game folder).
+int LightPixels(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(f);
+    return -1;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  png_set_strip_alpha(png);
+  std::vector<png_byte> row(png_get_rowbytes(png, info));
+  int light = 0;
+  for (png_uint_32 y = 0; y < h; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    for (png_uint_32 x = 0; x < w && x * 3 + 2 < row.size(); ++x)
+      if (row[x * 3] > 200 && row[x * 3 + 1] > 200 && row[x * 3 + 2] > 200) ++light;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  fclose(f);
+  return light;
+}
+
+// The quit question drawn in the game window, as where the system's message box cannot be
+// shown: declined with its No button (and, unanswered, Enter takes its default No), it keeps
+// the game running; answered Yes with a click on its button, the program quits.
+TEST(AppProgram, QuitQuestionInTheWindowIsAnsweredByItsButtons) {
+  REQUIRE_PROGRAM();
+  Sandbox box;
+  const std::string shot = (box.root() / "box.png").string(), before = (box.root() / "before.png").string();
+  ProgramRun r = box.RunScript("dialog 109 1001=0 1; messagebox window; msgbox no; at 3 capture " + before +
+                               "; at 5 close; at 7 capture " + shot + "; at 20 close; at 30 quit; timeout 60");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const size_t no = Find(r.err, "automation: message box \"ゲームを終了しますか？\" shown in the window, clicking 7");
+  const size_t enter = Find(r.err, "shown in the window, pressing ENTER", no);
+  const size_t yes = Find(r.err, "shown in the window, clicking 6", enter);
+  EXPECT_NE(no, std::string::npos) << r.err;
+  EXPECT_NE(enter, std::string::npos) << r.err;
+  EXPECT_NE(yes, std::string::npos) << r.err;
+  EXPECT_EQ(ActionFrames(r.err, "quit").size(), 1u) << "frames went on after the declined questions";
+  EXPECT_EQ(SafetyQuit(r.registry), "00000000");
+  // The box is in the picture while it asks, and not before.
+  EXPECT_EQ(LightPixels(before), 0);
+  EXPECT_GT(LightPixels(shot), 20000) << "the box over the picture";
+}
+
+// Ctrl+C (SIGINT) and SIGTERM end a running program as a confirmed quit does, without a
+// question: the window's place and "SafetyQuit" = 0 are written and the process exits with 0.
+TEST(AppProgram, TerminationSignalsEndTheProgramCleanly) {
+  REQUIRE_PROGRAM();
+  for (int signal : {SIGTERM, SIGINT}) {
+    Sandbox box;
+    pid_t pid = box.Start("dialog 109 1001=0 1; timeout 60");
+    for (int i = 0; i < 400; ++i) {
+      if (Sandbox::Read(box.root() / "game" / "karvo2.log").find("[DirectInput]") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // frames run
+    kill(pid, signal);
+    ProgramRun r = box.Wait(pid);
+    EXPECT_EQ(r.exitCode, 0) << signal << "\n" << r.err;
+    EXPECT_EQ(Find(r.err, "automation: timeout"), std::string::npos) << signal;
+    EXPECT_EQ(Find(r.err, "message box"), std::string::npos) << "nothing was asked";
+    EXPECT_EQ(SafetyQuit(r.registry), "00000000") << signal;
+    EXPECT_NE(Find(r.registry, "\"WindowRect\""), std::string::npos) << signal << ": the windowed place is kept";
+  }
+}
+
 TEST(AppProgram, SafetyQuitStaysOneWhileRunning) {
   REQUIRE_PROGRAM();
   Sandbox box;
@@ -147,6 +221,28 @@ TEST(AppProgram, SecondCopyEndsBeforeCreatingAWindow) {
   EXPECT_EQ(SafetyQuit(r.registry), "00000001") << "the second copy wrote 1 and never 0";
   kill(pid, SIGKILL);
   first.Wait(pid);
+}
+
+// A second copy started on the same game folder leaves the first copy's log as it is (it says
+// so on standard error) rather than starting the log anew.
+TEST(AppProgram, SecondCopyOnTheSameFolderLeavesTheFirstCopysLog) {
+  REQUIRE_PROGRAM();
+  Sandbox box;
+  pid_t pid = box.Start("dialog 109 1; after 60 quit; timeout 90");
+  const fs::path log = box.root() / "game" / "karvo2.log";
+  for (int i = 0; i < 400; ++i) {
+    if (Sandbox::Read(log).find("[DirectInput]") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string before = Sandbox::Read(log);
+  ASSERT_NE(Find(before, "[DirectInput]"), std::string::npos) << before;
+  ProgramRun second = box.Wait(box.Start("dialog 109 1; timeout 30"));
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_NE(Find(second.err, "is in use by another running copy of the program"), std::string::npos) << second.err;
+  EXPECT_EQ(second.log.compare(0, before.size(), before), 0) << "the first copy's log is kept:\n" << second.log;
+  kill(pid, SIGTERM);
+  ProgramRun first = box.Wait(pid);
+  EXPECT_EQ(first.exitCode, 0) << first.err;
 }
 
 TEST(AppProgram, PauseStopsFramesAndSpaceRunsOneStep) {
