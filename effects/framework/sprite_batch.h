@@ -51,6 +51,9 @@ class CSpriteBatch : public CEffectTask {
   void Add(CEffectSprite* sprite);
   bool HasSprites() const { return !m_Slots.empty() && m_Slots.size() != m_FreeIndices.size(); }
   size_t SpriteCount() const { return m_Slots.size() - m_FreeIndices.size(); }
+  // The sprite in a slot (null for a free slot or past the end).
+  CEffectSprite* SpriteAt(size_t slot) const { return slot < m_Slots.size() ? m_Slots[slot] : nullptr; }
+  size_t SlotCount() const { return m_Slots.size(); }
 
  private:
   void Flush();

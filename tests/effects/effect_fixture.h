@@ -35,6 +35,7 @@ class EffectTest : public ::testing::Test {
     stage_->Begin();
     g_Main = MainSettings();
     dev_ = g_D3DApplication->m_pDevice;
+    dev_->SetRenderState(D3DRS_FOGENABLE, FALSE);
   }
   void TearDown() override { ResetEffectTasks(); }
 
