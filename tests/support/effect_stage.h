@@ -71,8 +71,10 @@ class EffectStage {
 
   // The back buffer as ARGB pixels, top row first.
   std::vector<uint32_t> ReadBack() const;
-  // The program folder (a Linux path).
+  // The program folder (a Linux path), and the folder itself for writing fixtures and reading
+  // the log.
   const std::string& Folder() const;
+  GameFolder* Files() const { return m_pFolder; }
 
  private:
   void DrawGround();
