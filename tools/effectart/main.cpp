@@ -1,7 +1,8 @@
 // effectart OUTDIR: makes the effect pictures and effect sounds of a game folder:
 //   bmp/effect/<name>.png  small RGBA pictures the effects tint with their colours: soft balls,
 //                          rings, crosses, sparks, smoke puffs, stripes, stones, shards, marks,
-//                          flame and explosion sheets, cut-in pictures
+//                          flame and explosion sheets, cut-in pictures; their colour is
+//                          premultiplied by their alpha
 //   sound/<name>.wav       the effect sounds "ef<three digits>[letter]": short tones whose pitch
 //                          and shape follow the name, so that each is told apart by ear
 // Every pixel and sample is a pure function of its position, so the files are the same on every
@@ -59,11 +60,14 @@ bool WritePng(const std::string& path, int width, int height, const std::functio
       // Picture coordinates -1..1 across the shorter side, centred.
       const double half = (double)std::min(width, height) / 2.0;
       const Rgba c = pixel((x + 0.5 - width / 2.0) / half, (y + 0.5 - height / 2.0) / half);
+      // Colour fades with the alpha (black where transparent): the darkening layer blends by the
+      // colour alone, the others by the alpha.
       uint8_t* p = &rgba[((size_t)y * width + x) * 4];
-      p[0] = (uint8_t)std::lround(Clamp01(c.r) * 255);
-      p[1] = (uint8_t)std::lround(Clamp01(c.g) * 255);
-      p[2] = (uint8_t)std::lround(Clamp01(c.b) * 255);
-      p[3] = (uint8_t)std::lround(Clamp01(c.a) * 255);
+      const double a = Clamp01(c.a);
+      p[0] = (uint8_t)std::lround(Clamp01(c.r) * a * 255);
+      p[1] = (uint8_t)std::lround(Clamp01(c.g) * a * 255);
+      p[2] = (uint8_t)std::lround(Clamp01(c.b) * a * 255);
+      p[3] = (uint8_t)std::lround(a * 255);
     }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
