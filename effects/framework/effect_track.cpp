@@ -24,7 +24,6 @@ float EaseRoot4(float x) { return std::sqrt(std::sqrt(x)); }
 float EaseRoot8(float x) { return std::sqrt(std::sqrt(std::sqrt(x))); }
 float EaseSquare(float x) { return x * x; }
 float EaseCube(float x) { return x * x * x; }
-float SquareRoot(float x) { return std::sqrt(x); }
 float EaseFlicker10(float x) { return std::fabs(std::sin(10.0f * kPi * x)); }
 float EffectPow(float x, float y) { return std::pow(x, y); }
 

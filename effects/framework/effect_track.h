@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/math_util.h"
 #include "platform/d3dx9/math.h"
 
 // A texture rectangle: left u, top v, right u, bottom v. Animated as a four-float track like a
@@ -38,7 +39,7 @@ float EaseRoot4(float x);      // x^(1/4)
 float EaseRoot8(float x);      // x^(1/8)
 float EaseSquare(float x);     // x^2
 float EaseCube(float x);       // x^3
-float SquareRoot(float x);     // sqrt(x)
+// SquareRoot (engine/math_util.h), the float square root, serves as an easing too.
 float EaseFlicker10(float x);  // |sin(10 pi x)|: ten flashes over the lifetime
 // x^y, for effects' own formulas.
 float EffectPow(float x, float y);
