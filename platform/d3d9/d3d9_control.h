@@ -49,6 +49,17 @@ bool D3D9_QueryVideoMemory(uint64_t* total, uint64_t* available);
 // Number of GLSL programs generated so far by all devices (the program cache's size).
 UINT D3D9_GetProgramCount();
 
+// Draw calls (DrawPrimitive, DrawIndexedPrimitive and their user-pointer forms) that reached the
+// renderer, and their primitives: a draw refused as invalid, of no primitives or on a lost
+// device is not counted. `scene` counts since the last BeginScene (a frame's scene, kept after
+// EndScene until the next BeginScene), `total` since the device was made (wrapping). Either may
+// be null. False without a device.
+struct D3D9_DRAWCOUNTS {
+  UINT draws;
+  UINT primitives;
+};
+bool D3D9_GetDrawCounts(IDirect3DDevice9* device, D3D9_DRAWCOUNTS* scene, D3D9_DRAWCOUNTS* total);
+
 // Scales a sw x sh block of 32-bit pixels (row pitch srcPitch, in pixels) into dw x dh
 // (packed rows), sampling at pixel centres: nearest texel, or bilinear per 8-bit channel.
 // Shared by StretchRect and the D3DX image filters.

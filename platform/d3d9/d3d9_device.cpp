@@ -792,6 +792,7 @@ void Device::BindTarget() {
 HRESULT Device::BeginScene() {
   if (inScene_) return D3DERR_INVALIDCALL;
   inScene_ = true;
+  sceneDraws_ = scenePrimitives_ = 0;
   return D3D_OK;
 }
 

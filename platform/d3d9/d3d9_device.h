@@ -112,6 +112,13 @@ class Device : public IDirect3DDevice9 {
   void ForgetSurface(Surface* s);
   void ForgetBuffer(IDirect3DResource9* b);
   bool InScene() const { return inScene_; }
+  // Draw calls that reached the renderer and their primitives: of the current (or last) scene,
+  // and since the device was made.
+  void CountDraw(UINT primitives) {
+    ++sceneDraws_, scenePrimitives_ += primitives;
+    ++totalDraws_, totalPrimitives_ += primitives;
+  }
+  UINT sceneDraws_ = 0, scenePrimitives_ = 0, totalDraws_ = 0, totalPrimitives_ = 0;
   HWND PresentWindow() const { return pp_.hDeviceWindow ? pp_.hDeviceWindow : focus_; }
   bool DrawPicture(const uint32_t* pixels, UINT width, UINT height, const RECT& source, const RECT& dest);
 

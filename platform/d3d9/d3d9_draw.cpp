@@ -883,6 +883,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* ver
       indexType = indices_->format == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
       if ((size_t)(startIndex + count) * indexSize > indices_->mem.size()) return D3DERR_INVALIDCALL;
       indices_->Prepare();
+      CountDraw(primitiveCount);
       // The vertex range the caller names (as Direct3D takes it): the GL implementation then
       // converts only those vertices of the buffer rather than all of them on every draw.
       if (numVertices > minVertex)
@@ -892,6 +893,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* ver
         glDrawElementsBaseVertex(mode, (GLsizei)count, indexType, (const void*)((size_t)startIndex * indexSize),
                                  baseVertex);
     } else {
+      CountDraw(primitiveCount);
       glDrawArrays(mode, (GLint)startVertex, (GLsizei)count);
     }
     return D3D_OK;
@@ -919,8 +921,10 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* ver
     GLintptr ipos = streamIboPos_;
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, ipos, (GLsizeiptr)ibytes, indexData);
     streamIboPos_ += ((GLsizeiptr)ibytes + 15) & ~(GLsizeiptr)15;
+    CountDraw(primitiveCount);
     glDrawElements(mode, (GLsizei)count, indexType, (const void*)ipos);
   } else {
+    CountDraw(primitiveCount);
     glDrawArrays(mode, 0, (GLsizei)count);
   }
   return D3D_OK;
@@ -954,3 +958,11 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
 }  // namespace d3d9impl
 
 UINT D3D9_GetProgramCount() { return d3d9impl::g_programCount; }
+
+bool D3D9_GetDrawCounts(IDirect3DDevice9* device, D3D9_DRAWCOUNTS* scene, D3D9_DRAWCOUNTS* total) {
+  if (!device) return false;
+  const d3d9impl::Device* d = static_cast<const d3d9impl::Device*>(device);
+  if (scene) *scene = D3D9_DRAWCOUNTS{d->sceneDraws_, d->scenePrimitives_};
+  if (total) *total = D3D9_DRAWCOUNTS{d->totalDraws_, d->totalPrimitives_};
+  return true;
+}
