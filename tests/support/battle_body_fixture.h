@@ -7,6 +7,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,8 @@ class BattleBodyEnv : public ::testing::Test {
     units_.clear();
     for (BTLOBJ* o : loose_) o->Release();
     loose_.clear();
+    statuses_.clear();
+    records_.clear();
     ClearGlobalHide(true, true);
     delete battle_;
     BBControl_Body::Instance()->ReleaseAll(1);
@@ -120,11 +124,12 @@ class BattleBodyEnv : public ::testing::Test {
     ASSERT_FALSE(bytes.empty());
     folder_->Write("sprite/" + file, bytes);
   }
-  // The sprite set "ch%04d.qja" of a character number.
+  // The sprite set "ch%04d.qja" of a character number. Written in the 3-D family: its
+  // positions are world positions, which a 2-D file would convert through a camera.
   void WriteCharacter(int32_t id, const std::vector<Anim>& anims) {
     char name[32];
     std::snprintf(name, sizeof name, "ch%04d.qja", (int)id);
-    WriteSprite(name, anims);
+    WriteSprite(name, anims, true);
   }
 
   // A board loaded with a character's sprite set; kept until the test ends unless a unit takes
@@ -152,6 +157,13 @@ class BattleBodyEnv : public ::testing::Test {
     u->SetPosition(home);
     units_.push_back(u);
     return u;
+  }
+  // A status of a hand-made record, kept until the test ends; escaped: out of action.
+  TestStatus* MakeStatus(int32_t id, uint32_t flags, bool escaped = false) {
+    records_.push_back(TestStatus::Record(id, flags));
+    statuses_.push_back(std::make_unique<TestStatus>(&records_.back()));
+    statuses_.back()->SetEscaped(escaped);
+    return statuses_.back().get();
   }
   // The label the billboard really plays (the extended billboard answers the user's label).
   static std::string Shown(BTLOBJBOARD* b) {
@@ -183,6 +195,8 @@ class BattleBodyEnv : public ::testing::Test {
   FRAMETIME frame_;
   std::vector<BATTLEUNIT*> units_;
   std::vector<BTLOBJ*> loose_;
+  std::deque<BtEnemy> records_;
+  std::vector<std::unique_ptr<TestStatus>> statuses_;
 };
 
 }  // namespace battletest
