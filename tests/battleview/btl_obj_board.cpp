@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,41 @@ TEST_F(BoardTest, HideSwitchesTakeAndGiveBackPerBoard) {
   loose_.pop_back();
   late->Release();
   EXPECT_EQ(GetBoardCount(), boards - 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoardTest, MotionDurationAndTime) {
+  WriteCharacter(307, FullSet());  // passes of 0.3 s
+  BTLOBJBOARD* b = MakeBoard(307);
+  ASSERT_NE(b, nullptr);
+  const MOTIONREQUEST stand{1, 0};
+  struct Case {
+    MOTIONTIMER rule;
+    double hold;
+    double duration;
+  } cases[] = {
+      {g_PlayOnceTimer, 2.0, 2.0},
+      {MOTIONTIMER(1, 0.0, 10), 2.0, 3.0},
+      {MOTIONTIMER(0, 1.25, 0), 0.5, 1.25},
+      {MOTIONTIMER(7, 9.0, 9), 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    b->PlayMotion(&stand, &c.rule, c.hold);
+    EXPECT_NEAR(b->GetMotionDuration(), c.duration, 1e-9) << c.rule.kind;
+  }
+  ASSERT_TRUE(b->PlayMotion(&stand, &g_ForeverTimer, 0.0));
+  EXPECT_TRUE(std::isinf(b->GetMotionDuration()));
+  // The billboard's own seek: into the frame that holds the time.
+  EXPECT_TRUE(b->SetMotionTime(0.25));
+  EXPECT_GE(b->GetMotionTime(), 0.2);
+  EXPECT_LE(b->GetMotionTime(), 0.25);
+  BTLOBJBOARD* bare = new BTLOBJBOARD(battle_);
+  loose_.push_back(bare);
+  EXPECT_EQ(bare->GetMotionDuration(), 0.0);
+  EXPECT_FALSE(bare->SetMotionTime(0.25));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "support/battle_body_fixture.h"
@@ -147,6 +148,15 @@ TEST_F(DamageTest, ANewerReactionReplacesTheRunningOne) {
   EXPECT_EQ(Current(u)->GetKind(), DAMAGEMOTION_DEFENSE);
   EXPECT_EQ(u->GetMotionQueue().GetInterruptCount(), 0u);
   EXPECT_EQ(ShownOf(u), "DEFENSE_1A");
+  // A DEFENSE reaction replaced while the unit is knocked away puts it back home first.
+  Step(2);
+  EXPECT_GT(std::fabs(u->GetPosition().x - 2.0f), 0.5f);
+  ASSERT_TRUE(u->StartDamage(0.3));
+  Step(1);
+  ASSERT_NE(Current(u), nullptr);
+  EXPECT_EQ(Current(u)->GetKind(), DAMAGEMOTION_DAMAGE);
+  EXPECT_EQ(u->GetPosition().x, 2.0f);
+  EXPECT_FALSE(Current(u)->IsDisplaced());
   // A unit whose record forbids the DEFENSE reaction takes none.
   BATTLEUNIT* firm = MakeUnit(MakeBoard(1), D3DXVECTOR3(0, 0, 0), 0.0f, MakeStatus(120, 0x4));
   EXPECT_TRUE(firm->StartDamageIfAllowed());
