@@ -67,7 +67,9 @@ TEST_F(MoveTest, TheRunAnimationFollowsTheStyleAndTheAngle) {
     EXPECT_EQ(m->GetMotionId(), c.id);
     EXPECT_EQ(Shown(static_cast<BTLOBJBOARD*>(u->GetCharacterObject())), c.shown);
     EXPECT_TRUE(u->IsActing());
-    if (c.character == 2) EXPECT_NEAR(u->ObjGetAngle(), 1.5707964f, 1e-6f);
+    if (c.character == 2) {
+      EXPECT_NEAR(u->ObjGetAngle(), 1.5707964f, 1e-6f);
+    }
   }
   // A unit standing in FAINTEX moves in FAINTEX.
   BATTLEUNIT* u = Unit(1);
