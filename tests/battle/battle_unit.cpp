@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "battleview/motions/camera_request_stand_in.h"
+#include "battleview/camera/camera_request.h"
 #include "battleview/motions/move_motion.h"
 #include "support/battle_body_fixture.h"
 

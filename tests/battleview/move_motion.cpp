@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "battleview/camera/btl_camera_system.h"
+
 #include "support/battle_body_fixture.h"
 
 using namespace battletest;
@@ -121,24 +123,30 @@ TEST_F(MoveTest, AJumpArcsAndEndsOnTheTargetFacingHome) {
 
 TEST_F(MoveTest, ACameraRequestIsAppliedOnceWhenPending) {
   BATTLEUNIT* u = Unit();
-  const int32_t before = GetAppliedCameraRequestCount();
+  BTLCAMERASYSTEM& camera = battle_->GetCameraSystem();
+  camera.SetBindingTarget(BTLCAMERA_TARGET_X, 0.0f, false);
+  // Not pending: the camera stays.
   CAMERAREQUEST idle;
+  idle.fitPoint.position = D3DXVECTOR3(7, 1, 3);
   MOVEMOTION* quiet = Begin(u, new DASHMOTION(battle_, u, D3DXVECTOR3(0.05f, 0, 0), idle, 60.0f, true));
   ASSERT_NE(quiet, nullptr);
-  EXPECT_EQ(GetAppliedCameraRequestCount(), before);
+  EXPECT_EQ(camera.GetBindingValue(BTLCAMERA_TARGET_X, true), 0.0f);
   quiet->SetFinished(true);
   Step(1);
   ASSERT_EQ(u->GetMotionQueue().GetCurrent(), nullptr);
-  CAMERAREQUEST framed;
-  framed.pending = true;
+  // Pending: the camera is eased toward the request's point once.
+  CAMERAREQUEST framed(true);
+  framed.fitPoint.position = D3DXVECTOR3(7, 1, 3);
   MOVEMOTION* m = Begin(u, new DASHMOTION(battle_, u, D3DXVECTOR3(0.05f, 0, 0), framed, 60.0f, true));
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(GetAppliedCameraRequestCount(), before + 1);
+  EXPECT_EQ(camera.GetBindingValue(BTLCAMERA_TARGET_X, true), 7.0f);
+  EXPECT_EQ(camera.GetBindingValue(BTLCAMERA_TARGET_Z, true), 3.0f);
   EXPECT_FALSE(m->GetCameraRequest().pending);
   // Suspended and begun again, it does not frame twice.
+  camera.SetBindingTarget(BTLCAMERA_TARGET_X, 0.0f, false);
   m->Suspend();
   EXPECT_TRUE(m->Begin(false));
-  EXPECT_EQ(GetAppliedCameraRequestCount(), before + 1);
+  EXPECT_EQ(camera.GetBindingValue(BTLCAMERA_TARGET_X, true), 0.0f);
 }
 
 TEST_F(MoveTest, TheWalkHomeDashesNearAndJumpsFar) {
