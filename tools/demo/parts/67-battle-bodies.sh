@@ -2,9 +2,10 @@
 # The battle characters' bodies: sprite sets "ch%04d.qja" for the party members 1 to 3 and the
 # slime (101), the wolf (102) as 3-D sprite files listed in the battle's extra-sprite database
 # "BtBBExtra.dat" (a body with a mane drawn over it), and the wolf king (103) as a model
-# "mesh\enemy\wolfking.x" with its hit sound "sb021". Every set carries every label the battle
-# motions ask for: STAND, STAND2, FAINT, FAINTEX, DAMAGE, DEFENSE, RUN, DASH, BACK, RETURN in
-# their directions 1A and 3A, STAND1A/STAND3A, and ACTION010/ACTION011 with markers A to D.
+# "mesh\enemy\wolfking.x" named in "BtObject.dat", with its hit sound "sb021". Every set
+# carries every label the battle motions ask for: STAND, STAND2, FAINT, FAINTEX, DAMAGE,
+# DEFENSE, RUN, DASH, BACK, RETURN in their directions 1A and 3A, STAND1A/STAND3A, and
+# ACTION010/ACTION011 with markers A to D.
 
 # One battle sprite description: battle_sprite_json MAGIC PICTURE BODY HEAD ACCENT [MANE]
 # (colours ARGB). Eight pages of 48x64: stand (2), damage, defense, faint, run (2), action.
@@ -81,7 +82,9 @@ printf '{"records": [{"id": 102, "name": "wolf.qjx", "links": [1020]},\n        
 "$TOOLS/sprite" extras-build "$OUT/data/BtBBExtra.json" "$OUT/data/BtBBExtra.dat"
 rm -f "$OUT/data/BtBBExtra.json"
 
-# The wolf king's model and the sound of its bite: a short falling tone, 8-bit mono 11025 Hz.
+# The wolf king's model, its entry in the battle object table (which makes unit 103 a model)
+# and the sound of its bite: a short falling tone, 8-bit mono 11025 Hz.
+"$TOOLS/tables" build "$SRC/battle/BtObject.json" "$OUT/data/BtObject.dat"
 "$TOOLS/xmodel" "$SRC/battle/wolfking.txt" "$OUT/mesh/enemy/wolfking.x" tzip
 battle_le() {
   local v=$1 n=$2 i
