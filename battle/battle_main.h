@@ -3,11 +3,12 @@
 // battle's systems and data; exactly one exists at a time, reached through GetBattleMain.
 //
 // The scene grows member by member as the battle's systems are built: its camera, the camera
-// system and its map record are here; the HUD panels, turn machine, command manager and voice
-// manager join it in declaration order.
+// system, the turn machine (a stand-in of its wait time for now) and its map record are here;
+// the HUD panels, command manager and voice manager join it in declaration order.
 #pragma once
 #include <cstdint>
 
+#include "battle/battle_turn_stand_in.h"
 #include "battleview/camera/btl_camera_system.h"
 #include "rules/visual_records.h"
 #include "scene/scene_base.h"
@@ -26,12 +27,16 @@ class BATTLEMAIN : public SCENE_BASE {
   CAMERA& GetBattleCamera() { return m_Camera; }
   // The camera system that drives it.
   BTLCAMERASYSTEM& GetCameraSystem() { return m_CameraSystem; }
+  // The turn machine.
+  BATTLETURN& GetTurn() { return m_Turn; }
 
  private:
   // 1. The battle camera, given to the scene base as the scene's camera.
   CAMERA m_Camera;
   // 2. The camera system, constructed with the battle.
   BTLCAMERASYSTEM m_CameraSystem;
+  // 5. The turn machine.
+  BATTLETURN m_Turn;
   BtMap m_MapInfo{};
 };
 

@@ -16,7 +16,11 @@ class OBJECT_BASE {
 
 // Reference count 1 after construction, hold count 0. A hold is a reference that is also
 // counted as a hold, so that a holder can drop exactly what it took.
-class REFCOUNT_BASE : public OBJECT_BASE {
+//
+// OBJECT_BASE is a virtual base: an object that is both a system and another OBJECT_BASE
+// interface (a battle character object) keeps one root, one Release and one deleting
+// destructor.
+class REFCOUNT_BASE : public virtual OBJECT_BASE {
  public:
   REFCOUNT_BASE() = default;
   ~REFCOUNT_BASE() override = default;

@@ -77,6 +77,11 @@ class SYSTEM_BASE : public REFCOUNT_BASE {
   // The managers this system is connected to, one element per connection.
   const std::vector<SYSTEM_MANAGER*>& GetManagers() const { return managers_; }
 
+ protected:
+  // For systems that are started by a protocol of their own instead of Start (battle motions
+  // are begun and ended, battle character objects are started by loading).
+  void SetStarted(bool on) { started_ = on; }
+
  private:
   friend class SYSTEM_MANAGER;
   void SyncActive();

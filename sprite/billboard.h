@@ -219,6 +219,8 @@ class Billboard {
   float GetDepth() const { return m_Depth; }
   bool Is3D() const { return (m_State & BB_STATE_3D) != 0; }
   bool IsLoaded() const { return (m_State & BB_STATE_LOADED) != 0; }
+  // Loaded with a share: the billboard can start animations and be drawn.
+  bool IsReady() const { return IsLoaded() && m_Share != nullptr; }
   uint8_t GetState() const { return m_State; }
   void SetStateBits(uint8_t bits, bool on) { m_State = on ? (uint8_t)(m_State | bits) : (uint8_t)(m_State & ~bits); }
   uint32_t GetFlagWord() const { return m_Flags; }

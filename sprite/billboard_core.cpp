@@ -218,7 +218,9 @@ bool BillboardCore::SetAnime(const char* label, uint32_t flags, double start) {
     WriteLog("%s no label", prefix.c_str());
     return false;
   }
-  const char* current = m_Owner->GetAnimeLabel();
+  // The label really playing: an extended billboard answers its user's label, which it has
+  // already taken over when it starts the real one.
+  const char* current = m_Owner->Billboard::GetAnimeLabel();
   if (start == m_Time && (flags == 0xFFFFFFFFu || flags == *m_Owner->GetFlags()) && current && *current &&
       CompareNoCase(label, current) == 0)
     return true;

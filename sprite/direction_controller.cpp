@@ -81,6 +81,8 @@ bool DirectionController::AngleToDirection(BillDirection* out, float angle) {
   BillDirection d{-1, 0};
   bool ok = false;
   const int32_t mode = m_Billboard ? m_Billboard->GetDirectionMode() : BILLEXTEND_MODE_NONE;
+  // Before any frame is captured the projection gives no angle: the direction of angle 0.
+  if (!std::isfinite(angle)) angle = 0.0f;
   if (mode == BILLEXTEND_MODE_EIGHT) {
     const int32_t n = (int32_t)((3 * kPi / 2 + angle + kPi / 8) / (kPi / 4));
     d.index = n % 8;

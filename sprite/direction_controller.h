@@ -34,7 +34,8 @@ class DirectionController : public ExtendController {
   // billboard. A negative mode is taken from the billboard (it does not change the text).
   virtual const char* MakeLabel(const char* label, int32_t index, int32_t mode);
   // The direction of a screen angle (radians, y downward) in the billboard's direction mode;
-  // (-1, 0) and false without a billboard or outside the modes 1 and 2.
+  // (-1, 0) and false without a billboard or outside the modes 1 and 2. An angle that is not
+  // finite (no frame captured yet) is taken as 0.
   virtual bool AngleToDirection(BillDirection* out, float angle);
 
   const BillDirection& GetCurrentDirection() const { return m_Current; }

@@ -343,3 +343,32 @@ TEST_F(BillExtendTest, AHookThatDeletesTheBoardDuringASwitchLeavesNothingDanglin
   EXPECT_EQ(boards.size(), 1u);
   next->Delete();
 }
+
+TEST_F(BillExtendTest, AnAngleThatIsNotFiniteIsTakenAsZero) {
+  Sprite("four.qjx", {"walk1A", "walk3A"});
+  BillExtend* b = Make("four", new DirectionController());
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(b->SetAnime("walk", 0xFFFFFFFFu, 0));
+  DirectionController* c = static_cast<DirectionController*>(b->GetController());
+  BillDirection zero, nan, inf;
+  ASSERT_TRUE(c->AngleToDirection(&zero, 0.0f));
+  ASSERT_TRUE(c->AngleToDirection(&nan, std::nanf("")));
+  ASSERT_TRUE(c->AngleToDirection(&inf, INFINITY));
+  EXPECT_EQ(nan, zero);
+  EXPECT_EQ(inf, zero);
+  b->Delete();
+}
+
+TEST_F(BillExtendTest, APlainLabelStartsOnAFreshBillboardWithItsOwnFlags) {
+  Sprite("fresh.qjx", {"walk"});
+  const uint32_t flags = 0x33;
+  BillExtend* b = static_cast<BillExtend*>(Billboard::LoadOrDelete(new BillExtend(), "fresh", flags));
+  ASSERT_NE(b, nullptr);
+  // The user's label is taken over before the real start: that must not pass for the label
+  // already playing.
+  ASSERT_TRUE(b->SetAnime("walk", flags, 0.0));
+  EXPECT_EQ(RealLabel(b), "walk");
+  EXPECT_EQ(b->GetPageIndex(), 0);
+  EXPECT_DOUBLE_EQ(b->GetAnimeLength(), 0.6);
+  b->Delete();
+}

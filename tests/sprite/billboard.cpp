@@ -203,3 +203,16 @@ TEST_F(BillboardTest, DumpRowAndDestruction) {
   EXPECT_EQ(BBControl_Body::Instance()->GetChangeCount(), changes + 1);
   share->Release();
 }
+
+TEST_F(BillboardTest, ReadyOnceLoadedWithAShare) {
+  Billboard* fresh = new Billboard();
+  EXPECT_FALSE(fresh->IsReady());
+  Billboard* missing = Make("nothing");
+  EXPECT_EQ(missing, nullptr);
+  Billboard* b = Make("hero");
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->IsReady());
+  EXPECT_NE(b->GetShare(), nullptr);
+  b->Delete();
+  fresh->Delete();
+}
