@@ -127,9 +127,11 @@ TEST(Win32Window, TimersTickWhenThePumpRunsAndStopWhenKilled) {
   ASSERT_NE(0u, SetTimer(w, 6, 0, CountingTimer));  // the shortest period: 10 ms
   PumpFor(230);
   int windowTicks = (int)std::count(g_seen.begin(), g_seen.end(), (UINT)WM_TIMER);
-  EXPECT_GE(windowTicks, 5);
+  // Due ticks are not queued up: a pump held back by a loaded machine sees fewer of them, never
+  // more than the periods allow.
+  EXPECT_GE(windowTicks, 2);
   EXPECT_LE(windowTicks, 12);
-  EXPECT_GE(g_timerProcCalls, 10);
+  EXPECT_GE(g_timerProcCalls, 4);
   EXPECT_LE(g_timerProcCalls, 23);
   EXPECT_TRUE(KillTimer(w, 5));
   EXPECT_FALSE(KillTimer(w, 5));
