@@ -3,16 +3,27 @@
 // battle's systems and data; exactly one exists at a time, reached through GetBattleMain.
 //
 // The scene grows member by member as the battle's systems are built: its camera, the camera
-// system, the turn machine (a stand-in of its wait time for now) and its map record are here;
-// the HUD panels, command manager and voice manager join it in declaration order.
+// system, the combo counter, the turn machine (a stand-in of its wait time for now), the voice
+// manager, the group header, the map record and the space rings are here; the HUD panels and
+// the command manager join them in declaration order.
+//
+// While a battle scene exists it gives the effects its camera shake (effect_battle_hooks.h).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "battle/battle_turn_stand_in.h"
 #include "battleview/camera/btl_camera_system.h"
+#include "battleview/hud/combo_counter.h"
+#include "battleview/hud/voice_manager.h"
 #include "rules/visual_records.h"
 #include "scene/scene_base.h"
 #include "scene/view.h"
+
+class CSpaceRing;
+
+// Words of the group header.
+enum : int32_t { BATTLE_GROUP_MARKER = 0, BATTLE_GROUP_MAP = 1, BATTLE_GROUP_FLAGS = 2, BATTLE_GROUP_WORDS = 6 };
 
 class BATTLEMAIN : public SCENE_BASE {
  public:
@@ -29,15 +40,36 @@ class BATTLEMAIN : public SCENE_BASE {
   BTLCAMERASYSTEM& GetCameraSystem() { return m_CameraSystem; }
   // The turn machine.
   BATTLETURN& GetTurn() { return m_Turn; }
+  COMBOCOUNTER& GetComboCounter() { return m_ComboCounter; }
+  VOICEMANAGER& GetVoiceManager() { return m_VoiceManager; }
+
+  // The chosen group's header line (six words; word 2 the group flags).
+  const uint32_t* GetGroupHeader() const { return m_GroupHeader; }
+  void SetGroupHeader(const uint32_t header[BATTLE_GROUP_WORDS]);
+  // The battle's space-ring effects (not owned; the effect task list owns them). The first one
+  // follows the brightness fades while group flag 4 is set.
+  std::vector<CSpaceRing*>& GetSpaceRings() { return m_SpaceRings; }
+
+  // A hit effect of kind 1 to 11 at the position raised by the height (kinds 1 to 3 with a
+  // random offset of up to 1 on each axis, drawn for every kind); false for any other kind.
+  bool SpawnHitEffect(int32_t kind, const D3DXVECTOR3& position, float height);
 
  private:
   // 1. The battle camera, given to the scene base as the scene's camera.
   CAMERA m_Camera;
   // 2. The camera system, constructed with the battle.
   BTLCAMERASYSTEM m_CameraSystem;
+  // 4. The combo counter.
+  COMBOCOUNTER m_ComboCounter;
   // 5. The turn machine.
   BATTLETURN m_Turn;
+  // 6. The voice manager.
+  VOICEMANAGER m_VoiceManager;
+  // 9. The group header and the map record.
+  uint32_t m_GroupHeader[BATTLE_GROUP_WORDS] = {};
   BtMap m_MapInfo{};
+  // 18. The space rings.
+  std::vector<CSpaceRing*> m_SpaceRings;
 };
 
 // The running battle, or null.

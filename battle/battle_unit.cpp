@@ -1,5 +1,7 @@
 #include "battle/battle_unit.h"
 
+#include <cmath>
+
 #include "battle/battle_advance.h"
 #include "battle/battle_main.h"
 #include "battleview/camera/camera_request.h"
@@ -9,6 +11,7 @@
 #include "battleview/motions/shift_motion.h"
 #include "battleview/objects/btl_obj.h"
 #include "engine/math_util.h"
+#include "rules/unit_list.h"
 #include "rules/unit_records.h"
 #include "rules/unit_status.h"
 #include "scene/view.h"
@@ -33,6 +36,14 @@ constexpr float kJumpHeight = 6.0f;
 constexpr float kWalkSpeed = 50.0f;
 constexpr float kApproachSpeed = 60.0f;
 constexpr double kDefenceLength = 0.8;
+
+// Action point flags.
+constexpr uint32_t kActionPointSideA = 0x1;
+constexpr uint32_t kActionPointSideB = 0x2;
+constexpr uint32_t kActionPointOrigin = 0x4;
+constexpr uint32_t kActionPointHalfWidths = 0x8;
+constexpr uint32_t kActionPointOwnHeight = 0x10;
+constexpr uint32_t kActionPointTargetHeight = 0x20;
 
 }  // namespace
 
@@ -295,6 +306,44 @@ const D3DXVECTOR3& BATTLEUNIT::GetPosition() {
 void BATTLEUNIT::SetHome(const D3DXVECTOR3& home, float facing) {
   home_ = home;
   facing_ = facing;
+}
+
+int32_t BATTLEUNIT::GetHitSoundId() { return -1; }
+
+bool BATTLEUNIT::GetActionPoint(D3DXVECTOR3* out, uint32_t flags, float distance, UNIT_LIST* targets,
+                                float heightFactor) {
+  const bool otherSide = (flags & kActionPointSideA) && !(flags & kActionPointSideB);
+  const bool ownSide = (flags & kActionPointSideB) && !(flags & kActionPointSideA);
+  BATTLEUNIT* target = nullptr;
+  D3DXVECTOR3 point;
+  if (!(flags & kActionPointOrigin)) {
+    if (!otherSide && targets && targets->Size() > 0 && status_) {
+      UNIT_STATUS* picked = status_->ChooseTarget(targets, 0);
+      target = picked ? picked->GetBattleUnit() : nullptr;
+    }
+    if (flags & kActionPointHalfWidths) {
+      if (target) distance += 0.5f * target->GetSize().x;
+      if (target != this) distance += 0.5f * size_.x;
+    }
+    if (!target && std::fabs(distance) <= 0.001f) return false;
+    point = target ? target->GetPosition() : GetPosition();
+  } else {
+    const BTLCAMERASYSTEM& camera = GetBattle()->GetCameraSystem();
+    const bool enemy = status_ && status_->IsEnemy();
+    if (otherSide)
+      point = enemy ? camera.GetPlayerCentre() : camera.GetEnemyCentre();
+    else if (ownSide)
+      point = enemy ? camera.GetEnemyCentre() : camera.GetPlayerCentre();
+    else
+      point = camera.GetCentre();
+  }
+  point += SphericalToVector(D3DXVECTOR3(facing_ - kPi, 0.0f, distance));
+  if (flags & kActionPointOwnHeight)
+    point.y += heightFactor * size_.y;
+  else if (target && (flags & kActionPointTargetHeight))
+    point.y += heightFactor * target->GetSize().y;
+  *out = point;
+  return true;
 }
 
 void BATTLEUNIT::SetElevation(float elevation) {

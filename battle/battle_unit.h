@@ -23,6 +23,7 @@
 
 class BTLOBJ;
 class MOTIONDATA;
+class UNIT_LIST;
 class UNIT_STATUS;
 struct CAMERAREQUEST;
 
@@ -107,6 +108,23 @@ class BATTLEUNIT : public BTLBASESYSTEM {
   float GetElevation() const { return elevation_; }
   void SetElevation(float elevation);
 
+  // Width and height: (1, 1) until the unit's record sets them.
+  const D3DXVECTOR2& GetSize() const { return size_; }
+  void SetSize(const D3DXVECTOR2& size) { size_ = size; }
+  // The point where the unit's action takes place, from a target picked at random from the
+  // list (or this unit, or a side's point of the camera system with flag 4), moved by the
+  // distance against the unit's facing and raised by the height factor times a height. Flags: 1
+  // and 2 choose a side (1 alone the other side, 2 alone the own side), 4 the camera system's
+  // side or centre point, 8 adds half widths to the distance, 0x10 lifts by this unit's height,
+  // 0x20 by the target's. False (out untouched) without a target and with no distance.
+  bool GetActionPoint(D3DXVECTOR3* out, uint32_t flags, float distance, UNIT_LIST* targets, float heightFactor);
+  // The sound id of the unit's hits ("sb%03d.wav"); negative for none. A party member's comes
+  // from its weapon, an enemy's from its record; a plain unit has none.
+  virtual int32_t GetHitSoundId();
+  // How often the unit's command motions have begun with a generic battle cry.
+  int32_t GetBeginVoiceCount() const { return beginVoiceCount_; }
+  void RaiseBeginVoiceCount() { ++beginVoiceCount_; }
+
   // Flags.
   bool IsActing() const { return acting_; }
   void SetActing(bool on) { acting_ = on; }
@@ -155,6 +173,8 @@ class BATTLEUNIT : public BTLBASESYSTEM {
   D3DXVECTOR3 centreOffset_{0.0f, 0.0f, 0.0f};
   D3DXVECTOR3 home_{0.0f, 0.0f, 0.0f};
   float facing_ = 0.0f;
+  D3DXVECTOR2 size_{1.0f, 1.0f};
+  int32_t beginVoiceCount_ = 0;
   bool acting_ = false;
   bool inScene_ = false;
   bool shiftedOut_ = false;
