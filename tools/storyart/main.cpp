@@ -5,6 +5,10 @@
 //                    silent MPEG-1 layer-3 frames of the same length
 //   sound/se001.wav  the choice sound (a rising blip) and the cancel sound (a falling one)
 //   sound/se002.wav
+// and single sounds of the same kinds for other parts of the demo (a ".mp3" file name encodes
+// MP3 as above, any other name a 16-bit mono WAV):
+//   storyart blip FILE FROM_HZ TO_HZ SECONDS   a blip gliding from one pitch to the other
+//   storyart voice FILE PITCH_HZ SYLLABLES      a vowel-like voice of so many syllables
 #include <dlfcn.h>
 #include <png.h>
 
@@ -12,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -191,9 +196,37 @@ std::vector<uint8_t> Mp3(const std::vector<int16_t>& mono) {
 
 }  // namespace
 
+// One sound into a file, by the file's extension.
+int WriteSound(const std::string& path, const std::vector<int16_t>& mono) {
+  const bool mp3 = path.size() > 4 && path.compare(path.size() - 4, 4, ".mp3") == 0;
+  const std::vector<uint8_t> bytes = mp3 ? Mp3(mono) : Wav(mono);
+  if (mono.empty() || !WriteFile(path, bytes.data(), bytes.size())) {
+    std::fprintf(stderr, "storyart: cannot write %s\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "blip") {
+    const double from = std::atof(argv[3]), to = std::atof(argv[4]), seconds = std::atof(argv[5]);
+    if (!(from > 0 && to > 0 && seconds > 0 && seconds <= 10)) {
+      std::fprintf(stderr, "storyart: blip needs positive pitches and 0 < SECONDS <= 10\n");
+      return 2;
+    }
+    return WriteSound(argv[2], Blip(from, to, seconds));
+  }
+  if (argc == 5 && std::string(argv[1]) == "voice") {
+    const double pitch = std::atof(argv[3]);
+    const int syllables = std::atoi(argv[4]);
+    if (!(pitch > 0) || syllables < 1 || syllables > 50) {
+      std::fprintf(stderr, "storyart: voice needs a positive pitch and 1 to 50 syllables\n");
+      return 2;
+    }
+    return WriteSound(argv[2], Voice(pitch, syllables));
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: storyart OUTDIR\n");
+    std::fprintf(stderr, "usage: storyart OUTDIR | storyart blip FILE FROM TO SECONDS | storyart voice FILE PITCH N\n");
     return 2;
   }
   const std::string out = argv[1];
