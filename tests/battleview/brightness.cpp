@@ -44,6 +44,21 @@ TEST_F(BrightnessTest, ALinearFadeEndsExactlyOnItsTarget) {
   EXPECT_TRUE(battle_->UpdateManager().IsEmpty());
 }
 
+TEST_F(BrightnessTest, TheBrightnessComesBackAfterADimming) {
+  // A command dims the scene; when the command queue runs empty the battle brings it back to
+  // 1.0 over half a second.
+  ASSERT_TRUE(BRIGHTNESS::Create(battle_, 0.5f, 0.25));
+  Steps(16);
+  ASSERT_EQ(battle_->GetBrightness(), 0.5f);
+  ASSERT_TRUE(BRIGHTNESS::Create(battle_, 1.0f, 0.5));
+  Steps(15);
+  EXPECT_NEAR(battle_->GetBrightness(), 0.75f, 1e-5f);
+  Steps(16);
+  EXPECT_EQ(battle_->GetBrightness(), 1.0f);
+  EXPECT_TRUE(battle_->UpdateManager().IsEmpty());
+  EXPECT_FALSE(BRIGHTNESS::Create(battle_, 1.0f, 0.5));
+}
+
 TEST_F(BrightnessTest, AZeroLengthFadeSetsItsTargetAtTheFirstStep) {
   battle_->SetBrightness(0.5f);
   ASSERT_TRUE(BRIGHTNESS::Create(battle_, 1.0f, 0.0));
