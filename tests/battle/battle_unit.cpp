@@ -45,7 +45,7 @@ TEST_F(UnitTest, FeetAndObjectPositions) {
   u->SetPosition(D3DXVECTOR3(0, 0, 0));
   ExpectNear(*u->GetCharacterObject()->GetPosition(), 0, 2.1f, 0);
   // Without an object the forwarders answer nothing.
-  BATTLEUNIT* bare = new BATTLEUNIT(battle_, nullptr);
+  BATTLEUNIT* bare = new TestUnit(battle_, nullptr);
   units_.push_back(bare);
   EXPECT_EQ(bare->ObjGetEndCount(), 0);
   EXPECT_FALSE(bare->ObjIsVisible());
