@@ -49,9 +49,6 @@ constexpr int32_t kFirstMemberId = 1;
 constexpr int32_t kLastMemberId = 6;
 // A record's centre offset counts from this magnitude on.
 constexpr float kCentreOffsetMinimum = 0.01f;
-// Sprite boards of records with flag 0x20 sit a little nearer at blend level 3.
-constexpr int32_t kDepthOffsetLevel = 3;
-constexpr float kDepthOffset = -1.0f / 1024.0f;
 // The shadow: its size against the body's width, the smallest drawn, and its render states.
 constexpr float kShadowScale = 0.8f;
 constexpr float kShadowMinimum = 0.01f;
@@ -111,7 +108,7 @@ bool BATTLEUNIT::OnStart() {
   SetPosition(home_);
   SetElevation(GetBaseElevation());
   // 5. Nearer at blend level 3 (a board only; a model ignores it).
-  if (RecordFlags() & UNIT_FLAG_DEPTH_OFFSET) object_->SetDepthBias(kDepthOffsetLevel, kDepthOffset);
+  if (RecordFlags() & UNIT_FLAG_DEPTH_OFFSET) object_->SetDepthBias(kBtlObjDepthBiasLevel, kBtlObjDepthBias);
   // 6. Standing, shown.
   PlayIdle();
   present_ = true;
