@@ -6,9 +6,9 @@
 // 2 "Mio" (sprite set 2, no weapon, unarmed attack 10), 3 "Kai" (sprite set 3, unarmed attack
 // 99, which does not exist); all members, width 1 and height 2; 4 to 6 are not members.
 // Enemies (BtEnemy): 101 "Slime" (element 2, sprite set 101, sets {20}, hit sound 5, width 3,
-// height 2), 102 "Bat" (elevation 2.5, sets {21, 22}), 103 "Golem" (a model, "golem"), 300
-// (element 2, its first element set all zero), 301 (element 3, both sets zero), 10002 (the
-// element values of element 2).
+// height 2), 102 "Bat" (elevation 2.5, sets {21, 22}, record flag 0x20), 103 "Golem" (a model,
+// "golem"), 300 (element 2, its first element set all zero), 301 (element 3, both sets zero),
+// 10002 (the element values of element 2).
 // Actions (BtAction): 10 weight 1, 11 weight 3, 12 weight 2 with usage flag 0x1, 13 weight 1
 // with usage flag 0x2, 14 weight 1; sets 20 {11, 12}, 21 {13}, 22 {14}.
 // Article 501 "Sword" (reach rules {0, 5}, hit sound 7); magic 200 (weight 2), 201 (weight 0),
@@ -100,6 +100,7 @@ inline void WriteBattleUnitTables(const GameFolder& folder) {
   enemies.push_back(slime);
   BtEnemy bat = ZeroRecord<BtEnemy>();
   bat.head = UnitHead(102, "Bat", 102, 1.0f, 1.0f, 1.0f);
+  bat.head.unitFlags = UNIT_FLAG_DEPTH_OFFSET;
   bat.elevation = 2.5f;
   bat.actionSources[0] = 21;
   bat.actionSources[1] = 22;
