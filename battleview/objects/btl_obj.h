@@ -41,7 +41,7 @@ struct MOTIONSTATE {
 
 // The depth bias that battle units with record flag 0x20 give their board at blend level 3.
 constexpr int32_t kBtlObjDepthBiasLevel = 3;
-constexpr float kBtlObjDepthBias = -0.0009775162f;
+constexpr float kBtlObjDepthBias = -1.0f / 1024.0f;
 
 class BTLOBJ : public virtual OBJECT_BASE {
  public:
