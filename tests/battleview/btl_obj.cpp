@@ -150,7 +150,7 @@ TEST_F(BtlObjTest, ShowCountersCountRequests) {
   b->SetAlpha(17);
   EXPECT_EQ(b->GetAlpha(), 17);
   b->SetDepthBias(kBtlObjDepthBiasLevel, kBtlObjDepthBias);
-  EXPECT_FLOAT_EQ(b->GetDepthBias(3), -0.0009775162f);
+  EXPECT_FLOAT_EQ(b->GetDepthBias(3), -1.0f / 1024.0f);
 }
 
 }  // namespace
