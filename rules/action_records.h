@@ -97,7 +97,7 @@ struct BtEquip {
   float statBonus[7];
   float elementAttackBonus[6];
   float elementResistanceBonus[6];
-  uint32_t reserved332;
+  int32_t hitSound;               // the weapon's hit sound "sb%03d.wav"; negative none
 };
 
 // "BtGem.dat".
@@ -160,6 +160,7 @@ static_assert(offsetof(BtEquip, fixedSockets) == 240 && offsetof(BtEquip, freeSo
 static_assert(offsetof(BtEquip, vitalBonus) == 248 && offsetof(BtEquip, statBonus) == 256);
 static_assert(offsetof(BtEquip, elementAttackBonus) == 284);
 static_assert(offsetof(BtEquip, elementResistanceBonus) == 308);
+static_assert(offsetof(BtEquip, hitSound) == 332);
 
 static_assert(sizeof(BtGem) == 640);
 static_assert(offsetof(BtGem, listMask) == 4 && offsetof(BtGem, shortName) == 12);

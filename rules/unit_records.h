@@ -36,7 +36,10 @@ struct BtUnitHead {
 // Unit flags (offset 12).
 enum : uint32_t {
   UNIT_FLAG_ANIMATION_4 = 0x1,        // fixed variants start with billboard animation flag 0x4
+  UNIT_FLAG_COLLAPSES = 0x2,          // record 36: its fall out of the scene is a collapse
+  UNIT_FLAG_NO_DEFENCE = 0x4,         // no DEFENSE reaction in battle
   UNIT_FLAG_FIXED_DIRECTION = 0x8,    // always the fixed direction variant of a motion
+  UNIT_FLAG_PREFERS_DASH = 0x10,      // dashes in battle even when it could run
   UNIT_FLAG_DEPTH_OFFSET = 0x20,      // sprite board: depth offset on blend level 3
   UNIT_FLAG_RANDOM_ELEMENT = 0x40,    // random element 1 to 5 at every input phase
   UNIT_FLAG_AFFECT24_ATTACK = 0x80,   // affect type 24 applies to attack and damage

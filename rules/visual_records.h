@@ -53,7 +53,8 @@ struct BtMap {
   float angle;                    // degrees
   char fieldMap[32];              // field map loaded under the battle
   float firstEyeDistance;         // word 10, the player side
-  uint32_t reserved44[3];
+  float formationSpacing;         // word 11: distance between the party's columns; 0 gives 1
+  uint32_t reserved48[2];
   float secondEyeDistance;        // word 14, the enemy side
   uint32_t reserved60[2];
   float cameraYaw;                // degrees
@@ -94,6 +95,7 @@ static_assert(offsetof(BtVisual, endTime) == 128 && offsetof(BtVisual, actionSou
 static_assert(sizeof(BtMap) == 144 && alignof(BtMap) == 4);
 static_assert(offsetof(BtMap, angle) == 4 && offsetof(BtMap, fieldMap) == 8);
 static_assert(offsetof(BtMap, firstEyeDistance) == 40 && offsetof(BtMap, secondEyeDistance) == 56);
+static_assert(offsetof(BtMap, formationSpacing) == 44);
 static_assert(offsetof(BtMap, cameraYaw) == 68 && offsetof(BtMap, cameraPitch) == 72);
 static_assert(offsetof(BtMap, cameraDistance) == 76 && offsetof(BtMap, cameraTarget) == 80);
 static_assert(offsetof(BtMap, cameraUp) == 92 && offsetof(BtMap, nearPlane) == 104);

@@ -19,10 +19,10 @@ namespace battletest {
 
 // A unit with a default hit sound, as party members (their weapon's) and enemies (their
 // record's) have.
-class HitSoundUnit : public BATTLEUNIT {
+class HitSoundUnit : public TestUnit {
  public:
   HitSoundUnit(BATTLEMAIN* battle, UNIT_STATUS* status, int32_t hitSound)
-      : BATTLEUNIT(battle, status), hitSound_(hitSound) {}
+      : TestUnit(battle, status), hitSound_(hitSound) {}
   int32_t GetHitSoundId() override { return hitSound_; }
 
  private:

@@ -76,6 +76,26 @@ class TestStatus : public UNIT_STATUS {
   int32_t GetSecondElement() const override { return 6; }
 };
 
+// A battle unit for the motion tests: its start neither places it nor makes an object (the
+// test hands it one); it stands in the front row and has no actions of its own.
+class TestUnit : public BATTLEUNIT {
+ public:
+  using BATTLEUNIT::BATTLEUNIT;
+  bool OnStart() override { return true; }
+  int32_t FormationRow() override { return 0; }
+  int32_t ReachRuleFallback(int32_t) override { return 3; }
+  float FormationX() override { return 0.0f; }
+  bool GetCandidates(ACTION_CANDIDATES& candidates) override {
+    candidates.clear();
+    return false;
+  }
+  int32_t GetHitSoundId() override { return -1; }
+  void GetPlacement(D3DXVECTOR3* position, float* facing) override {
+    *position = GetHomePosition();
+    *facing = GetFacing();
+  }
+};
+
 class BattleBodyEnv : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -148,7 +168,7 @@ class BattleBodyEnv : public ::testing::Test {
   // A started unit standing at home on the object (taken over from the loose list).
   BATTLEUNIT* MakeUnit(BTLOBJ* object, const D3DXVECTOR3& home = D3DXVECTOR3(0, 0, 0), float facing = 0.0f,
                        UNIT_STATUS* status = nullptr, bool isModel = false) {
-    BATTLEUNIT* u = new BATTLEUNIT(battle_, status);
+    BATTLEUNIT* u = new TestUnit(battle_, status);
     EXPECT_TRUE(u->Start());
     for (size_t i = 0; i < loose_.size(); ++i)
       if (loose_[i] == object) loose_.erase(loose_.begin() + (long)i);

@@ -161,6 +161,7 @@ std::vector<TABLE_SCHEMA> MakeSchemas() {
                         F("stat bonus", offsetof(BtEquip, statBonus), 7),
                         F("element attack bonus", offsetof(BtEquip, elementAttackBonus), 6),
                         F("element resistance bonus", offsetof(BtEquip, elementResistanceBonus), 6),
+                        I("hit sound", offsetof(BtEquip, hitSound)),
                     })});
   s.push_back({"BtItem", "BtItem.dat", sizeof(BtItem),
                Join(ActionHead(),
@@ -230,6 +231,7 @@ std::vector<TABLE_SCHEMA> MakeSchemas() {
                    F("angle", offsetof(BtMap, angle)),
                    T("field map", offsetof(BtMap, fieldMap), 32),
                    F("first eye distance", offsetof(BtMap, firstEyeDistance)),
+                   F("formation spacing", offsetof(BtMap, formationSpacing)),
                    F("second eye distance", offsetof(BtMap, secondEyeDistance)),
                    F("camera yaw", offsetof(BtMap, cameraYaw)),
                    F("camera pitch", offsetof(BtMap, cameraPitch)),
