@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "device/d3d_application.h"
@@ -15,6 +16,7 @@
 #include "effects/effect_tasks.h"
 #include "app/app_resources.h"
 #include "device/cursor.h"
+#include "engine/data_failure.h"
 #include "engine/file.h"
 #include "app/frame.h"
 #include "engine/log.h"
@@ -229,7 +231,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
           InitGameData(1);
           LoadVoiceSettings();
           Title_LoadData();
-          ExecScript(MakePath(PATH_SCRIPT, "start"), "top", 1);
+          const std::string start = MakePath(PATH_SCRIPT, "start");
+          // Without its start script the game has nothing to show: the player is told which
+          // file it is, and the program ends.
+          if (!ExecScript(start.c_str(), "top", 1))
+            DataFailure_Stop(start.c_str(), DataFailure_Reason(start.c_str(), "not a script that starts at \"top\""));
           g_hAccel = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(kAcceleratorTableId));
           quitByMessage = MainLoop();
         }
@@ -251,6 +257,17 @@ void SinkButton(int sdlButton, bool down) {
   if (b >= 0) DInput_MouseButton(b, down);
 }
 const WIN32_INPUT_SINK kInputSink = {SinkKey, DInput_MouseMotion, SinkButton, DInput_MouseWheel, DInput_SetFocus};
+// A game folder that is not there gets no log (the log lives in it): the player is told on
+// standard error and in a message box, and the program ends before its start-up dialog.
+bool GameFolderExists() {
+  const std::string folder = Win32_GetProgramFolder();
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return true;
+  std::fprintf(stderr, "karvo2: the game folder \"%s\" does not exist\n", folder.c_str());
+  const std::string text = "ゲームのフォルダが見つかりません。\n\n" + folder + "\n\nゲームを終了します。";
+  MessageBoxA(nullptr, Sjis(text.c_str()).c_str(), Sjis("エラー").c_str(), MB_OK | MB_ICONERROR);
+  return false;
+}
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
@@ -259,6 +276,11 @@ int ProgramMain(int argc, char** argv) {
   Win32_SetInputSink(&kInputSink);
   if (argc > 1 && argv[1] && argv[1][0]) Win32_SetProgramFolder(argv[1]);
   Automation_Start();
+  if (!GameFolderExists()) {
+    Automation_Stop();
+    Win32_ShutdownWindows();
+    return 1;
+  }
   // A replayable run starts its random numbers from the script's seed.
   if (uint32_t seed = 0; Automation_RandomSeed(&seed)) SetFixedRandomSeed(seed);
   std::string commandLine;

@@ -205,6 +205,9 @@ HRESULT D3DObject::Load(const char* path, DWORD meshOptions) {
   m_pFilePath = CopyText(path);
   HRESULT hr = LoadFromMemory(data, size, meshOptions);
   LocalFree(data);
+  // The load error line of a missing file names it; a file that was read but is no model the
+  // loader takes is named here.
+  if (FAILED(hr)) WriteLog("D3DObject::Load: \"%s\" is not a model that loads.", path);
   return D3D_LogFailure("D3DObject::Load", hr);
 }
 

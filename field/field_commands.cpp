@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "device/object.h"
+#include "engine/data_failure.h"
 #include "engine/log.h"
 #include "field/collision.h"
 #include "field/field_camera.h"
@@ -152,8 +153,14 @@ void Field_SetScroll(float u, float v, float w, const char* texture) {
 bool Field_ExecCommand(uint16_t sub, const CMD_ARGS& a, float dt) {
   switch (sub) {
     case 0x64:
-      Field_Start(a.Text(1, ""), a.Int(2, 1), a.Int(3, 1));
       DrawFieldUnderScript = 0;
+      // A field without its map has no ground to stand on and nothing draws it: the game
+      // cannot go on, the player is told which file it is, and the script stops here (nothing
+      // of the broken field reaches the automatic save).
+      if (!Field_Start(a.Text(1, ""), a.Int(2, 1), a.Int(3, 1))) {
+        DataFailure_Stop(Field_MapFailure().file.c_str(), Field_MapFailure().reason.c_str());
+        return false;
+      }
       return true;
     case 0x65: Field_SetSky(a.Text(1), a.Float(2), a.Float(3)); return true;
     case 0x66: Field_SetSkyLayer(a.Text(1), a.Int(2), a.Float(3), a.Float(4)); return true;

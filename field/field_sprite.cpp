@@ -203,6 +203,8 @@ FieldSprite* Field_PlaceSprite(float x, float y, float z, int32_t yawDegrees, co
     bool ok = s->Load(MakePath(PATH_SPRITE, name.c_str()), kFieldKeepFlags);
     D3D_SetTextureDivisor(1);
     if (!ok) {
+      // The sprite's loader names the file; the line says what the field does without it.
+      WriteLog("Field: character \"%s\" left out: sprite \"%s\" does not load.", id ? id : "", name.c_str());
       s->Delete();
       return nullptr;
     }

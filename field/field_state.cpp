@@ -12,6 +12,7 @@
 #include "device/texture.h"
 #include "field/field_effect_hooks.h"
 #include "engine/app_state.h"
+#include "engine/data_failure.h"
 #include "engine/file.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -61,6 +62,18 @@ SoundSourceRecord::~SoundSourceRecord() {
 
 FIELD_MODULE* Field_GetModule() { return &g_Field; }
 
+namespace {
+
+FIELD_MAP_FAILURE g_MapFailure;
+
+// The map file that did not load, and why (its loader's log line names it).
+void NoteMapFailure(const std::string& path, const char* otherwise) {
+  g_MapFailure.file = path;
+  g_MapFailure.reason = DataFailure_Reason(path.c_str(), otherwise);
+}
+
+}  // namespace
+
 UINT Field_ReductionDivisor(uint32_t level) { return 1u << (level > 15 ? 15 : level); }
 
 bool Field_Start(const char* map, int a, int b) {
@@ -88,14 +101,21 @@ bool Field_Start(const char* map, int a, int b) {
 bool Field_LoadMap(const char* map, int a, int b) {
   delete g_Field.mapMesh;
   g_Field.mapMesh = nullptr;
+  g_MapFailure = FIELD_MAP_FAILURE();
   bool ok = map != nullptr;
   if (ok) {
     g_Field.mapMesh = new CFieldMapMesh();
     D3D_SetTextureDivisor(Field_ReductionDivisor(g_Main.FieldReduce));
-    ok = g_Field.mapMesh->Load(MakePath(PATH_MAP, map, a, b));
+    const std::string path = MakePath(PATH_MAP, map, a, b);
+    ok = g_Field.mapMesh->Load(path.c_str());
     D3D_SetTextureDivisor(1);
+    if (!ok) NoteMapFailure(path, "not a map model that loads");
   }
-  if (ok) ok = SUCCEEDED(Collision_Load(MakePath(PATH_MAP_WAY, map)));
+  if (ok) {
+    const std::string path = MakePath(PATH_MAP_WAY, map);
+    ok = SUCCEEDED(Collision_Load(path.c_str()));
+    if (!ok) NoteMapFailure(path, "not a collision mesh that loads");
+  }
   if (ok) g_Field.areaName = map;
   if (!ok) {
     Field_End();
@@ -104,10 +124,16 @@ bool Field_LoadMap(const char* map, int a, int b) {
   return ok;
 }
 
+const FIELD_MAP_FAILURE& Field_MapFailure() { return g_MapFailure; }
+
 void Field_Enter(const char* playerName) {
   if (playerName) {
     FieldSprite* s = Field_FindSprite(playerName);
-    if (!s) return;
+    if (!s) {
+      // The script goes on as if the field had been played through (its player did not load).
+      WriteLog("Field: no character \"%s\" to play; the field is not entered.", playerName);
+      return;
+    }
     g_Field.player = s;
   }
   Field_LoadFootsteps();

@@ -88,6 +88,12 @@ FIELD_MODULE* Field_GetModule();
 // collision mesh loaded. a and b only reach the map's path formatting.
 bool Field_Start(const char* map, int a, int b);
 bool Field_LoadMap(const char* map, int a, int b);
+// The file that made the last Field_LoadMap fail (the drawn map or its collision mesh) and why;
+// empty after a load that succeeded.
+struct FIELD_MAP_FAILURE {
+  std::string file, reason;
+};
+const FIELD_MAP_FAILURE& Field_MapFailure();
 // Takes the named character as the player (the empty name: the current player; no such
 // character: nothing at all happens; null: the player stays), makes the footstep sounds and
 // splashes, saves the game into the automatic slot when there is a player, and enters game

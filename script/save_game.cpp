@@ -326,7 +326,7 @@ bool LoadGameData(int command) {
     ok = CheckSaveData(loaded.data);
   }
   if (!ok) {
-    WriteLog("%s:%s: error. slot %d cannot be loaded", "saveload", "LoadGameData", slot);
+    WriteLog("%s:%s: error. slot %d cannot be loaded \"%s\"", "saveload", "LoadGameData", slot, SlotPath(slot));
     MessageBoxUtf8(kLoadFailed, kWarningCaption, MB_OK | MB_ICONWARNING);
     return false;
   }

@@ -77,7 +77,11 @@ void RunStoryScript(uint32_t ms, double dt) {
     WaitMs = 0;
   }
   if (ClickWait) {
-    if (AutoMode) {
+    // Skipping ends the page even in auto mode. Auto mode's own way out of a click wait (a
+    // timed wait after which the script goes on without ending the page) would let the next
+    // text run on below the skipped page: skip has already cleared the timed wait whose expiry
+    // ends an auto-mode page, so every skipped page would pile onto the one before.
+    if (AutoMode && !SkipActive) {
       ClickWait = 0;
       WaitMs = g_Main.MsgAutoInterval;
       AutoIndicator_Sleep();

@@ -4,8 +4,10 @@
 #include "device/d3d_application.h"
 #include "device/texture.h"
 #include "engine/app_state.h"
+#include "engine/data_failure.h"
 #include "engine/file.h"
 #include "engine/log.h"
+#include "engine/path_kind.h"
 #include "engine/safe_release.h"
 #include "platform/d3dx9/image.h"
 #include "platform/d3dx9/math.h"
@@ -113,6 +115,23 @@ HRESULT TitleItem::Load() {
   return S_OK;
 }
 
+void TitleScreen::NotePictureFailure(const TitleItem& item) {
+  // The picture that failed is the first named one without a texture (Load stops there).
+  for (int s = 0; s < kTitleStates; ++s) {
+    if (item.picture[s].empty() || item.texture[s]) continue;
+    const std::string name = "title\\" + item.picture[s];
+    char png[kPathBufferSize];
+    MakePathInto(png, PATH_BMP, name.c_str());
+    const char* used = MakePath(PATH_BMP, name.c_str());  // the .jpg when there is no .png
+    const char* reason = used && FileExists(used) ? DataFailure_Reason(used, "not a picture that loads") : "not found";
+    const std::string file = used && FileExists(used) ? std::string(used) : std::string(png);
+    WriteLog("Title: picture \"%s\" %s.", file.c_str(), reason);
+    m_FailedFile = file;
+    m_FailedReason = reason;
+    return;
+  }
+}
+
 void TitleItem::Draw(int state) const {
   for (int s = state; s >= 0; --s) {
     if (texture[s]) {
@@ -135,17 +154,44 @@ TitleScreen::~TitleScreen() {
 
 bool TitleScreen::AddItems(const char* name) {
   if (!name) return false;
+  const char* made = MakePath(PATH_DATA, name);
+  const std::string path = made ? made : "";
   uint32_t size = 0;
-  uint8_t* data = (uint8_t*)LoadFile(MakePath(PATH_DATA, name), &size, 0);
+  uint8_t* data = path.empty() ? nullptr : (uint8_t*)LoadFile(path.c_str(), &size, 0);
   if (!data || size == 0) {
+    // A missing file has its load error line already; an empty one says so here.
+    if (data) WriteLog("Title: layout \"%s\" is empty.", path.c_str());
+    NoteFailure(path, data ? "empty" : DataFailure_Reason(path.c_str(), "cannot be read"));
     SafeLocalFree(data);
     return false;
   }
+  // Bytes past the last whole record are left unread; a file that has them is not a layout
+  // file as written, so the log names it.
+  if (size % kTitleLayoutRecord != 0) {
+    WriteLog("Title: layout \"%s\" of %u bytes holds %u whole records of %u bytes.", path.c_str(), (unsigned)size,
+             (unsigned)(size / kTitleLayoutRecord), (unsigned)kTitleLayoutRecord);
+    NoteFailure(path, "its size is no whole number of 240-byte layout records");
+  }
   const std::vector<TitleLayoutRecord> records = TitleLayout_Parse(data, size);
   SafeLocalFree(data);
-  for (const TitleLayoutRecord& record : records)
-    if (!AddRecord(record)) return false;
+  for (const TitleLayoutRecord& record : records) {
+    if (!AddRecord(record)) {
+      if (m_FailedFile.empty()) NoteFailure(path, "a button record that cannot be built");
+      return false;
+    }
+  }
   return true;
+}
+
+void TitleScreen::NoteFailure(const std::string& file, const char* reason) {
+  m_FailedFile = file;
+  m_FailedReason = reason ? reason : "";
+}
+
+bool TitleScreen::HasButton() const {
+  for (const TitleItem* item : m_Items)
+    if (item->clickId != kNoId || item->rightId != kNoId) return true;
+  return false;
 }
 
 bool TitleScreen::AddRecord(const TitleLayoutRecord& rec) {
@@ -187,6 +233,7 @@ bool TitleScreen::AddRecord(const TitleLayoutRecord& rec) {
         item->clickId = clickId;
         item->rightId = rightId;
         if (FAILED(item->Load())) {
+          NotePictureFailure(*item);
           delete item;
           return false;
         }
@@ -386,6 +433,12 @@ bool Title_Command(const CMD_ARGS& args) {
       return true;
     case 2:
       if (screen) {
+        // A title screen without a single button leaves the player nothing to press: when a
+        // file of it failed, the game ends naming that file rather than showing a dead screen.
+        if (!screen->HasButton() && !screen->m_FailedFile.empty()) {
+          DataFailure_Stop(screen->m_FailedFile.c_str(), screen->m_FailedReason.c_str());
+          return false;
+        }
         GameMode = kTitleMode;
         NudgeCursor();
       }

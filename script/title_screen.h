@@ -62,6 +62,9 @@ class TitleScreen {
   // Frame steps: a pending close, a chosen label.
   void Frame();
 
+  // Whether some item answers a click or a right click.
+  bool HasButton() const;
+
   int32_t m_SavedMode;
   std::vector<TitleItem*> m_Items;
   uint32_t m_Stale = 0;
@@ -69,8 +72,13 @@ class TitleScreen {
   uint8_t m_Close = 0;
   CursorNavigator m_Navigator;
 
+  // The last layout file or button picture that failed, and why ("" when none did).
+  std::string m_FailedFile, m_FailedReason;
+
  private:
   bool AddRecord(const TitleLayoutRecord& record);
+  void NoteFailure(const std::string& file, const char* reason);
+  void NotePictureFailure(const TitleItem& item);
 };
 
 extern TitleScreen* g_TitleScreen;

@@ -440,6 +440,22 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
   return device->CreateTexture(tw, th, levels, usage, format, pool, out, nullptr);
 }
 
+namespace {
+
+// The column right of a w x h picture at the top-left of a tw x th level and the row below it
+// (with their corner) repeat the picture's last column and row. A quad whose texture
+// coordinates end exactly at the picture's edge, drawn moved or scaled, can have a sample at
+// its edge round a hair past it; that sample then takes the edge's colour, not the padding's.
+void RepeatEdge(std::vector<uint32_t>* level, UINT tw, UINT th, UINT w, UINT h) {
+  if (w == 0 || h == 0) return;
+  uint32_t* px = level->data();
+  if (w < tw)
+    for (UINT y = 0; y < h; ++y) px[(size_t)y * tw + w] = px[(size_t)y * tw + w - 1];
+  if (h < th) memcpy(px + (size_t)h * tw, px + (size_t)(h - 1) * tw, sizeof(uint32_t) * std::min(w + 1, tw));
+}
+
+}  // namespace
+
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
                                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
                                             D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
@@ -461,13 +477,15 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   IDirect3DTexture9* tex = nullptr;
   HRESULT hr = device->CreateTexture(tw, th, levels, usage, format, pool, &tex, nullptr);
   if (FAILED(hr)) return hr;
-  // Level 0: the picture at its requested size at the top-left, transparent black around it.
+  // Level 0: the picture at its requested size at the top-left, transparent black around it
+  // but for the border texels next to it, which repeat its edge.
   std::vector<uint32_t> level((size_t)tw * th, 0);
   std::vector<uint32_t> scaled((size_t)w * h);
   Resample(img.px.data(), img.w, img.h, img.w, scaled.data(), w, h,
            (w == img.w && h == img.h) ? D3DX_FILTER_NONE : filter);
   for (UINT y = 0; y < h && y < th; ++y)
     memcpy(level.data() + (size_t)y * tw, scaled.data() + (size_t)y * w, sizeof(uint32_t) * std::min(w, tw));
+  RepeatEdge(&level, tw, th, std::min(w, tw), std::min(h, th));
   ApplyColorKey(level, colorKey);
   UINT lw = tw, lh = th;
   std::vector<uint32_t> next;

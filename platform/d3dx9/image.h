@@ -11,7 +11,11 @@
 // - Textures are made with power-of-two sizes: a requested size (or, with D3DX_DEFAULT, the
 //   picture's size) is rounded up to the next power of two. The picture is scaled to the
 //   requested size (only when that differs from its own size) and placed at the top-left of
-//   level 0; the padding is transparent black 0x00000000. D3DX_DEFAULT_NONPOW2 keeps the size.
+//   level 0; the padding is transparent black 0x00000000, except the column right of the
+//   picture and the row below it (and their corner), which repeat its last column and row: a
+//   quad whose texture coordinates end at the picture's edge, moved or scaled, can sample a
+//   hair past the edge, and must then show the edge, not black. D3DX_DEFAULT_NONPOW2 keeps the
+//   size.
 // - Filters: D3DX_FILTER_NONE copies without scaling (clipped to the smaller size),
 //   D3DX_FILTER_POINT picks the nearest pixel, LINEAR, TRIANGLE and BOX (and D3DX_DEFAULT)
 //   interpolate bilinearly. Mip levels below 0 are 2x2 box averages of the level above.

@@ -1,6 +1,7 @@
 // The game's own mouse cursor in the real program, started headless as its own process: the
-// software cursor draws the cell of the current shape (0 at start) from "cursor.png" with its
-// top-left corner on the pointer and follows the pointer; the hardware cursor leaves the frame
+// software cursor draws the cell of the current shape from "cursor.png" (1 once the pointer
+// moves over the story that the sandbox's start script runs) with its top-left corner on the
+// pointer and follows the pointer; the hardware cursor leaves the frame
 // alone; a missing, broken or too small picture leaves the program running without a drawn
 // cursor.
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ std::string Startup(bool hardwareCursor) {
   return std::string("dialog 109 3; dialog 210 1001=0 1216=") + (hardwareCursor ? "1" : "0") + " 1; ";
 }
 
-TEST(AppCursor, SoftwareCursorDrawsShapeZeroOnThePointerAndFollowsIt) {
+TEST(AppCursor, SoftwareCursorDrawsTheStoryShapeOnThePointerAndFollowsIt) {
   REQUIRE_PROGRAM();
   Sandbox box;
   WriteCursor(box, CursorStrip(kShapes, kCell));
@@ -134,13 +135,14 @@ TEST(AppCursor, SoftwareCursorDrawsShapeZeroOnThePointerAndFollowsIt) {
   Picture first, second;
   ASSERT_TRUE(ReadPicture(a, &first)) << r.err;
   ASSERT_TRUE(ReadPicture(b, &second)) << r.err;
+  // The story mode turns the pointer into shape 1 when it moves.
   {
     SCOPED_TRACE("pointer at 100,120");
-    ExpectCellAt(first, 0, 100, 120);
+    ExpectCellAt(first, 1, 100, 120);
   }
   {
     SCOPED_TRACE("pointer at 300,200");
-    ExpectCellAt(second, 0, 300, 200);
+    ExpectCellAt(second, 1, 300, 200);
   }
   EXPECT_TRUE(BareErrorLines(r.log).empty()) << r.log;
 }

@@ -34,6 +34,8 @@ constexpr int kChannelTolerance = 8;
 constexpr int kDifferingPerMillion = 2000;
 // How many pixels of a detail area may be further off.
 constexpr int kDetailDiffering = 4;
+// The top of the message window's band (its fading edge) on the 800x600 screen.
+constexpr int kMessageBandTop = 397;
 
 struct Area {
   int left, top, right, bottom;  // right and bottom excluded
@@ -103,6 +105,15 @@ std::string Compare(const Image& got, const Image& want) {
   if (differing * 1000000L > (long)kDifferingPerMillion * pixels)
     return std::to_string(differing) + " of " + std::to_string(pixels) + " pixels differ";
   return "";
+}
+
+// The rows of a picture from `top` down.
+Image Rows(const Image& im, int top) {
+  Image out;
+  out.width = im.width;
+  out.height = std::max(im.height - top, 0);
+  out.rgb.assign(im.rgb.begin() + (ptrdiff_t)3 * im.width * std::min(top, im.height), im.rgb.end());
+  return out;
 }
 
 // Empty when the area of the picture (of the reference's size) matches; else what differs.
@@ -179,8 +190,7 @@ class Road : public ::testing::Environment {
   static inline std::string saveFile;   // save\save01.dat after the first run
 
   void SetUp() override {
-    const fs::path program = fs::path(KARVO_BINARY_DIR) / "karvo2";
-    if (access(program.c_str(), X_OK) != 0) {
+    if (access((fs::path(KARVO_BINARY_DIR) / "karvo2").c_str(), X_OK) != 0) {
       skipped = "karvo2 is not built";
       return;
     }
@@ -194,32 +204,9 @@ class Road : public ::testing::Environment {
     ASSERT_EQ(std::system(make.c_str()), 0) << make << "\n" << Read(made);
     folder = root_ / "run";
     for (int n = 0; n < kRuns; ++n) {
-      const fs::path errPath = root_ / ("stderr" + std::to_string(n + 1) + ".txt");
-      const fs::path timesPath = root_ / ("frametimes" + std::to_string(n + 1) + ".txt");
-      // The road script as it is, and where the frame labels go.
-      const std::string script = Read(kRoad / kScripts[n]) + "\nframetimes " + timesPath.string() + "\n";
-      pid_t pid = fork();
-      if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(122);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
-        setenv("KARVO_AUTOMATION_SCRIPT", script.c_str(), 1);
-        unsetenv("KARVO_AUTOMATION");
-        if (!freopen(errPath.c_str(), "w", stderr)) _exit(120);
-        execl(program.c_str(), program.c_str(), demo.c_str(), (char*)nullptr);
-        _exit(121);
-      }
-      int status = 0;
-      waitpid(pid, &status, 0);
-      RoadRun& r = runs[n];
-      r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      r.err = Read(errPath);
-      r.log = Read(demo / "karvo2.log");  // each run writes the log anew
-      r.frameLabels = FrameLabels(Read(timesPath));
-      if (n == 0) saveFile = Read(demo / "save" / "save01.dat");
+      // The road script as it is.
+      runs[n] = Play(Read(kRoad / kScripts[n]), "road" + std::to_string(n + 1));
+      if (n == 0) saveFile = Read(root_ / "demo" / "save" / "save01.dat");
     }
     played = true;
   }
@@ -227,8 +214,41 @@ class Road : public ::testing::Environment {
     if (!root_.empty()) fs::remove_all(root_);
   }
 
+  // Plays an automation script with the program on the demo folder, in the folder where the
+  // captures go and with the road's user configuration; `name` names its stderr and frame-time
+  // files.
+  static RoadRun Play(const std::string& automation, const std::string& name) {
+    const fs::path program = fs::path(KARVO_BINARY_DIR) / "karvo2";
+    const fs::path demo = root_ / "demo";
+    const fs::path errPath = root_ / ("stderr-" + name + ".txt");
+    const fs::path timesPath = root_ / ("frametimes-" + name + ".txt");
+    const std::string script = automation + "\nframetimes " + timesPath.string() + "\n";
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(122);
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+      setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+      setenv("KARVO_AUTOMATION_SCRIPT", script.c_str(), 1);
+      unsetenv("KARVO_AUTOMATION");
+      if (!freopen(errPath.c_str(), "w", stderr)) _exit(120);
+      execl(program.c_str(), program.c_str(), demo.c_str(), (char*)nullptr);
+      _exit(121);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RoadRun r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.err = Read(errPath);
+    r.log = Read(demo / "karvo2.log");  // each run writes the log anew
+    r.frameLabels = FrameLabels(Read(timesPath));
+    return r;
+  }
+
  private:
-  fs::path root_;
+  static inline fs::path root_;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_road = ::testing::AddGlobalTestEnvironment(new Road);
@@ -369,6 +389,35 @@ TEST(DemoRoad, CapturedFramesMatchTheirReferencePictures) {
   for (const auto& e : fs::directory_iterator(kRoad / "reference"))
     EXPECT_NE(std::find(names.begin(), names.end(), e.path().filename().string()), names.end())
         << e.path().filename() << " is captured by no step of the road";
+}
+
+// A side road: a new game skipped with F3 from the story's first page. Every page ends on its
+// own, the auto-mode pages too, so the choice shows its question alone in the message window,
+// exactly as the first run shows it after clicking through (its reference picture). The voice
+// of the auto-mode page plays in real time, so the steps after it wait for seconds, not frames.
+TEST(DemoRoad, SkipFromTheFirstPageShowsTheChoiceAlone) {
+  REQUIRE_ROAD();
+  const RoadRun r = Road::Play(
+      "dialog 109 1001=0 1\nframestep 16.667\nseed 37\n"
+      "at 28 move 400 280\nat 30 click\nat 58 keydown RETURN\nat 60 keyup RETURN\n"  // Start, the prologue
+      "at 90 key F3\n"  // skip from the first page
+      // The choice's window brings the pointer to its first item: the pointer is moved away
+      // once it is open, as the first run does.
+      "after +8 move 700 150\nafter +2 capture skipped-choice.png\nafter +1 quit\nmsgbox yes\ntimeout 120",
+      "skip");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(MissingStep(r.log, {"story: voice Ko001", "story: page ends (skip)", "story: page ends (skip)",
+                                "story: page ends (skip)", "story: click wait, or", "story: page ends (skip)",
+                                "story: click wait, or 3000 ms", "story: page ends (skip)", "story: choice of 3"}),
+            "")
+      << r.log;
+  // The message window's band, from the top of its fading edge (the choice's window above it
+  // is drawn with the time it has been open, which the real-time wait leaves open).
+  Image got, want;
+  ASSERT_TRUE(ReadPng(kRoad / "reference" / "story-choice.png", &want));
+  ASSERT_TRUE(ReadPng(Road::folder / "skipped-choice.png", &got)) << r.err;
+  EXPECT_EQ(Compare(Rows(got, kMessageBandTop), Rows(want, kMessageBandTop)), "");
+  fs::remove(Road::folder / "skipped-choice.png");
 }
 
 // The comparison itself: renderer rounding passes; a missing, moved or wrongly coloured

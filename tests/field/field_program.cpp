@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/demo_tables.h"
 #include "support/program_sandbox.h"
 #include "tools/scrasm/scrasm.h"
 
@@ -210,6 +212,86 @@ TEST_F(FieldProgram, WalkSlopeTriggerEncounterMenuAndRadar) {
   EXPECT_GT(grass, 20000);
   const int shirt = p.Count(340, 200, 460, 320, [](const uint8_t* c) { return c[2] > 180 && c[2] > c[0] + 80 && c[2] > c[1] + 30; });
   EXPECT_GT(shirt, 30);
+  // The compass marks (0xFFC0C000) lie wholly on the screen: north's cell reaches 5 pixels
+  // above the top edge and east's 5 pixels past the right edge, and the marks keep out of that.
+  auto mark = [](const uint8_t* c) { return c[0] > 150 && c[1] > 150 && c[2] < 90; };
+  EXPECT_GT(p.Count(690, 0, 710, 15, mark), 10) << "north";
+  EXPECT_GT(p.Count(785, 90, 800, 110, mark), 10) << "east";
+  EXPECT_EQ(p.Count(680, 0, 720, 1, mark), 0) << "north at the top edge";
+  EXPECT_EQ(p.Count(799, 80, 800, 120, mark), 0) << "east at the right edge";
+}
+
+// The hero's face: a dark eye pixel with the skin of the face on both sides of it, within four
+// pixels (the demo hero's front view has two eyes in the face; the back view shows hair, the
+// side views one eye at the face's edge).
+int EyePixels(const Picture& p, int x0, int y0, int x1, int y1) {
+  auto skin = [](const uint8_t* c) { return c[0] > 200 && c[1] > 160 && c[1] < 225 && c[2] > 120 && c[2] < 190; };
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* c = p.At(x, y);
+      if (std::max({c[0], c[1], c[2]}) > 50) continue;
+      bool left = false, right = false;
+      for (int d = 1; d <= 4; ++d) {
+        left = left || skin(p.At(x - d, y));
+        right = right || skin(p.At(x + d, y));
+      }
+      n += left && right ? 1 : 0;
+    }
+  return n;
+}
+
+// The camera looks north from behind the hero: walking south (Down) he faces the camera and
+// shows his face; walking north (Up) he turns his back to it.
+TEST_F(FieldProgram, TheHeroFacesTheCameraWalkingSouth) {
+  Script("util", ".label mainmenu\n  end\n");
+  Start("-2.5", "-7.0", "", "");
+  const fs::path south = box_.root() / "south.png", north = box_.root() / "north.png";
+  ProgramRun r = Run("at 40 keydown DOWN; at 43 capture " + south.string() + "; at 44 keyup DOWN; at 50 keydown UP; at 53 capture " +
+                     north.string() + "; at 54 keyup UP; at 60 quit");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  Picture s, n;
+  ASSERT_TRUE(ReadPicture(south, &s)) << r.err;
+  ASSERT_TRUE(ReadPicture(north, &n)) << r.err;
+  // The camera follows the hero, who stays near the middle of the screen.
+  auto shirt = [](const uint8_t* c) { return c[2] > 180 && c[2] > c[0] + 80 && c[2] > c[1] + 30; };
+  EXPECT_GT(s.Count(340, 200, 460, 320, shirt), 30);
+  EXPECT_GT(n.Count(340, 200, 460, 320, shirt) + n.Count(340, 200, 460, 320, [](const uint8_t* c) {
+              return c[0] > 140 && c[1] < 60 && c[2] < 60;  // the cape over his back
+            }),
+            30);
+  EXPECT_GE(EyePixels(s, 360, 200, 440, 300), 2) << "walking south: the face";
+  EXPECT_EQ(EyePixels(n, 360, 200, 440, 300), 0) << "walking north: the back";
+}
+
+// A game saved in the demo's own field and loaded again comes back where the hero stood: the
+// field's script makes a save point that resumes at the label that builds the field around the
+// stored place, which the field keeps up to date while the player walks.
+TEST_F(FieldProgram, AGameSavedInTheDemoFieldLoadsWhereTheHeroStood) {
+  std::vector<uint8_t> field;
+  std::string error;
+  ASSERT_TRUE(scrasm::Assemble(Sandbox::Read(fs::path(KARVO_SOURCE_DIR) / "tools/demo/scripts/field.txt"), &field, &error))
+      << error;
+  box_.WriteGameFile("script/field.scr", std::string(field.begin(), field.end()));
+  ASSERT_TRUE(BuildDemoTables((box_.root() / "game").string()));  // the party that a save holds
+  Script("start", ".label top\n  callfile \"field\" \"top\"\n  end\n");
+  // Enter opens the main menu, which reports the place.
+  Script("util", ".label mainmenu\n" + Count(30) + "  push g:30\n  push int 1\n  op eq\n  jf second\n  pop\n" +
+                     ReportPlace("s") + "  end\nsecond:\n  pop\n" + ReportPlace("l") + "  end\n");
+  // West for 10 frames, the place reported, File > Save 5 with its report answered.
+  ProgramRun r = Run("msgbox ok; at 40 keydown LEFT; at 50 keyup LEFT; at 60 key RETURN; at 70 command 40255; at 90 quit");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  EXPECT_NE(r.log.find("saveload:SaveToSlot: slot 5 saved"), std::string::npos) << r.log;
+  // Started again (the start script enters the field at its start), File > Load 5.
+  r = Run("at 40 command 40205; at 60 key RETURN; at 80 quit");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  EXPECT_NE(r.log.find("saveload:LoadGameData: slot 5 loaded"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("label not found"), std::string::npos) << r.log;
+  // West of the start (-2.5, 0, -7), and the same place after the load.
+  EXPECT_LT(FloatValue(r.registry, "s15"), -4.0f) << r.registry;
+  EXPECT_NEAR(FloatValue(r.registry, "s17"), -7.0f, 1e-4) << r.registry;
+  for (const char* v : {"15", "16", "17", "18", "12", "13", "14"})
+    EXPECT_EQ(Value(r.registry, std::string("l") + v), Value(r.registry, std::string("s") + v)) << v;
 }
 
 TEST_F(FieldProgram, BlackGroundStartsTheAreaLabel) {

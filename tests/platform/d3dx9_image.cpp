@@ -92,8 +92,13 @@ TEST_F(ImageTest, LosslessPicturesLoadExactlyAtTheTopLeftOfAPowerOfTwoTexture) {
     EXPECT_EQ(t->GetLevelCount(), 4u);
     for (UINT y = 0; y < 3; ++y)
       for (UINT x = 0; x < 5; ++x) EXPECT_EQ(px[y * 8 + x], (*c.px)[y * 5 + x]);
-    EXPECT_EQ(px[5] & 0x00FFFFFFu, 0u);  // padding
-    EXPECT_EQ(px[3 * 8] & 0x00FFFFFFu, 0u);
+    // The padding: the column and row next to the picture repeat its edge, the rest is
+    // transparent black.
+    for (UINT y = 0; y < 3; ++y) EXPECT_EQ(px[y * 8 + 5], (*c.px)[y * 5 + 4]) << y;
+    for (UINT x = 0; x < 5; ++x) EXPECT_EQ(px[3 * 8 + x], (*c.px)[2 * 5 + x]) << x;
+    EXPECT_EQ(px[3 * 8 + 5], (*c.px)[2 * 5 + 4]);
+    for (UINT y = 0; y < 4; ++y)
+      for (UINT x = 6; x < 8; ++x) EXPECT_EQ(px[y * 8 + x] & 0x00FFFFFFu, 0u) << x << "," << y;
     t->Release();
   }
 }
@@ -115,8 +120,9 @@ TEST_F(ImageTest, RequestedSizeScalesThePictureWithoutStretchingOverThePadding) 
   EXPECT_EQ(h, 4u);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) EXPECT_EQ(got[y * 4 + x], 0xFF000000u | (uint32_t)(x * 80 << 16) | (uint32_t)(y * 80));
-  EXPECT_EQ(got[3], 0u);
-  EXPECT_EQ(got[12], 0u);
+  // The padding column and row only repeat the scaled picture's edge.
+  for (int y = 0; y < 3; ++y) EXPECT_EQ(got[y * 4 + 3], got[y * 4 + 2]) << y;
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(got[12 + x], got[8 + std::min(x, 2)]) << x;
   t->Release();
 }
 

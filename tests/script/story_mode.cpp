@@ -244,6 +244,38 @@ TEST(StoryMode, AutoModeSwitchedOnDuringAClickWaitGoesOnAfterTheIntervalOnTheSam
   EXPECT_EQ(MsgLine, 2) << "the next text went on the same page";
 }
 
+// Skip in auto mode ends every page: each text starts a page of its own, as when skipping
+// without auto mode, instead of running on below the skipped ones.
+TEST(StoryMode, SkipInAutoModeStartsEveryTextOnAPageOfItsOwn) {
+  StoryEnv env;
+  g_Main.MsgAutoInterval = 300;
+  AutoMode = 1;
+  ASSERT_TRUE(env.Start("story", R"(
+.label top
+  msg "一"
+  cmd 2 0
+  pop
+  msg "二"
+  push int 3
+  cmd 2 1
+  pop
+  msg "三"
+  cmd 2 0
+  pop
+  end
+)"));
+  env.Frame(100);
+  ASSERT_EQ(MsgLine, 1);
+  ToggleMessageSkip();  // F3
+  for (int page = 2; page <= 3; ++page) {
+    env.Frame(100);  // the page ends and the next text shows
+    ASSERT_EQ(GetBacklog().Entries().size(), (size_t)page);
+    EXPECT_EQ(MsgLine, 1) << "page " << page << " starts on a page of its own";
+  }
+  EXPECT_EQ(SkipMode, 1u);
+  EXPECT_EQ(AutoMode, 1u);
+}
+
 TEST(StoryMode, BacklogScrollsWithTheWheelAndTheKeysAndAClickReturnsToTheNewestPage) {
   StoryEnv env;
   ASSERT_TRUE(env.Start("story", R"(

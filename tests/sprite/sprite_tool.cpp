@@ -190,8 +190,11 @@ TEST_F(SpriteToolTest, DemoSpritesBuildAndLoad) {
   BillboardShare* cape = m->GetShareForQJA("cape", &key);
   ASSERT_NE(cape, nullptr);
   cape->PreloadExtra();
-  EXPECT_EQ(cape->ConvertPage(17), -1);
+  // The cape hangs behind the body seen from the front and the sides (pages 0 to 11) and over
+  // it seen from behind (pages 12 to 19, shown as they are).
   EXPECT_EQ(cape->GetClothRules().orderTable[3], -1);
+  EXPECT_EQ(cape->GetClothRules().orderTable[11], -1);
+  EXPECT_EQ(cape->ConvertPage(17), 17);
   BillboardShare* girl = m->GetShareForQJA("girl", &key);
   ASSERT_NE(girl, nullptr);
   const auto& frames = girl->FindAnime("wink")->scripts[0].Converted(false, "");

@@ -42,6 +42,25 @@ class Sandbox {
     fs::create_directories(root_ / "game" / "bmp");
     fs::create_directories(root_ / "config");
     fs::create_directories(root_ / "runtime");
+    WriteGameFile("script/start.scr", IdleStartScript());
+  }
+
+  // A start script that only waits, a minute at a time, for ever: the game runs its frames in
+  // the story mode with nothing to show, until the test quits it. (Without a start script the
+  // game cannot go on and ends at once, telling the player so.) Its source:
+  //   .label top
+  //   loop:
+  //     push int 6000
+  //     cmd 6 1
+  //     pop
+  //     jump loop
+  static std::string IdleStartScript() {
+    static const unsigned char kBytes[] = {
+        0x53, 0x43, 0x52, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x12, 0x00, 0x00, 0x00, 0x00, 0x06, 0x70, 0x17, 0x00, 0x00, 0x0c, 0x06, 0x00, 0x00,
+        0x00, 0x01, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x08, 0x00, 0x00, 0x00, 0x74, 0x6f, 0x70, 0x00, 0x00, 0x00, 0x00, 0x00};
+    return std::string(reinterpret_cast<const char*>(kBytes), sizeof kBytes);
   }
   ~Sandbox() { fs::remove_all(root_); }
   Sandbox(const Sandbox&) = delete;

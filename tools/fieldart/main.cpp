@@ -2,7 +2,10 @@
 //   scope.png    128x128: the radar's scope, a grey disc (half brightness, opaque) with a
 //                lighter rim and a cross hair; transparent black outside the disc
 //   compass.png  64x64: four 32x32 marks, white on transparent: north a triangle (top left),
-//                east a bar (bottom left), south a ring (top right), west a dot (bottom right)
+//                east a bar (bottom left), south a ring (top right), west a dot (bottom right);
+//                each mark keeps inside the middle 16x16 of its cell: the radar draws a cell
+//                20 pixels wide centred 5 pixels inside the screen's edge (north at the top,
+//                east at the right), so only the middle half of a cell is always on screen
 //   shadow.png   32x32: a soft round ground shadow, black with alpha falling from 160 at the
 //                centre to 0 at the edge
 // Every picture is a pure function of its pixel coordinates, so the files are the same on
@@ -67,10 +70,10 @@ Rgba Compass(int x, int y) {
   bool on = false;
   const double d = FromCentre(cx, cy, 32);
   switch (quarter) {
-    case 0: on = cy >= 4 && cy < 28 && std::abs(cx - 16) * 2 <= cy - 4; break;  // a triangle pointing up
-    case 1: on = cy >= 12 && cy < 20 && cx >= 4 && cx < 28; break;
-    case 2: on = d >= 8 && d < 12; break;
-    default: on = d < 8; break;
+    case 0: on = cy >= 9 && cy < 23 && std::abs(cx - 16) * 2 <= cy - 9; break;  // a triangle pointing up
+    case 1: on = cy >= 13 && cy < 19 && cx >= 9 && cx < 23; break;
+    case 2: on = d >= 4.5 && d < 7.5; break;
+    default: on = d < 4.5; break;
   }
   return on ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 0};
 }

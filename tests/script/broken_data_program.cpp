@@ -1,0 +1,159 @@
+// The real program on broken copies of the demo folder (built once by the project's tools),
+// headless through automation: whatever is missing or damaged, the program never hangs
+// silently. The log names the file that failed; where the game cannot go on (no start script,
+// no title, no map, no game folder) the player gets an error box naming the file and the
+// program ends by itself; where it can (a damaged save, a damaged player sprite) the game's
+// own handling goes on and the program still ends.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/program_sandbox.h"
+#include "tools/scrasm/scrasm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using program_sandbox::ProgramRun;
+using program_sandbox::Sandbox;
+
+// The demo folder, built once for the whole test program.
+class Demo : public ::testing::Environment {
+ public:
+  static inline fs::path folder;
+  static inline std::string failed;
+
+  void SetUp() override {
+    if (!program_sandbox::HaveProgram()) return;
+    root_ = fs::temp_directory_path() / ("karvo_broken_" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    folder = root_ / "demo";
+    const fs::path made = root_ / "build_demo.txt";
+    const std::string make = "\"" KARVO_SOURCE_DIR "/tools/demo/build_demo.sh\" \"" KARVO_BINARY_DIR "\" \"" +
+                             folder.string() + "\" >\"" + made.string() + "\" 2>&1";
+    if (std::system(make.c_str()) != 0) failed = make + "\n" + Sandbox::Read(made);
+  }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+ private:
+  fs::path root_;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_demo = ::testing::AddGlobalTestEnvironment(new Demo);
+
+std::string Assemble(const char* source) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(scrasm::Assemble(source, &bytes, &error)) << error;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A start script that goes straight to the demo's plaza field.
+std::string FieldStart() { return Assemble(".label top\n  callfile \"field\" \"top\"\n  end\n"); }
+
+// The first n bytes of a file of the demo folder.
+std::string Head(const char* relative, size_t n) { return Sandbox::Read(Demo::folder / relative).substr(0, n); }
+
+struct Case {
+  const char* what;
+  std::function<void(const Sandbox&)> breakIt;  // damages the copy in the sandbox's game folder
+  const char* actions;  // automation after the start-up dialog
+  const char* file;     // the game path the log (and the box) must name
+  bool stop;            // the game cannot go on: an error box names the file
+  bool box;             // a message box is shown (the error box, or the game's own)
+};
+
+TEST(BrokenData, TheProgramNeverHangsSilentlyAndNamesTheFile) {
+  REQUIRE_PROGRAM();
+  ASSERT_EQ(Demo::failed, "");
+  const fs::path game = "game";
+  const Case cases[] = {
+      {"start script missing", [](const Sandbox& b) { fs::remove(b.root() / "game/script/start.scr"); }, "",
+       "script\\start.scr", true, true},
+      {"start script empty", [](const Sandbox& b) { b.WriteGameFile("script/start.scr", ""); }, "", "script\\start.scr",
+       true, true},
+      {"start script cut", [](const Sandbox& b) { b.WriteGameFile("script/start.scr", Head("script/start.scr", 100)); },
+       "", "script\\start.scr", true, true},
+      {"title data garbled",
+       [](const Sandbox& b) { b.WriteGameFile("data/tmain.dat", std::string(64, '\x5a') + "garbled"); }, "",
+       "data\\tmain.dat", true, true},
+      {"title pictures missing", [](const Sandbox& b) { fs::remove_all(b.root() / "game/bmp/title"); }, "",
+       "bmp\\title\\back.png", true, true},
+      {"map model cut",
+       [](const Sandbox& b) {
+         b.WriteGameFile("script/start.scr", FieldStart());
+         b.WriteGameFile("mesh/map/plaza.x", Head("mesh/map/plaza.x", 2000));
+       },
+       "", "mesh\\map\\plaza.x", true, true},
+      // The title's File > Load 1 meets a damaged slot: the warning box, and the title stays
+      // until the program is closed.
+      {"a corrupt save", [](const Sandbox& b) { b.WriteGameFile("save/save01.dat", std::string(300, '\x11')); },
+       "at 30 command 40201; at 60 quit; msgbox yes", "save\\save01.dat", false, true},
+      // The player's sprite does not load: the field is left out, and the story (here nothing
+      // more) goes on.
+      {"player sprite corrupt",
+       [](const Sandbox& b) {
+         b.WriteGameFile("script/start.scr", FieldStart());
+         b.WriteGameFile("sprite/hero.qjx", Head("sprite/hero.qjx", 300));
+       },
+       "", "hero.qjx", false, false},
+      {"empty game folder",
+       [](const Sandbox& b) {
+         fs::remove_all(b.root() / "game");
+         fs::create_directories(b.root() / "game");
+       },
+       "", "script\\start.scr", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    fs::copy(Demo::folder, box.root() / game, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    c.breakIt(box);
+    const ProgramRun r = box.RunScript(std::string("dialog 109 1001=0 1; framestep 16.667; msgbox ok; ") + c.actions +
+                                       "; timeout 60");
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
+    // The log names the file (with the game folder before it).
+    EXPECT_NE(r.log.find(c.file), std::string::npos) << r.log;
+    const size_t shown = r.err.find("automation: message box");
+    EXPECT_EQ(shown != std::string::npos, c.box) << r.err;
+    if (c.stop) {
+      // The error box names the file and why; the log says once that the game cannot go on.
+      ASSERT_NE(shown, std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.file, shown), std::string::npos) << r.err;
+      const std::string stop = "data: cannot go on without \"" + (box.root() / "game").string() + "\\" + c.file + "\": ";
+      EXPECT_NE(r.log.find(stop), std::string::npos) << r.log;
+      EXPECT_EQ(r.log.find(stop), r.log.rfind("data: cannot go on")) << r.log;
+    } else {
+      EXPECT_EQ(r.log.find("data: cannot go on"), std::string::npos) << r.log;
+    }
+  }
+}
+
+// A game folder that is not there: no log can be written, so standard error and the box name
+// the folder, and the program ends before its start-up dialog.
+TEST(BrokenData, AMissingGameFolderIsNamedAndEndsTheProgram) {
+  REQUIRE_PROGRAM();
+  Sandbox box;
+  fs::remove_all(box.root() / "game");
+  const ProgramRun r = box.RunScript("dialog 109 1001=0 1; msgbox ok; timeout 60");
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const std::string folder = (box.root() / "game").string();
+  EXPECT_NE(r.err.find("karvo2: the game folder \"" + folder + "\" does not exist"), std::string::npos) << r.err;
+  const size_t shown = r.err.find("automation: message box");
+  ASSERT_NE(shown, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(folder, shown), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("automation: dialog 109 answered"), std::string::npos) << "no start-up dialog";
+  EXPECT_FALSE(fs::exists(box.root() / "game")) << "nothing is made in its place";
+}
+
+}  // namespace
