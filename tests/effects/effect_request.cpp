@@ -78,7 +78,7 @@ TEST_F(EffectRequestTest, ThePuffRisesGreyAndEndsAtOneAndAHalfSeconds) {
   CSpriteBatch* overlay = GetEffectSpriteBatch(kEffectLayerOverlay);
   ASSERT_NE(overlay, nullptr);
   for (size_t i = 0; i < overlay->SlotCount(); ++i)
-    if (CEffectSprite* s = overlay->SpriteAt(i)) EXPECT_EQ(s->m_Init.color & 0xFFFFFFu, 0xC8C8C8u);
+    if (CEffectSprite* s = overlay->SpriteAt(i)) { EXPECT_EQ(s->m_Init.color & 0xFFFFFFu, 0xC8C8C8u); }
 }
 
 TEST_F(EffectRequestTest, EveryIdOfTheTableMakesItsEffect) {
@@ -144,7 +144,7 @@ TEST_F(EffectRequestTest, TheTableHoldsEachIdOnceWithinOneTo79) {
     EXPECT_GE(rows[i].id, 1u);
     EXPECT_LE(rows[i].id, kEffectIdCount);
     EXPECT_NE(rows[i].create, nullptr);
-    if (i) EXPECT_LT(rows[i - 1].id, rows[i].id) << "ascending, so no id twice";
+    if (i) { EXPECT_LT(rows[i - 1].id, rows[i].id) << "ascending, so no id twice"; }
     EXPECT_EQ(FindEffectIdRow(rows[i].id), &rows[i]);
   }
   EXPECT_EQ(FindEffectIdRow(0), nullptr);
@@ -258,7 +258,7 @@ TEST_F(EffectRequestTest, PlacementsOfTheRowsToCome) {
   EXPECT_EQ(made->call.argument, 1);
   EXPECT_TRUE(made->call.last);
   for (Probe* p : probes)
-    if (p != made) EXPECT_TRUE(p->call.argument == 0 && !p->call.last);
+    if (p != made) { EXPECT_TRUE(p->call.argument == 0 && !p->call.last); }
 
   // Without a caster the caster forms have nothing to start from.
   ResetEffectTasks();

@@ -82,7 +82,7 @@ TEST_F(LightFlashTest, AReleaseDuringTheFadeInFadesFromTheLevelReached) {
   int frames = 0;
   while (ControlTasks() > 0 && frames < 100) {
     EffectsFrame(kStep), ++frames;
-    if (ControlTasks() > 0 && frames == 15) EXPECT_NEAR(light->m_Level, 0.25f, 0.02f);
+    if (ControlTasks() > 0 && frames == 15) { EXPECT_NEAR(light->m_Level, 0.25f, 0.02f); }
   }
   // 0.5 s to dark, then one update more.
   EXPECT_GE(frames, 30);

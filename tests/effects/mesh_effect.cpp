@@ -34,7 +34,7 @@ class MeshEffectTest : public EffectTest {
                                        0xFFFFFFFFu, rect),
                           10.0f, kEffectLayerAdd);
     EXPECT_TRUE(task->m_Grid.MakeDisc(16, 8));
-    if (texture) EXPECT_TRUE(task->LoadTexture(texture));
+    if (texture) { EXPECT_TRUE(task->LoadTexture(texture)); }
     return task;
   }
   // The pixel under a world point, from the frame's snapshot.

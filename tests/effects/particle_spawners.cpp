@@ -161,8 +161,8 @@ TEST_F(ParticleSpawnerTest, EmittersOfAFixedNumberEndWithTheirLast) {
     for (int i = 0; i < 3; ++i)
       if (!alive[i] && !ended[i]) ended[i] = f;
     // The rings live 1.4 s at least, the floor's sprites 1.6 s, the discs at most 1.2 s.
-    if (f == 30) EXPECT_EQ(flat(kEffectLayerOverlay), 4u);
-    if (f == 80) EXPECT_EQ(flat(kEffectLayerAdd), 8u);
+    if (f == 30) { EXPECT_EQ(flat(kEffectLayerOverlay), 4u); }
+    if (f == 80) { EXPECT_EQ(flat(kEffectLayerAdd), 8u); }
   }
   EXPECT_NEAR(ended[0], 25, 1) << names[0];  // 0.4 s
   EXPECT_NEAR(ended[1], 73, 1) << names[1];  // 1.2 s
