@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "battle/hit_effect_stand_in.h"
+#include "battle/hit_effect_record.h"
 #include "battleview/hud/oscillator.h"
 #include "effects/effect_battle_hooks.h"
 #include "engine/random.h"
@@ -24,6 +24,7 @@ BATTLEMAIN::BATTLEMAIN()
       m_GlobalConditions(this),
       m_UnitBodies(this) {
   m_CameraSystem.SetUnitSource(&m_UnitBodies);
+  ClearHitEffectCalls();
   EFFECT_BATTLE_HOOKS hooks;
   hooks.ShakeCamera = ShakeBattleCamera;
   SetEffectBattleHooks(&hooks);
@@ -47,17 +48,17 @@ bool BATTLEMAIN::SpawnHitEffect(int32_t kind, const D3DXVECTOR3& position, float
   const D3DXVECTOR3 raised = position + D3DXVECTOR3(0.0f, height, 0.0f);
   const D3DXVECTOR3 jittered = raised + offset;
   switch (kind) {
-    case 1: CreateHitEffect1(&jittered); break;
-    case 2: CreateHitEffect2(&jittered); break;
-    case 3: CreateHitEffect3(&jittered); break;
-    case 4: CreateHitEffect4(&position, kHitEffect4Size, true); break;
-    case 5: CreateHitEffect5(&position, true); break;
-    case 6: CreateHitEffect6(&position, true); break;
-    case 7: CreateHitEffect7(&raised, true); break;
-    case 8: CreateHitEffect8(&raised, true); break;
-    case 9: CreateHitEffect9(&position); break;
-    case 10: CreateHitEffect10(&raised); break;
-    case 11: CreateHitEffect11(&raised); break;
+    case 1:
+    case 2:
+    case 3: ShowHitEffect(kind, jittered, 0.0f, false); break;
+    case 4: ShowHitEffect(kind, position, kHitEffect4Size, true); break;
+    case 5:
+    case 6: ShowHitEffect(kind, position, 0.0f, true); break;
+    case 7:
+    case 8: ShowHitEffect(kind, raised, 0.0f, true); break;
+    case 9: ShowHitEffect(kind, position, 0.0f, false); break;
+    case 10:
+    case 11: ShowHitEffect(kind, raised, 0.0f, false); break;
     default: return false;
   }
   return true;

@@ -24,6 +24,13 @@ EffectLight::EffectLight() {
   m_Desc.Range = std::sqrt(std::numeric_limits<float>::max());
   m_Desc.Falloff = 1.0f;
   m_Desc.Attenuation0 = 1.0f;
+  m_Applied = m_Desc;
+}
+
+bool EffectLight::HoldsSlot(IDirect3DDevice9* device) const {
+  D3DLIGHT9 now;
+  return m_Slot >= 0 && SUCCEEDED(device->GetLight((DWORD)m_Slot, &now)) &&
+         std::memcmp(&now, &m_Applied, sizeof now) == 0;
 }
 
 void EffectLight::SetRangeAndAttenuation(float radius, float quadratic) {
@@ -41,6 +48,7 @@ bool EffectLight::Apply() {
     m_Slot = -1;
     return false;
   }
+  if (m_Slot >= 0 && !HoldsSlot(device)) m_Slot = -1;
   if (m_Slot < 0) {
     // The scene's own lights stand in enabled slots and are passed over.
     const DWORD count = g_D3DApplication->m_Caps.MaxActiveLights;
@@ -58,12 +66,14 @@ bool EffectLight::Apply() {
     m_Slot = -1;
     return false;
   }
+  m_Applied = m_Desc;
   return true;
 }
 
 void EffectLight::Release() {
   if (m_Slot < 0) return;
-  if (IDirect3DDevice9* device = D3D_GetDevice()) device->LightEnable((DWORD)m_Slot, FALSE);
+  IDirect3DDevice9* device = D3D_GetDevice();
+  if (device && HoldsSlot(device)) device->LightEnable((DWORD)m_Slot, FALSE);
   m_Slot = -1;
 }
 

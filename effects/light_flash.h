@@ -20,13 +20,20 @@ class EffectLight {
   void SetRangeAndAttenuation(float radius, float quadratic);
   // Puts the description on the device, taking the first free slot (never set, or switched
   // off) below the device's maximum of active lights when it has none. False without a slot;
-  // the next apply searches again.
+  // the next apply searches again. A slot the scene has set a light of its own into since the
+  // last apply (a scene that switched its light off while the slot was taken, and on again) is
+  // the scene's again: the light searches anew.
   bool Apply();
-  // Switches the slot off and forgets it.
+  // Switches the slot off, unless the scene's own light stands in it now, and forgets it.
   void Release();
 
   D3DLIGHT9 m_Desc;
   int32_t m_Slot = -1;
+
+ private:
+  // The slot still holds the description this light put there last.
+  bool HoldsSlot(IDirect3DDevice9* device) const;
+  D3DLIGHT9 m_Applied;
 };
 
 class CPointLight : public CEffectTask {

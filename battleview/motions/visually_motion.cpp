@@ -3,7 +3,7 @@
 #include "battle/battle_advance.h"
 #include "battle/battle_unit.h"
 #include "battle/btl_cmd_stand_in.h"
-#include "battle/hit_effect_stand_in.h"
+#include "battle/hit_effect_record.h"
 #include "battleview/objects/motion_name.h"
 #include "battleview/objects/motion_timer.h"
 #include "rules/visual_records.h"
@@ -17,7 +17,7 @@ bool VISUALLYMOTION::OnBegin(bool interrupt) {
   nextStep_ = 0;
   if ((visual_->visualFlags & VISUAL_FLAG_START_EFFECT) && unit_) {
     const D3DXVECTOR3 position = unit_->GetPosition();
-    CreateHitEffect4(&position, unit_->GetSize().x + kStartEffectExtraSize, true);
+    ShowHitEffect(4, position, unit_->GetSize().x + kStartEffectExtraSize, true);
   }
   return NextStep();
 }

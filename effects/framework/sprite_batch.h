@@ -76,3 +76,14 @@ CSpriteBatch* GetEffectSpriteBatch(int32_t layer);
 CEffectSprite* AddSprite(CEffectSprite* sprite);
 // AddSprite, then the texture of that name ("bmp\effect\<name>.png") into the sprite.
 CEffectSprite* AddSpriteWithTexture(const char* textureName, CEffectSprite* sprite);
+// AddSpriteWithTexture for a sprite just made (or not) with new (std::nothrow): null stays
+// null, and a sprite that cannot be adopted is deleted. Answers the sprite with its own type.
+template <class Sprite>
+Sprite* AdoptSprite(const char* textureName, Sprite* sprite) {
+  if (!sprite) return nullptr;
+  if (!AddSpriteWithTexture(textureName, sprite)) {
+    delete sprite;
+    return nullptr;
+  }
+  return sprite;
+}

@@ -4,11 +4,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "device/d3d_application.h"
+#include "device/sound_test_env.h"
 #include "device/texture.h"
 #include "effects/effect_tasks.h"
 #include "effects/framework/effect_sprite.h"
@@ -75,3 +77,36 @@ class EffectTest : public ::testing::Test {
 inline int Red(uint32_t c) { return (int)((c >> 16) & 0xFF); }
 inline int Green(uint32_t c) { return (int)((c >> 8) & 0xFF); }
 inline int Blue(uint32_t c) { return (int)(c & 0xFF); }
+
+// The effect world with a sound device that mixes only on demand: effect sounds are heard by
+// mixing them offline.
+class EffectSoundTest : public EffectTest {
+ protected:
+  void SetUp() override {
+    EffectTest::SetUp();
+    if (HasFatalFailure()) return;
+    DSound_SetOfflineMixing(true);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "EffectSoundOwner";
+    RegisterClassA(&wc);
+    owner_ = CreateWindowExA(0, "EffectSoundOwner", "owner", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner_, nullptr);
+    ASSERT_EQ(DS_CreateDirectSound(owner_, nullptr), S_OK);
+  }
+  void TearDown() override {
+    delete g_DirectSound;
+    g_DirectSound = nullptr;
+    if (owner_) DestroyWindow(owner_);
+    UnregisterClassA("EffectSoundOwner", nullptr);
+    soundtest::Pump();
+    EffectTest::TearDown();
+  }
+  int Peak(DWORD frames) {
+    const std::vector<int16_t> mixed = soundtest::Mix(frames);
+    int peak = 0;
+    for (int16_t s : mixed) peak = std::max(peak, std::abs((int)s));
+    return peak;
+  }
+  HWND owner_ = nullptr;
+};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "device/sound_test_env.h"
 #include "effect_fixture.h"
 #include "effects/framework/effect_sound.h"
 #include "support/game_folder.h"
@@ -25,37 +24,6 @@ TEST(EffectSoundVolumeTest, APercentageScalesTheSettingUpToFullVolume) {
   for (const Case& c : cases)
     EXPECT_EQ(EffectSoundVolume(c.setting, c.percent), c.volume) << c.setting << " " << c.percent;
 }
-
-class EffectSoundTest : public EffectTest {
- protected:
-  void SetUp() override {
-    EffectTest::SetUp();
-    if (HasFatalFailure()) return;
-    DSound_SetOfflineMixing(true);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "EffectSoundOwner";
-    RegisterClassA(&wc);
-    owner_ = CreateWindowExA(0, "EffectSoundOwner", "owner", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(owner_, nullptr);
-    ASSERT_EQ(DS_CreateDirectSound(owner_, nullptr), S_OK);
-  }
-  void TearDown() override {
-    delete g_DirectSound;
-    g_DirectSound = nullptr;
-    if (owner_) DestroyWindow(owner_);
-    UnregisterClassA("EffectSoundOwner", nullptr);
-    soundtest::Pump();
-    EffectTest::TearDown();
-  }
-  int Peak(DWORD frames) {
-    const std::vector<int16_t> mixed = soundtest::Mix(frames);
-    int peak = 0;
-    for (int16_t s : mixed) peak = std::max(peak, std::abs((int)s));
-    return peak;
-  }
-  HWND owner_ = nullptr;
-};
 
 TEST_F(EffectSoundTest, AnEffectSoundPlaysOnceAtItsShareOfTheSetting) {
   g_Main.SoundVolume = 10000;

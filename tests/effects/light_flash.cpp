@@ -82,7 +82,7 @@ TEST_F(LightFlashTest, AReleaseDuringTheFadeInFadesFromTheLevelReached) {
   int frames = 0;
   while (ControlTasks() > 0 && frames < 100) {
     EffectsFrame(kStep), ++frames;
-    if (ControlTasks() > 0 && frames == 15) EXPECT_NEAR(light->m_Level, 0.25f, 0.02f);
+    if (ControlTasks() > 0 && frames == 15) { EXPECT_NEAR(light->m_Level, 0.25f, 0.02f); }
   }
   // 0.5 s to dark, then one update more.
   EXPECT_GE(frames, 30);
@@ -141,6 +141,42 @@ TEST_F(LightFlashTest, APointLightBrightensTheLitGround) {
   EXPECT_GT(Red(lit), Red(dark) + 40) << std::hex << dark << " " << lit;
   EXPECT_GT(Green(lit), Green(dark) + 10);
   EXPECT_GT(Red(lit) - Red(dark), Blue(lit) - Blue(dark));  // orange light
+}
+
+TEST_F(LightFlashTest, ASceneLightSetIntoTheFlashsSlotStaysTheScenes) {
+  // The scene's sun is off while a flash comes (as while a field starts): the flash takes its
+  // slot. Then the scene sets its sun again: the flash moves on and never switches it off.
+  D3DLIGHT9 sun;
+  ASSERT_EQ(dev_->GetLight(0, &sun), D3D_OK);
+  dev_->LightEnable(0, FALSE);
+  CLightFlash* flash = CreateLightFlash(0.05f, 0.1f, 0.1f, &at_, &orange_, 4.0f);
+  CPointLight* light = flash->m_pLight;
+  EffectsFrame(kStep);
+  EffectsFrame(kStep);
+  EXPECT_EQ(light->m_Light.m_Slot, 0);
+  dev_->SetLight(0, &sun);
+  dev_->LightEnable(0, TRUE);
+  EffectsFrame(kStep);
+  EXPECT_EQ(light->m_Light.m_Slot, 1);
+  D3DLIGHT9 now;
+  ASSERT_EQ(dev_->GetLight(0, &now), D3D_OK);
+  EXPECT_EQ(now.Type, D3DLIGHT_DIRECTIONAL);
+  // The flash ends and frees its own slot only.
+  int frames = 0;
+  while (ControlTasks() > 0 && frames < 60) EffectsFrame(kStep), ++frames;
+  EXPECT_EQ(ControlTasks(), 0);
+  EXPECT_TRUE(Enabled(0));
+  EXPECT_FALSE(Enabled(1));
+  // Had the scene set its light in while the flash was being reset, the reset would leave it
+  // on too.
+  CreateLightFlash(0.05f, 1.0f, 0.1f, &at_, &orange_, 4.0f);
+  dev_->LightEnable(0, FALSE);
+  EffectsFrame(kStep);
+  EffectsFrame(kStep);
+  dev_->SetLight(0, &sun);
+  dev_->LightEnable(0, TRUE);
+  ResetEffectTasks();
+  EXPECT_TRUE(Enabled(0));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "battle/battle_main.h"
-#include "battle/hit_effect_stand_in.h"
+#include "battle/hit_effect_record.h"
 #include "device/direct_sound.h"
 #include "platform/dsound/dsound.h"
 #include "platform/win32/window.h"

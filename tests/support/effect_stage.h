@@ -4,7 +4,7 @@
 // camera looking down on a lit ground grid, a caster and three targets marked on the ground,
 // the fixed frame step of 1/60 s and a fixed random seed.
 //
-// A scene names an effect run: what it starts (an effect's creator, or later an effect id
+// A scene names an effect run: what it starts (an effect's creator, or an effect id
 // through the dispatcher), and the times at which frames are captured. The scenes are listed in
 // effect_stage_scenes.cpp; tests/effects/effect_stage.cpp compares every capture with its
 // reference picture in tests/effects/reference/<scene>-<milliseconds>.png, which

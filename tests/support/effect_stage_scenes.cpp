@@ -1,10 +1,14 @@
-// The scenes of the effect stage. Each starts one effect (its creator, or later an effect id)
-// and names the moments captured; tests/effects/update-references.sh makes their reference
+// The scenes of the effect stage. Each starts one effect (its creator, or an effect id through
+// the dispatcher) and names the moments captured; tests/effects/update-references.sh makes their reference
 // pictures. Add a scene here for every new effect.
+#include "effects/coloured_bursts.h"
+#include "effects/framework/effect_request.h"
 #include "effects/framework/effect_sprite.h"
 #include "effects/framework/effect_task.h"
 #include "effects/framework/sprite_batch.h"
+#include "effects/hit_effects.h"
 #include "effects/light_flash.h"
+#include "effects/smoke_field_effects.h"
 #include "support/effect_stage.h"
 
 namespace {
@@ -69,12 +73,76 @@ void StartLightFlash(EffectStage& stage) {
   CreateLightFlash(0.1f, 0.3f, 0.3f, &at, &color, 4.0f);
 }
 
+// The hit effects at the middle target, where the battle shows them: a unit's height up for
+// the kinds the battle raises, on the ground for the others.
+D3DXVECTOR3 HitPoint(EffectStage& stage, bool raised) {
+  return stage.Target(1) + D3DXVECTOR3(0.0f, raised ? 1.0f : 0.0f, 0.0f);
+}
+void StartHit1(EffectStage& stage) { const D3DXVECTOR3 p = HitPoint(stage, true); CreateHitEffect1(&p); }
+void StartHit2(EffectStage& stage) { const D3DXVECTOR3 p = HitPoint(stage, true); CreateHitEffect2(&p); }
+void StartHit3(EffectStage& stage) { const D3DXVECTOR3 p = HitPoint(stage, true); CreateHitEffect3(&p); }
+void StartHit4(EffectStage& stage) {
+  const D3DXVECTOR3 p = HitPoint(stage, false);
+  CreateHitEffect4(&p, 4.0f, true);
+}
+void StartHit5(EffectStage& stage) { const D3DXVECTOR3 p = HitPoint(stage, false); CreateHitEffect5(&p, true); }
+void StartHit6(EffectStage& stage) { const D3DXVECTOR3 p = HitPoint(stage, false); CreateHitEffect6(&p, true); }
+void StartHit7(EffectStage& stage) { const D3DXVECTOR3 p = HitPoint(stage, true); CreateHitEffect7(&p, true); }
+void StartHit8(EffectStage& stage) { const D3DXVECTOR3 p = HitPoint(stage, true); CreateHitEffect8(&p, true); }
+void StartHit9(EffectStage& stage) { const D3DXVECTOR3 p = HitPoint(stage, false); CreateHitEffect9(&p); }
+void StartHit10(EffectStage& stage) { const D3DXVECTOR3 p = HitPoint(stage, true); CreateHitEffect10(&p); }
+void StartHit11(EffectStage& stage) { const D3DXVECTOR3 p = HitPoint(stage, true); CreateHitEffect11(&p); }
+
+// A request through the dispatcher aimed at all three targets from the caster.
+void Request(EffectStage& stage, uint32_t id, int32_t level = 0) {
+  const D3DXVECTOR3 caster = stage.Caster() + D3DXVECTOR3(0.0f, 1.0f, 0.0f);
+  D3DXVECTOR3 targets[EffectStage::kTargetCount];
+  for (int i = 0; i < EffectStage::kTargetCount; ++i) targets[i] = stage.Target(i) + D3DXVECTOR3(0.0f, 1.0f, 0.0f);
+  EffectRequest request;
+  request.id = id;
+  request.level = level;
+  request.sourceCount = 1;
+  request.sourcePositions = &caster;
+  request.targetCount = EffectStage::kTargetCount;
+  request.targetPositions = targets;
+  CreateEffectById(&request);
+}
+void StartGlowBurst(EffectStage& stage) { Request(stage, 10); }
+void StartRisingColumn(EffectStage& stage) { Request(stage, 43); }
+void StartFallingColumn(EffectStage& stage) { Request(stage, 32); }
+void StartFallback(EffectStage& stage) { Request(stage, 80); }
+
+// The field's effects as its script commands make them: the heal point on the middle target,
+// a lasting sparkle on the left one and a pre-run smoke on the right one.
+void StartFieldEffects(EffectStage& stage) {
+  const D3DXVECTOR3 heal = stage.Target(1), sparkle = stage.Target(0), smoke = stage.Target(2);
+  CreateHealEffect(0.0f, &heal, 2.0f, 5.0f, 0xA06464C8u);
+  CreateCrossSparkle(0.0f, &sparkle, 1.0f, 3.0f, 0xA0648CC8u);
+  CreateSmokeEffect(0.0f, &smoke, 1.0f, 0x82C85032u, 1);
+}
+
 }  // namespace
 
 const std::vector<EffectStageScene>& EffectStageScenes() {
   static const std::vector<EffectStageScene> scenes = {
       {"sprites", StartSprites, {0.1, 0.5, 1.0}},
       {"light-flash", StartLightFlash, {0.05, 0.25, 0.8}},
+      {"hit-1", StartHit1, {0.1, 0.3}},
+      {"hit-2", StartHit2, {0.1, 0.3}},
+      {"hit-3", StartHit3, {0.1, 0.3}},
+      {"hit-4", StartHit4, {0.5, 1.1}},
+      {"hit-5", StartHit5, {0.3, 0.8}},
+      {"hit-6", StartHit6, {0.5, 1.0}},
+      {"hit-7", StartHit7, {0.1, 0.3}},
+      {"hit-8", StartHit8, {0.1, 0.3}},
+      {"hit-9", StartHit9, {0.2, 0.6}},
+      {"hit-10", StartHit10, {0.2, 0.6}},
+      {"hit-11", StartHit11, {0.3, 0.8}},
+      {"glow-burst", StartGlowBurst, {0.3, 0.8}},
+      {"rising-column", StartRisingColumn, {0.6}},
+      {"falling-column", StartFallingColumn, {0.6}},
+      {"fallback-puff", StartFallback, {0.5}},
+      {"field-effects", StartFieldEffects, {0.1, 1.5}},
   };
   return scenes;
 }
