@@ -134,6 +134,8 @@ void SetFixedRandomSeed(uint32_t seed) {
   SeedRandom(seed);
 }
 
+void SeedRandomWithCalendarTime() { SeedRandom((uint32_t)Win32_CalendarTime()); }
+
 int32_t RandomInt(int32_t n) {
   if (n <= 0) return 0;
   SeedRandomOnce();

@@ -48,6 +48,11 @@ void ResetRandomSeedOnce();
 // first draw, SeedRandomOnce) uses `seed` in place of the time; the C runtime's generator
 // behind Random is seeded with `seed` too.
 void SetFixedRandomSeed(uint32_t seed);
+// Seeds the C runtime's generator behind Random (engine/log.h) with the calendar time in whole
+// seconds (Win32_CalendarTime, the runtime's time ()), as effects that restart that generator do;
+// a replayable run's pinned calendar makes the seed, and so the draws, repeat. Two seedings in
+// the same second give the same sequence.
+void SeedRandomWithCalendarTime();
 
 // [0, n - 1]; 0 without a draw for n <= 0.
 int32_t RandomInt(int32_t n);

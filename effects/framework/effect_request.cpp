@@ -47,7 +47,7 @@ CEffectTask* CreateEffectWithRow(const EffectRequest* request, const EffectIdRow
       CEffectTask* made = nullptr;
       for (uint32_t i = 0; i < r.targetCount; ++i) {
         call.position = &r.targetPositions[i];
-        call.last = !thenCaster && i + 1 == r.targetCount;
+        call.last = i + 1 == r.targetCount;
         call.argument = 0;
         made = row->create(call);
       }

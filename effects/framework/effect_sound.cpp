@@ -14,6 +14,8 @@ namespace {
 constexpr DWORD kEffectSoundFlags = 0xC0;
 constexpr int64_t kFullVolume = 10000;
 
+EffectSoundWatcher g_watcher = nullptr;
+
 }  // namespace
 
 int32_t EffectSoundVolume(uint32_t setting, int32_t percent) {
@@ -23,7 +25,14 @@ int32_t EffectSoundVolume(uint32_t setting, int32_t percent) {
   return (int32_t)volume;
 }
 
+EffectSoundWatcher SetEffectSoundWatcher(EffectSoundWatcher watcher) {
+  const EffectSoundWatcher previous = g_watcher;
+  g_watcher = watcher;
+  return previous;
+}
+
 int32_t PlaySe(const char* name, int32_t percent) {
+  if (g_watcher && name) g_watcher(name, percent);
   if (g_Main.SoundVolume == 0) return 1;
   if (!name) return E_INVALIDARG;
   const char* path = MakePath(PATH_SOUND, name);

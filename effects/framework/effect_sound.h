@@ -11,3 +11,9 @@ int32_t EffectSoundVolume(uint32_t setting, int32_t percent);
 // setting is 0, else the sound layer's result (negative when the file cannot be played; said
 // once per file in the log).
 int32_t PlaySe(const char* name, int32_t percent);
+
+// A watcher of the effect sounds, for following an effect's sound timeline (tests, tools): it
+// hears every PlaySe call with its name and percentage, before the setting and the file are
+// looked at. Null removes it; the previous watcher is answered.
+using EffectSoundWatcher = void (*)(const char* name, int32_t percent);
+EffectSoundWatcher SetEffectSoundWatcher(EffectSoundWatcher watcher);

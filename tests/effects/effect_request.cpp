@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "effect_fixture.h"
+#include "effects/caster_fire.h"
 #include "effects/coloured_bursts.h"
+#include "effects/critical_bursts.h"
+#include "effects/cross_star_chains.h"
 #include "effects/framework/effect_id_table.h"
 #include "effects/framework/effect_request.h"
 #include "effects/framework/effect_sound.h"
@@ -14,6 +17,7 @@
 #include "effects/light_flash.h"
 #include "effects/particle_spawners.h"
 #include "effects/smoke_field_effects.h"
+#include "effects/wind_ice_chains.h"
 
 namespace {
 
@@ -117,6 +121,28 @@ TEST_F(EffectRequestTest, EveryIdOfTheTableMakesItsEffect) {
       {63, is((CDoubleRing*)nullptr)},   {64, is((CDoubleRing*)nullptr)},   {65, is((CLightFlash*)nullptr)},
       {66, is((CGreyPuffs*)nullptr)},    {67, rising(0x64FFFFFFu)},         {70, is((CWindRingEmitter*)nullptr)},
       {71, is((CSmokeBloom*)nullptr)},
+      // The tweened-sprite chains answer their first sprite: the chants the caster's, the
+      // tints by their colour index, the star crosses by their variant.
+      {16, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite16*>(t); return s && s->m_ColourIndex == 0; }},
+      {22, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite16*>(t); return s && s->m_ColourIndex == 1; }},
+      {17, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite17*>(t); return s && s->m_ColourIndex == 0; }},
+      {23, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite17*>(t); return s && s->m_ColourIndex == 1; }},
+      {18, [](CEffectTask* t) {
+         auto* s = dynamic_cast<CTweenSprite18*>(t);
+         return s && s->m_ColourIndex == 0 && s->m_Kind == 1;
+       }},
+      {24, [](CEffectTask* t) {
+         auto* s = dynamic_cast<CTweenSprite18*>(t);
+         return s && s->m_ColourIndex == 1 && s->m_Kind == 1;
+       }},
+      {29, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite29*>(t); return s && s->m_Variant == 0; }},
+      {30, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite29*>(t); return s && s->m_Variant == 1; }},
+      {55, [](CEffectTask* t) {
+         auto* s = dynamic_cast<CTweenSprite55*>(t);
+         return s && s->m_Source == D3DXVECTOR3(0.0f, 1.0f, -5.0f) && s->m_Target == D3DXVECTOR3(0.0f, 1.0f, 2.0f);
+       }},
+      {74, is((CTweenSprite74*)nullptr)},
+      {75, is((CTweenSprite75*)nullptr)},
   };
   size_t rows = 0;
   GetEffectIdTable(&rows);
@@ -246,7 +272,8 @@ TEST_F(EffectRequestTest, PlacementsOfTheRowsToCome) {
   EXPECT_EQ(made->position, kThree[2]);
 
   // Per target, then at the caster: two targets give three effects, argument 0 at the targets
-  // and 1 at the caster, which alone has the last flag and is answered.
+  // (as per target: the last flag at the last one only) and 1 at the caster, which has the last
+  // flag too and is answered.
   ResetEffectTasks();
   Targets two(18, {kThree[0], kThree[1]});
   EffectIdRow chant{18, EffectPlacement::kPerTargetThenCaster, MakeProbe};
@@ -258,7 +285,10 @@ TEST_F(EffectRequestTest, PlacementsOfTheRowsToCome) {
   EXPECT_EQ(made->call.argument, 1);
   EXPECT_TRUE(made->call.last);
   for (Probe* p : probes)
-    if (p != made) { EXPECT_TRUE(p->call.argument == 0 && !p->call.last); }
+    if (p != made) {
+      EXPECT_EQ(p->call.argument, 0);
+      EXPECT_EQ(p->call.last, p->position == kThree[1]) << "only the last target has the flag";
+    }
 
   // Without a caster the caster forms have nothing to start from.
   ResetEffectTasks();

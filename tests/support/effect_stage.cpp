@@ -10,6 +10,7 @@
 #include "engine/random.h"
 #include "engine/settings.h"
 #include "platform/d3d9/d3d9_control.h"
+#include "platform/win32/timer.h"
 #include "support/game_folder.h"
 
 namespace {
@@ -20,6 +21,9 @@ constexpr uint32_t kGroundColor = 0xFF8C8C80u;
 constexpr uint32_t kMarkColor = 0xFF505A78u;
 constexpr uint32_t kCasterColor = 0xFF785050u;
 constexpr D3DCOLOR kSky = 0xFF101828u;
+// The calendar the stage's runs start at (seconds since 1970), pinned as a replayable run pins
+// it, so that effects reseeding a generator with the time draw alike in every run.
+constexpr int64_t kCalendarStart = 1700000000;
 
 }  // namespace
 
@@ -102,6 +106,7 @@ bool EffectStage::Open(const std::string& toolsFolder, std::string* error) {
 }
 
 void EffectStage::Close() {
+  Win32_PinCalendarClock(nullptr);
   if (m_Open) {
     ResetEffectTasks();
     D3D_DestroyAll();
@@ -115,6 +120,8 @@ void EffectStage::Close() {
 void EffectStage::Begin() {
   ResetEffectTasks();
   SetFixedRandomSeed(kSeed);
+  const FILETIME start = Win32_FileTimeFromUnix(kCalendarStart, 0);
+  Win32_PinCalendarClock(&start);
   m_Time = 0.0;
 }
 
@@ -150,6 +157,7 @@ void EffectStage::Frame(double step) {
   DrawGround();
   RenderEffectTasks();
   device->EndScene();
+  Win32_AdvanceCalendarClock(step);
   m_Time += step;
 }
 

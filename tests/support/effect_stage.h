@@ -2,7 +2,8 @@
 // their reference pictures and the effect benchmark. The world: a temporary program folder with
 // the effect pictures and sounds made by the project's effectart tool, the device at 800x600, a
 // camera looking down on a lit ground grid, a caster and three targets marked on the ground,
-// the fixed frame step of 1/60 s and a fixed random seed.
+// the fixed frame step of 1/60 s, a fixed random seed and a pinned calendar that moves on by
+// each frame's step.
 //
 // A scene names an effect run: what it starts (an effect's creator, or an effect id
 // through the dispatcher), and the times at which frames are captured. The scenes are listed in
@@ -56,7 +57,8 @@ class EffectStage {
   static constexpr int kTargetCount = 3;
   D3DXVECTOR3 Centre() const { return D3DXVECTOR3(0.0f, 0.0f, 2.0f); }
 
-  // Ends every effect, seeds the generator and sets the stage clock to 0.
+  // Ends every effect, seeds the generator, pins the calendar at its start and sets the stage
+  // clock to 0.
   void Begin();
   // One frame of the given step: the effects' frame time, the scene with the ground and the
   // effect pass. The stage clock advances by the step.

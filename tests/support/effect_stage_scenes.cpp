@@ -112,6 +112,21 @@ void StartRisingColumn(EffectStage& stage) { Request(stage, 43); }
 void StartFallingColumn(EffectStage& stage) { Request(stage, 32); }
 void StartFallback(EffectStage& stage) { Request(stage, 80); }
 
+// The tweened-sprite chains through the dispatcher: wind columns and ice bursts in both tints,
+// the chants (targets and caster), the star crosses, the caster-to-target fire and the
+// critical-hit bursts.
+void StartWindColumn(EffectStage& stage) { Request(stage, 16); }
+void StartWindColumnCold(EffectStage& stage) { Request(stage, 22); }
+void StartIceBurst(EffectStage& stage) { Request(stage, 17); }
+void StartIceBurstCold(EffectStage& stage) { Request(stage, 23); }
+void StartChant(EffectStage& stage) { Request(stage, 18); }
+void StartChantCold(EffectStage& stage) { Request(stage, 24); }
+void StartStarCross(EffectStage& stage) { Request(stage, 29); }
+void StartStarCrossLarge(EffectStage& stage) { Request(stage, 30); }
+void StartCasterFire(EffectStage& stage) { Request(stage, 55); }
+void StartCritical(EffectStage& stage) { Request(stage, 74); }
+void StartCriticalLarge(EffectStage& stage) { Request(stage, 75); }
+
 // The field's effects as its script commands make them: the heal point on the middle target,
 // a lasting sparkle on the left one and a pre-run smoke on the right one.
 void StartFieldEffects(EffectStage& stage) {
@@ -143,6 +158,18 @@ const std::vector<EffectStageScene>& EffectStageScenes() {
       {"falling-column", StartFallingColumn, {0.6}},
       {"fallback-puff", StartFallback, {0.5}},
       {"field-effects", StartFieldEffects, {0.1, 1.5}},
+      // Tweened-sprite chains.
+      {"wind-column", StartWindColumn, {0.6, 1.5}},
+      {"wind-column-cold", StartWindColumnCold, {0.6}},
+      {"ice-burst", StartIceBurst, {0.3, 1.0}},
+      {"ice-burst-cold", StartIceBurstCold, {0.5}},
+      {"chant", StartChant, {1.0, 2.0}},
+      {"chant-cold", StartChantCold, {1.0}},
+      {"star-cross", StartStarCross, {1.0}},
+      {"star-cross-large", StartStarCrossLarge, {1.0, 2.0}},
+      {"caster-fire", StartCasterFire, {0.5, 1.3}},
+      {"critical", StartCritical, {0.5, 1.4}},
+      {"critical-large", StartCriticalLarge, {1.0, 1.6, 3.6}},
   };
   return scenes;
 }
