@@ -82,7 +82,9 @@ TEST_F(CriticalBurstTest, ThreeTargetsShakeThriceButOnlyTheLastSoundsAndKeepsThe
   EXPECT_EQ(trace.Count("shake 3 3"), 3);
   EXPECT_EQ(trace.FramesOf("shake 3 3"), (std::vector<int>{62, 62, 62}));
   for (CTweenSprite74* s : LiveSprites<CTweenSprite74>())
-    if (s->m_Stage >= 2 && s->m_Stage <= 51) EXPECT_EQ(s->m_Last, s->m_Anchor == Target(2) ? 1u : 0u);
+    if (s->m_Stage >= 2 && s->m_Stage <= 51) {
+      EXPECT_EQ(s->m_Last, s->m_Anchor == Target(2) ? 1u : 0u);
+    }
 }
 
 // The last ring waits 1.5 s of its own age and bursts once, even when a large step carries it

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/log.h"
+#include "platform/win32/timer.h"
 #include "support/scripted_random.h"
 
 TEST(Random, ReferenceSequenceFromSeed5489) {
@@ -44,6 +45,24 @@ TEST(Random, FixedSeedAlsoSeedsTheRuntimeGenerator) {
   EXPECT_EQ(Random(1000), 159);
   EXPECT_EQ(Random(100000), 12194);
   EXPECT_EQ(Random(100), 52);
+}
+
+// Reseeding from the calendar takes its whole seconds: at 1700000000 the runtime's state
+// becomes 1700000000 x 214013 + 2531011 = 4012821443 (mod 2^32), whose bits 16..30 are 28462;
+// the same second gives the same draw whatever came before, the next second 28466.
+TEST(Random, TheRuntimeGeneratorReseedsFromTheCalendarsSecond) {
+  FILETIME at = Win32_FileTimeFromUnix(1700000000, 0);
+  Win32_PinCalendarClock(&at);
+  SeedRandomWithCalendarTime();
+  EXPECT_EQ(Random(32768), 28462);
+  Random(100);
+  Win32_AdvanceCalendarClock(0.9);  // still the same second
+  SeedRandomWithCalendarTime();
+  EXPECT_EQ(Random(32768), 28462);
+  Win32_AdvanceCalendarClock(0.2);
+  SeedRandomWithCalendarTime();
+  EXPECT_EQ(Random(32768), 28466);
+  Win32_PinCalendarClock(nullptr);
 }
 
 TEST(Random, RealAndRes53FormsUseTheirWords) {

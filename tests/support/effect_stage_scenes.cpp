@@ -159,17 +159,17 @@ const std::vector<EffectStageScene>& EffectStageScenes() {
       {"fallback-puff", StartFallback, {0.5}},
       {"field-effects", StartFieldEffects, {0.1, 1.5}},
       // Tweened-sprite chains.
-      {"wind-column", StartWindColumn, {0.6, 1.5}},
+      {"wind-column", StartWindColumn, {0.6}},
       {"wind-column-cold", StartWindColumnCold, {0.6}},
-      {"ice-burst", StartIceBurst, {0.3, 1.0}},
+      {"ice-burst", StartIceBurst, {0.3}},
       {"ice-burst-cold", StartIceBurstCold, {0.5}},
-      {"chant", StartChant, {1.0, 2.0}},
+      {"chant", StartChant, {1.0}},
       {"chant-cold", StartChantCold, {1.0}},
       {"star-cross", StartStarCross, {1.0}},
-      {"star-cross-large", StartStarCrossLarge, {1.0, 2.0}},
+      {"star-cross-large", StartStarCrossLarge, {1.0}},
       {"caster-fire", StartCasterFire, {0.5, 1.3}},
       {"critical", StartCritical, {0.5, 1.4}},
-      {"critical-large", StartCriticalLarge, {1.0, 1.6, 3.6}},
+      {"critical-large", StartCriticalLarge, {1.6, 3.6}},
   };
   return scenes;
 }
