@@ -2,7 +2,6 @@
 // and the object and mesh sections of the resource report.
 #include "device/object.h"
 
-#include <strings.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "engine/log.h"
 #include "platform/d3d9/dxerr.h"
 #include "device/name_text.h"
+#include "platform/win32/mbcs.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/path.h"
 
@@ -37,7 +37,7 @@ unsigned Addr(const void* p) { return (unsigned)(uintptr_t)p; }
 // ---- frames --------------------------------------------------------------------------------
 D3DObjectFrame* D3DObjectFrame::Find(const char* name) {
   if (!name) return nullptr;
-  if (Name && strcasecmp(Name, name) == 0) return this;
+  if (Name && lstrcmpiA(Name, name) == 0) return this;
   if (pFrameSibling) {
     if (D3DObjectFrame* f = static_cast<D3DObjectFrame*>(pFrameSibling)->Find(name)) return f;
   }
@@ -347,13 +347,20 @@ HRESULT D3DObject::DrawMeshContainer(D3DObjectFrame* frame, D3DMesh* c, int mode
 }
 
 HRESULT D3DObject::DrawFrame(D3DObjectFrame* frame, int mode) {
-  for (; frame; frame = static_cast<D3DObjectFrame*>(frame->pFrameSibling)) {
-    for (LPD3DXMESHCONTAINER c = frame->pMeshContainer; c; c = c->pNextMeshContainer) {
-      HRESULT hr = DrawMeshContainer(frame, static_cast<D3DMesh*>(c), mode);
+  // Without recursion (long sibling chains): the child is pushed below the sibling, so the
+  // sibling's whole subtree is drawn before the child's.
+  std::vector<D3DObjectFrame*>& stack = m_DrawStack;
+  stack.clear();
+  if (frame) stack.push_back(frame);
+  while (!stack.empty()) {
+    D3DObjectFrame* f = stack.back();
+    stack.pop_back();
+    for (LPD3DXMESHCONTAINER c = f->pMeshContainer; c; c = c->pNextMeshContainer) {
+      HRESULT hr = DrawMeshContainer(f, static_cast<D3DMesh*>(c), mode);
       if (FAILED(hr)) return hr;
     }
-    HRESULT hr = DrawFrame(static_cast<D3DObjectFrame*>(frame->pFrameFirstChild), mode);
-    if (FAILED(hr)) return hr;
+    if (f->pFrameFirstChild) stack.push_back(static_cast<D3DObjectFrame*>(f->pFrameFirstChild));
+    if (f->pFrameSibling) stack.push_back(static_cast<D3DObjectFrame*>(f->pFrameSibling));
   }
   return S_OK;
 }
@@ -378,7 +385,7 @@ HRESULT D3D_CreateObject(const char* path, D3DObject** out, DWORD meshOptions) {
 D3DObject* D3D_FindObject(const char* name) {
   if (!name) return nullptr;
   for (D3DObject* o : g_D3DObjectList)
-    if (o->m_pName && strcasecmp(o->m_pName, name) == 0) return o;
+    if (o->m_pName && lstrcmpiA(o->m_pName, name) == 0) return o;
   return nullptr;
 }
 

@@ -139,6 +139,8 @@ class D3DObject {
   HRESULT LinkBones(D3DMesh* container);
   HRESULT LinkAllBones(D3DObjectFrame* frame);
   void CombineFrameMatrices(D3DObjectFrame* frame, const D3DXMATRIX* parent);
+  // Draws the frame's containers, then the whole subtree of its next sibling, then the whole
+  // subtree of its first child (the order matters for translucent parts); a failure stops it.
   HRESULT DrawFrame(D3DObjectFrame* frame, int mode);
   HRESULT DrawMeshContainer(D3DObjectFrame* frame, D3DMesh* container, int mode);
   HRESULT RebuildAnimationSets();
@@ -169,6 +171,8 @@ class D3DObject {
   D3DObjectFrame* m_pRootFrame;
   D3DXMATRIX m_BaseMatrix;
   D3DXMATRIX m_World;
+  // Frames still to draw, kept between draws so that drawing allocates nothing.
+  std::vector<D3DObjectFrame*> m_DrawStack;
 };
 
 extern std::list<D3DObject*> g_D3DObjectList;

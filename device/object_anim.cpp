@@ -1,6 +1,5 @@
 // D3DObject's animation side: the transform and event records of its X file, the animation
 // sets rebuilt with callback keys for the events, the two tracks and the event dispatch.
-#include <strings.h>
 
 #include <cctype>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "engine/log.h"
 #include "platform/d3d9/dxerr.h"
 #include "platform/dsound/dsound.h"
+#include "platform/win32/mbcs.h"
 
 const GUID DXFILEOBJ_ObjectTransform = {0xDC2BED6E, 0x02A4, 0x41C5, {0x98, 0xE9, 0xA3, 0x82, 0x69, 0xDE, 0x04, 0x59}};
 const GUID DXFILEOBJ_AnimationEvents = {0x46787183, 0xA277, 0x4CCB, {0xB4, 0xFB, 0xFA, 0x4E, 0xCA, 0x56, 0x76, 0xF6}};
@@ -199,7 +199,7 @@ void D3DObject::SetEventCallback(D3DObjectEventCallback callback, void* user) {
 int D3DObject::FindAnimationSet(const char* name) {
   if (!name) return -1;
   for (size_t k = 0; k < m_AnimSetNames.size(); ++k)
-    if (strcasecmp(m_AnimSetNames[k].c_str(), name) == 0) return (int)k;
+    if (lstrcmpiA(m_AnimSetNames[k].c_str(), name) == 0) return (int)k;
   return -1;
 }
 

@@ -1,5 +1,7 @@
 #include "field/field_camera.h"
 
+#include <cmath>
+
 #include "field/field_mode.h"
 
 namespace {
@@ -15,9 +17,10 @@ constexpr double kZoomRate = 256.0;
 constexpr float kDragTurnDivisor = 4.0f;
 constexpr float kDragPitchDivisor = 8.0f;
 constexpr float kDragZoomFactor = 64.0f;
-// Whole-turn wrapping stops after this many turns: a yaw so large (or not finite) that adding a
-// turn no longer changes it must not hang the frame.
-constexpr int kMaxTurns = 4096;
+// A yaw more than this many turns from where the whole-turn loops stop is first brought near by
+// one remainder step, so that the loops end at once for any finite yaw (script command 0x99
+// reads its angles as float bit patterns, so any value can arrive).
+constexpr double kFarTurns = 1000.0;
 
 CAMERA_RECORD g_desired(D3DXVECTOR3(0.0f, 0.0f, 0.0f), 0.0f, kStartPitch, kStartDistance);
 FIELD_CAMERA_SPEED g_speed;
@@ -26,6 +29,17 @@ FIELD_CAMERA_RANGE g_axisRange = {0.0f, kTwoPi};
 FIELD_CAMERA_RANGE g_angleRange = {kStartPitch, kStartPitchMax};
 
 CAMERA_RECORD* SceneCamera() { return GetSceneEnvironment()->GetCamera(); }
+
+// yaw within a turn of `bound` by a remainder when it lies more than kFarTurns turns away;
+// otherwise unchanged, so that ordinary yaws get exactly what adding turns one by one gives.
+float NearBound(float yaw, float bound) {
+  const double d = (double)yaw - (double)bound;
+  if (std::fabs(d) <= kFarTurns * kTwoPi) return yaw;
+  return (float)((double)bound + std::fmod(d, (double)kTwoPi));
+}
+
+// A yaw that is not finite is refused: it becomes 0.
+float FiniteYaw(float yaw) { return std::isfinite(yaw) ? yaw : 0.0f; }
 
 float Clamp(float v, float lo, float hi) {
   // max (lo, min (v, hi))
@@ -53,9 +67,14 @@ void Field_ClampCamera(bool clampYaw, bool clampPitch, bool clampDistance) {
   CAMERA_RECORD& c = g_desired;
   if (clampYaw) {
     const float lo = g_axisRange.min, hi = g_axisRange.max;
-    for (int n = 0; n < kMaxTurns && c.yaw < lo && c.yaw + kTwoPi < hi; ++n) c.yaw += kTwoPi;
-    for (int n = 0; n < kMaxTurns && c.yaw > hi && c.yaw - kTwoPi > lo; ++n) c.yaw -= kTwoPi;
-    c.yaw = Clamp(c.yaw, lo, hi);
+    float yaw = FiniteYaw(c.yaw);
+    // The upward loop stops at the first yaw at or above min (lo, hi - 2pi), the downward one at
+    // the first at or below max (hi, lo + 2pi): far yaws are brought near those first.
+    if (yaw < lo) yaw = NearBound(yaw, std::fmin(lo, hi - kTwoPi));
+    while (yaw < lo && yaw + kTwoPi < hi) yaw += kTwoPi;
+    if (yaw > hi) yaw = NearBound(yaw, std::fmax(hi, lo + kTwoPi));
+    while (yaw > hi && yaw - kTwoPi > lo) yaw -= kTwoPi;
+    c.yaw = Clamp(yaw, lo, hi);
   }
   if (clampPitch) c.pitch = Clamp(c.pitch, g_angleRange.min, g_angleRange.max);
   if (clampDistance) c.distance = Clamp(c.distance, g_zoomRange.min, g_zoomRange.max);
@@ -66,9 +85,15 @@ void Field_SetCamera(float x, float y, float z, float yaw, float pitch, float di
   g_desired.x = x;
   g_desired.y = y;
   g_desired.z = z;
+  // Within half a turn of the scene camera's yaw, so that the follow turns the short way.
   const float s = SceneCamera()->yaw;
-  for (int n = 0; n < kMaxTurns && yaw < s - kPi; ++n) yaw += kTwoPi;
-  for (int n = 0; n < kMaxTurns && yaw > s + kPi; ++n) yaw -= kTwoPi;
+  yaw = FiniteYaw(yaw);
+  if (std::isfinite(s)) {
+    if (yaw < s - kPi) yaw = NearBound(yaw, s - kPi);
+    while (yaw < s - kPi) yaw += kTwoPi;
+    if (yaw > s + kPi) yaw = NearBound(yaw, s + kPi);
+    while (yaw > s + kPi) yaw -= kTwoPi;
+  }
   g_desired.yaw = yaw;
   g_desired.pitch = pitch;
   if (distance > 0.0f) g_desired.distance = distance;
@@ -126,7 +151,7 @@ void Field_TurnCameraByStick(double dt, int lX, int lY) {
 
 void Field_FollowCamera(const D3DXVECTOR3* playerPosition) {
   CAMERA_RECORD c = *SceneCamera();
-  if (playerPosition) {
+  if (playerPosition) {  // only while the player may act: a script's target holds otherwise
     g_desired.x = playerPosition->x;
     g_desired.y = playerPosition->y;
     g_desired.z = playerPosition->z;

@@ -32,9 +32,11 @@ FIELD_CAMERA_RANGE* Field_GetCameraAngleRange();  // pitch, radians
 // pitch 20..40 degrees.
 void Field_ResetCamera();
 
+// Yaw by whole turns into the yaw range, then each asked part clamped to its range. A yaw that
+// is not finite becomes 0; a yaw many turns away wraps by a remainder.
 void Field_ClampCamera(bool clampYaw, bool clampPitch, bool clampDistance);
 // Desired target, yaw (moved by whole turns to within pi of the scene camera's yaw, so that the
-// follow turns the short way), pitch and, when above 0, distance; the scene camera jumps there
+// follow turns the short way; not finite, it becomes 0), pitch and, when above 0, distance; the scene camera jumps there
 // unless keep is set. Drops a pending field state.
 void Field_SetCamera(float x, float y, float z, float yaw, float pitch, float distance, int keep);
 // Desired target only; the scene camera jumps to the whole desired camera unless keep is set.
@@ -59,6 +61,7 @@ void Field_TurnCameraByKeys(double dt, bool up, bool down, bool left, bool right
 void Field_ZoomCameraByKeys(double dt, bool nearer, bool farther);
 // Pad button 1 held with the stick at lX, lY (-1000..1000).
 void Field_TurnCameraByStick(double dt, int lX, int lY);
-// The camera follow of a frame: with a player position the desired target becomes it; then the
-// scene camera moves toward the desired camera by the divisors (the yaw difference unwrapped).
+// The camera follow of a frame: with a player position (given only while the player may act) the
+// desired target becomes it; then the scene camera moves toward the desired camera by the
+// divisors (the yaw difference unwrapped).
 void Field_FollowCamera(const D3DXVECTOR3* playerPosition);

@@ -377,7 +377,9 @@ void Field_Frame(double dt, D3DTexture* target) {
 
   if (!f.objects.empty()) Field_AdvanceObjects(dt);
   if (f.mapMesh) f.mapMesh->AdvanceTime(dt);
-  Field_FollowCamera(f.player ? &f.player->m_Position : nullptr);
+  // The camera keeps to the player only while the player may act: under a script (or a menu) a
+  // target the script set holds.
+  Field_FollowCamera(f.player && canAct ? &f.player->m_Position : nullptr);
 
   if (f.radarRange != 0 && !f.radarOutline &&
       !Radar_Make(&f.radarOutline, &f.radarScope, &f.radarCompass, f.outlineOffset, &f.outlineScale))

@@ -53,6 +53,15 @@ D3DCOLOR PackColor(float r, float g, float b, float a) {
   return (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
 }
 
+// The reflection image fills its square target's width at the screen's 4:3 shape, whatever the
+// size: the reflection is sampled back with that layout.
+void SetReflectionViewport(IDirect3DDevice9* dev, D3DTexture* target) {
+  D3DVIEWPORT9 vp = {0, 0, target->m_SurfaceWidth, target->m_SurfaceHeight * kScreenHeight / kScreenWidth, 0.0f,
+                     1.0f};
+  dev->SetViewport(&vp);
+}
+
+// The main image: a target narrower than the screen at the screen's shape, else the screen.
 void SetViewportFor(IDirect3DDevice9* dev, D3DTexture* target) {
   D3DVIEWPORT9 vp = {0, 0, (DWORD)kScreenWidth, (DWORD)kScreenHeight, 0.0f, 1.0f};
   if (target && target->m_SurfaceWidth < (UINT)kScreenWidth) {
@@ -526,7 +535,7 @@ int32_t CFieldMapMesh::Draw(D3DTexture* target, SCENE_ENVIRONMENT* environment) 
   if (m_pReflectionTarget) {
     SetRenderTarget(m_pReflectionTarget);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0);
-    SetViewportFor(dev, m_pReflectionTarget);
+    SetReflectionViewport(dev, m_pReflectionTarget);
     DrawReflection(&context, environment);
     const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
     g_D3DApplication->SetCamera(&eye, &lookAt, &up);

@@ -134,19 +134,12 @@ HRESULT CXFileModel::WalkFile(D3DObject* file, Walk walk) {
         case kPrepare: r = PrepareContainer(file, frame, container); break;
         case kDraw: r = DrawContainer(file, frame, container); break;
         case kCollect: r = CollectContainer(file, frame, container); break;
-        case kVisit: {
-          const int32_t answer = VisitContainer(frame, container);
-          last = answer;
-          if (answer == 0) return S_FALSE;  // ends the walk
-          continue;
-        }
       }
       if (FAILED(r)) return r;
       last = r;
     }
     return S_OK;
   });
-  if (walk == kVisit) return last;
   return FAILED(hr) ? hr : last;
 }
 
@@ -291,24 +284,29 @@ HRESULT CXFileModel::DrawMaterialsSorted(int backToFront, uint32_t blend, uint32
   return last;
 }
 
-int32_t CXFileModel::VisitContainer(D3DXFRAME* frame, D3DMesh* container) {
+bool CXFileModel::VisitContainer(D3DXFRAME* frame, D3DMesh* container, int32_t* answer) {
   CXFileMaterial* records = RecordsOf(container);
-  int32_t answer = 1;
-  if (!records) return answer;
+  if (!records) return true;
   for (DWORD i = 0; i < container->NumMaterials; ++i) {
-    answer = m_VisitCallback(frame, container, &records[i], m_Context);
-    if (answer == 0) return 0;
+    *answer = m_VisitCallback(frame, container, &records[i], m_Context);
+    if (*answer == 0) return false;
   }
-  return answer;
+  return true;
 }
 
 uint32_t CXFileModel::ForEachMeshContainer(XFileMaterialCallback visit, void* user) {
   m_VisitCallback = visit;
   m_Context = user;
+  // The answer is the last callback's: a file, frame or container without materials neither
+  // ends the walk nor changes it.
   int32_t answer = 1;
   for (D3DObject* file : m_Files) {
-    answer = (int32_t)WalkFile(file, kVisit);
-    if (answer == 0) break;
+    const HRESULT hr = ForEachFrame(file->m_pRootFrame, &m_FrameStack, [&](D3DXFRAME* frame) -> HRESULT {
+      for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer)
+        if (!VisitContainer(frame, static_cast<D3DMesh*>(c), &answer)) return S_FALSE;
+      return S_OK;
+    });
+    if (hr != S_OK) break;
   }
   return (uint32_t)answer;
 }

@@ -85,7 +85,8 @@ class CXFileModel {
   HRESULT DrawMaterialsSorted(int backToFront, uint32_t blend, uint32_t mask, void* user);
   // The highest layer below 16 used by blend (0..6); 32 when none.
   uint32_t GetMaxLayer(uint32_t blend) const;
-  // Calls visit for every material record until one answers 0; the last answer (1 when none).
+  // Calls visit for every material record of every file until one answers 0; the last answer
+  // (1 when no material exists). Files and frames without containers are passed over.
   uint32_t ForEachMeshContainer(XFileMaterialCallback visit, void* user);
   // Releases every file with its records; the layer words become 32, the time stays.
   void Clear();
@@ -94,12 +95,13 @@ class CXFileModel {
   static constexpr int kBlendCount = 7;
 
  private:
-  enum Walk { kPrepare, kDraw, kCollect, kVisit };
+  enum Walk { kPrepare, kDraw, kCollect };
   HRESULT WalkFile(D3DObject* file, Walk walk);
   HRESULT PrepareContainer(D3DObject* file, D3DXFRAME* frame, D3DMesh* container);
   HRESULT DrawContainer(D3DObject* file, D3DXFRAME* frame, D3DMesh* container);
   HRESULT CollectContainer(D3DObject* file, D3DXFRAME* frame, D3DMesh* container);
-  int32_t VisitContainer(D3DXFRAME* frame, D3DMesh* container);
+  // Visits the container's records, keeping the last answer; false when one answered 0.
+  bool VisitContainer(D3DXFRAME* frame, D3DMesh* container, int32_t* answer);
   bool Matches(const CXFileMaterial& m) const { return m.blend == m_Blend && m.layer < 32 && (m_Mask >> m.layer) & 1; }
 
   std::vector<D3DObject*> m_Files;

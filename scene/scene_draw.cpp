@@ -44,17 +44,23 @@ struct PassSamplers {
       {0, D3DSAMP_MAXANISOTROPY, 1},         {1, D3DSAMP_MAXANISOTROPY, 1},
       {0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}, {0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP},
   };
-  // The settings the entries were last made from; all bits set matches no setting.
-  uint32_t minSetting = 0xFFFFFFFFu;
-  uint32_t magSetting = 0xFFFFFFFFu;
+  // The results (filter and anisotropy of each setting) the entries were last made from; all
+  // bits set matches no result, so the first use always fills the entries, whatever the
+  // settings (a setting of all bits set included).
+  DWORD minFilterSeen = 0xFFFFFFFFu, minAnisoSeen = 0xFFFFFFFFu;
+  DWORD magFilterSeen = 0xFFFFFFFFu, magAnisoSeen = 0xFFFFFFFFu;
 
   void Refresh(uint32_t minLevel, uint32_t magLevel) {
-    if (minLevel == minSetting && magLevel == magSetting) return;
-    minSetting = minLevel;
-    magSetting = magLevel;
     DWORD minAniso = 1, magAniso = 1;
     const D3DTEXTUREFILTERTYPE minFilter = FilterLevelToType(minLevel, &minAniso);
     const D3DTEXTUREFILTERTYPE magFilter = FilterLevelToType(magLevel, &magAniso);
+    if ((DWORD)minFilter == minFilterSeen && minAniso == minAnisoSeen && (DWORD)magFilter == magFilterSeen &&
+        magAniso == magAnisoSeen)
+      return;
+    minFilterSeen = (DWORD)minFilter;
+    minAnisoSeen = minAniso;
+    magFilterSeen = (DWORD)magFilter;
+    magAnisoSeen = magAniso;
     const DWORD aniso = minAniso > magAniso ? minAniso : magAniso;
     entries[0].value = entries[1].value = minFilter;
     entries[2].value = entries[3].value = magFilter;

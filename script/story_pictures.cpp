@@ -323,9 +323,9 @@ bool Stand_Show(const char* file, int32_t slot) {
       ReleaseStand(*chosen);
       StandList.erase(chosen);
     }
-  } else if (slot != 0) {
-    newSlot = slot;
   }
+  // The first character takes the left slot whatever slot was asked: stories rely on which
+  // character a later one replaces.
   if (!sprite) return true;
 
   StandList.push_back(StandSprite{sprite, newSlot, 0});

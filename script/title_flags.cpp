@@ -98,14 +98,8 @@ bool TitleFlags_Parse(const uint8_t* data, size_t size, TitleFlags* out) {
   out->c = data[2];
   out->d = data[3];
   if (size == kFlagHeader) return false;  // dimensions without states
-  // The gallery and the scene recall must have their state bytes: a shorter file is a cut one,
-  // and a cut file would shift the meaning of every flag behind the cut.
-  if (size - kFlagHeader < (size_t)out->FreeFlagBase()) {
-    out->a = out->b = out->c = out->d = 0;
-    WriteLog("Title: flags file holds %u states for %u entries.", (unsigned)(size - kFlagHeader),
-             (unsigned)(data[0] * data[1] + data[2] * data[3]));
-    return false;
-  }
+  // Fewer states than the gallery and the scene recall hold is a valid file: the entries
+  // without a state byte read 0 (never to be marked, closed).
   out->states.assign(data + kFlagHeader, data + size);
   return true;
 }

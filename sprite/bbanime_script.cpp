@@ -199,9 +199,9 @@ void BBAnime_Script::Compile(const char* ctx) {
       if (open == std::string::npos) break;
       size_t close = m_Text.find(']', open + 1);
       if (close == std::string::npos) {
+        // An unclosed block runs to the end of the text, silently.
         m_Strings.push_back(m_Text.substr(open + 1));
         m_Text.resize(open);
-        WriteLog("%s not close block", ctx);
         break;
       }
       if (close > open + 1) m_Strings.push_back(m_Text.substr(open + 1, close - open - 1));

@@ -14,6 +14,10 @@
 
 namespace {
 
+// A seek past the end of a loop plays up to this many whole loops one by one (their markers
+// fire); more are skipped by a remainder, so that a seek far ahead ends at once.
+constexpr double kMaxSeekLoops = 1000.0;
+
 // Scratch of AppendDraw, reused by every core: one entry per texture set and pass.
 struct DrawOrderEntry {
   BillboardTextureSet* set;
@@ -269,6 +273,9 @@ bool BillboardCore::Advance(double step, bool refresh, bool animate) {
 bool BillboardCore::Step(double step) {
   Billboard* owner = m_Owner;
   BBControl_Body* manager = m_Manager;
+  // Only the step a seek runs itself hands a loop's overshoot back to that seek.
+  double* again = m_SeekAgain;
+  m_SeekAgain = nullptr;
   const double old = m_Time;
   m_Time = m_Time + step;
   if (m_Frame && m_Frame->start <= m_Time && m_Time <= m_Frame->end) return true;
@@ -309,17 +316,10 @@ bool BillboardCore::Step(double step) {
 
   // The animation has ended.
   const BBAnimeFrame& last = frames->back();
-  if (last.end <= 0) {
-    // Nothing to loop over: the animation holds on its last frame.
-    return EnterFrame(&last);
-  }
   if (*owner->GetFlags() & BB_FLAG_LOOP) {
-    if (m_Time > last.end) {
-      // Whole loops are skipped rather than stepped through.
-      double over = m_Time - last.end;
-      if (over > last.end) over = std::fmod(over, last.end);
-      return over > 0 ? Seek(over, false) : Rewind();
-    }
+    // A loop of no length has nothing to loop over: it holds on its last frame.
+    if (last.end <= 0) return EnterFrame(&last);
+    if (m_Time > last.end) return SeekPastLoop(m_Time - last.end, last.end, again);
     return Rewind();
   }
   double over = m_Time - last.end;
@@ -349,6 +349,9 @@ bool BillboardCore::Step(double step) {
     restarted = restartedNow(held);
   }
   if (restarted) {
+    // An animation of no length restarted by its end would end again at once, for ever: it
+    // holds on its last frame instead.
+    if (last.end <= 0) return true;
     if (m_Time > last.end) return Seek(m_Time - last.end, false);
     return Rewind();
   }
@@ -409,23 +412,60 @@ bool BillboardCore::Rewind() {
   return Step(0);
 }
 
+// Past the end of a loop: the overshoot is played from time 0 as a seek, loop by loop, so that
+// every loop's markers fire. Only beyond kMaxSeekLoops whole loops are they skipped by a
+// remainder, landing where the loops would: an exact multiple ends on the last frame at its end.
+bool BillboardCore::SeekPastLoop(double over, double loopLength, double* again) {
+  if (over > kMaxSeekLoops * loopLength) {
+    const double rest = std::fmod(over, loopLength);
+    over = rest > 0 ? rest : loopLength;
+  }
+  if (again) {
+    *again = over;
+    return true;
+  }
+  return Seek(over, false);
+}
+
 bool BillboardCore::Seek(double t, bool quiet) {
   if (!m_Owner || !m_Animation || m_Animation->scripts.empty()) return true;
   if (!(t > 0) || !(m_Length > 0)) return Rewind();
   Billboard* owner = m_Owner;
   BBControl_Body* manager = m_Manager;
-  m_Time = 0;
-  m_Frame = nullptr;
+  // The catch-up bit is saved by the outermost seek only: one started inside it (by a hook)
+  // finds the bit already on and must not make that the value restored at the end.
+  const bool outermost = m_SeekDepth == 0;
+  ++m_SeekDepth;
   uint32_t* flags = owner->GetFlags();
-  owner->SetStateBits(BB_STATE_CATCH_UP_SAVED, (*flags & BB_FLAG_CATCH_UP) != 0);
+  if (outermost) owner->SetStateBits(BB_STATE_CATCH_UP_SAVED, (*flags & BB_FLAG_CATCH_UP) != 0);
   *flags |= BB_FLAG_CATCH_UP;
-  owner->SetStateBits(BB_STATE_SILENT | BB_STATE_REFRESH, true);
   if (quiet) owner->SetStateBits(BB_STATE_QUIET, true);
-  bool r = Step(t);
+  bool r = true;
+  // Each round starts from time 0; a step that runs past the end of a loop hands back its
+  // overshoot for the next round.
+  for (double at = t; at > 0;) {
+    m_Time = 0;
+    m_Frame = nullptr;
+    owner->SetStateBits(BB_STATE_SILENT | BB_STATE_REFRESH, true);
+    double again = 0;
+    m_SeekAgain = &again;
+    r = Step(at);
+    if (!r) break;  // the billboard may be gone: nothing of it is touched before asking
+    m_SeekAgain = nullptr;
+    if (!(again > 0)) break;
+    // A hook may have changed the animation in the round.
+    if (!m_Animation || m_Animation->scripts.empty()) break;
+    if (!(m_Length > 0)) {
+      r = Rewind();
+      break;
+    }
+    at = again;
+  }
   if (!r && !manager->IsBillboardRegistered(owner)) return false;
+  m_SeekDepth--;
   owner->SetStateBits(BB_STATE_QUIET | BB_STATE_SILENT, false);
   flags = owner->GetFlags();
-  if (owner->GetState() & BB_STATE_CATCH_UP_SAVED)
+  if (!outermost || (owner->GetState() & BB_STATE_CATCH_UP_SAVED))
     *flags |= BB_FLAG_CATCH_UP;
   else
     *flags &= ~BB_FLAG_CATCH_UP;

@@ -102,6 +102,7 @@ class BillboardCore {
 
  private:
   bool Step(double step);
+  bool SeekPastLoop(double over, double loopLength, double* again);
   bool EnterFrame(const BBAnimeFrame* frame);
   void SetPage(int32_t page);
   bool UpdateMove(double step);
@@ -122,4 +123,10 @@ class BillboardCore {
   double m_Length = 0;
   const BBAnimeFrame* m_Frame = nullptr;
   BBMove* m_Move = nullptr;
+  // While a seek runs a step: where that step leaves the overshoot of a loop's end, which the
+  // seek then plays as its next round (instead of a seek nested in it).
+  double* m_SeekAgain = nullptr;
+  // Seeks running (a marker hook may start another inside one): only the outermost one saves
+  // and restores the catch-up bit.
+  int32_t m_SeekDepth = 0;
 };

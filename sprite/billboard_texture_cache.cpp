@@ -348,9 +348,9 @@ void BillboardTextureCache::SetColourLimit(int32_t limit) {
   limit = std::clamp(limit, (int32_t)BB_COLOUR_HIGH, (int32_t)BB_COLOUR_UNRESTRICTED);
   if (limit == m_ColourLimit) return;
   m_ColourLimit = limit;
-  // An impossible format, so that the next choice recomputes the class even while the back
-  // buffer's format is still unknown (0).
-  m_BackBufferSeen = 0xFFFFFFFFu;
+  // Forgotten, so that the next choice recomputes the class from the back buffer's format (a
+  // back buffer whose format is unknown, 0, keeps the class as it was).
+  m_BackBufferSeen = 0;
 }
 
 void BillboardTextureCache::Dump() const {

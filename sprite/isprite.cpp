@@ -246,7 +246,10 @@ bool ISprite::Load(const char* name, ISpriteData* data) {
   if (!file) return false;
 
   SpriteFileData records;
-  bool ok = SpriteFile_Read(file, size, 0, &records) && records.textures.size() <= (size_t)kISpriteMaxTextures;
+  // Part indices are taken as they are (drawing skips a part without a texture); only a file
+  // that cannot be read, or holds more textures than the record keeps, is refused.
+  bool ok = SpriteFile_Read(file, size, SPRITE_READ_ANY_PART_INDEX, &records) &&
+            records.textures.size() <= (size_t)kISpriteMaxTextures;
   if (!ok) WriteLog("ISprite::Load: not a valid sprite file. (%s)", name);
   if (ok) {
     data->is3D = records.is3D ? 1 : 0;
@@ -807,3 +810,9 @@ int32_t ISprite_ExchangeSwitch(int which, int32_t value) {
 }
 
 int32_t ISprite_GetSwitch(int which) { return (which < 0 || which >= 3) ? 0 : g_Switches[which]; }
+
+int32_t ISprite_QueryA(int32_t, int32_t, int32_t) { return 0; }
+
+int32_t ISprite_QueryB(int32_t, int32_t, int32_t) { return 0; }
+
+void ISprite_Idle() {}

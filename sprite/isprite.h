@@ -219,3 +219,8 @@ int ISprite_GetDataCount();
 // answers the old value. Out-of-range indices answer 0 and store nothing.
 int32_t ISprite_ExchangeSwitch(int which, int32_t value);
 int32_t ISprite_GetSwitch(int which);
+// Two queries of three arguments that the module keeps for its callers; both always answer 0.
+int32_t ISprite_QueryA(int32_t a, int32_t b, int32_t c);
+int32_t ISprite_QueryB(int32_t a, int32_t b, int32_t c);
+// An operation kept for its callers that does nothing.
+void ISprite_Idle();

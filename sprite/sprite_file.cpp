@@ -160,8 +160,9 @@ bool SpriteFile_Read(const void* data, size_t size, uint32_t flags, SpriteFileDa
     r.height = I16(p + 10);
     r.offsetX = I16(p + 12);
     r.offsetY = I16(p + 14);
-    if (r.page >= pageCount || r.texture >= textureCount) return false;
-    ++partsOfPage[r.page];
+    const bool inRange = r.page < pageCount && r.texture < textureCount;
+    if (!inRange && !(flags & SPRITE_READ_ANY_PART_INDEX)) return false;
+    if (r.page < pageCount) ++partsOfPage[r.page];
   }
   const uint64_t afterParts = cur.Pos();
 

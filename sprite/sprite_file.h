@@ -90,6 +90,9 @@ const char* SpriteFile_MagicFor(bool is3D, int version);
 
 enum : uint32_t {
   SPRITE_READ_EXTRAS = 1,  // read and check the part extras of a version-3 file
+  // Leave the parts' page and texture indices untested: the screen sprites take them as they
+  // are and their drawing skips a part whose texture index is out of range.
+  SPRITE_READ_ANY_PART_INDEX = 2,
 };
 
 // Reads the records of a sprite file held in memory. False for a file that is not a sprite

@@ -24,6 +24,7 @@
 #include "platform/win32/message.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/timer.h"
+#include "platform/win32/window.h"
 
 namespace {
 // Where a replayed run's calendar clock starts: 2001-01-01 00:00:00 UTC.
@@ -239,6 +240,8 @@ void Perform(Action& a, void* device) {
             h && IsIconic(h) ? 1 : 0, (style & WS_POPUP) && !(style & WS_CAPTION) ? 1 : 0,
             h && GetMenu(h) ? 1 : 0);
     fprintf(stderr, "automation: frame %d: pop-up menu open %d\n", g_frames, Win32_MenuIsOpen() ? 1 : 0);
+    fprintf(stderr, "automation: frame %d: window icon %u\n", g_frames,
+            h ? (unsigned)Win32_GetIconResourceId(reinterpret_cast<HICON>(GetClassLongPtrA(h, GCLP_HICON))) : 0u);
   } else if (verb == "menu" && w.size() >= 2) {
     HWND h = GetForegroundWindow();
     if (!Win32_ChooseMenuItem(h, (UINT)atoi(w[1].c_str())))

@@ -58,7 +58,9 @@
 // type TEXT, move X Y (client coordinates), click [left|right], wheel N, menu COMMAND (chooses
 // the menu item through the menu loop), focus in|out (the window gains or loses the focus, as
 // Alt+Tab back and away), state (reports the focus window: "automation: frame N: window
-// minimized M fullscreen F menu B"), capture FILE.png (the back buffer of that frame, taken
+// minimized M fullscreen F menu B", then "automation: frame N: pop-up menu open P" and
+// "automation: frame N: window icon I", the resource id of its class's icon, 0 for none),
+// capture FILE.png (the back buffer of that frame, taken
 // right before it is presented, so with the menu bar drawn), close (posts WM_CLOSE to the main
 // window, as its close box), quit (close, answering the next message box yes).
 //

@@ -10,9 +10,13 @@
 // - A mesh made with a device keeps its vertices and indices in that device's buffers and can
 //   be drawn; a mesh made without a device (null) keeps them in memory, needs no GL context,
 //   and answers D3DERR_INVALIDCALL to DrawSubset and GetDevice.
-// - Loading an X file keeps the file's vertex indices: a vertex is never split, not between
-//   materials and not for differing normals (where faces give one vertex different normals,
-//   the first face corner in file order wins). Polygons of n corners become the n - 2
+// - Loading an X file keeps the file's vertex indices, except that a vertex whose face corners
+//   carry different normals is split, so that hard edges stay hard: the file's vertex takes
+//   the normal of its first corner in file order, and each further normal value a copy of the
+//   vertex (position, texture coordinates, colour and skin weights; in X files the texture
+//   coordinates and colours belong to the vertex, so only normals differ by corner), appended
+//   after the file's vertices in the order of first use; corners with equal normals share one
+//   vertex. A vertex is never split between materials. Polygons of n corners become the n - 2
 //   triangles (c0, c1, c2), (c0, c2, c3), ... in file order, each with its polygon's material.
 //   The triangles are then sorted by attribute id, stably (file order within one id), and
 //   the attribute table holds one range per id in ascending order, covering every face;

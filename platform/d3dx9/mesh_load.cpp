@@ -156,6 +156,61 @@ bool ReadFaces(const uint8_t* p, uint32_t size, DWORD count, std::vector<std::ve
   return at == size;
 }
 
+// Gives every vertex its normal from the face corners, splitting a vertex whose corners carry
+// different normals: the file's vertex keeps the normal of its first corner (in file order);
+// each further normal gets a copy of the vertex (position, texture coordinates, colour and
+// skin weights), appended in the order of first use, and the corners with that normal use the
+// copy. Corners with equal normals share one vertex. Hard edges thus stay hard.
+bool SplitByNormals(MeshData* md, std::vector<std::vector<DWORD>>* faces,
+                    const std::vector<std::vector<D3DXVECTOR3>>& cornerNormals) {
+  const size_t nv = md->pos.size();
+  md->normal.assign(nv, D3DXVECTOR3(0, 0, 0));
+  std::vector<bool> set(nv, false);
+  std::vector<DWORD> copyOf;                 // original vertex of each copy (index - nv)
+  std::vector<std::vector<DWORD>> copies(nv);  // copies of each original vertex
+  auto same = [](const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return memcmp(&a, &b, sizeof a) == 0; };
+  for (size_t f = 0; f < faces->size(); ++f) {
+    std::vector<DWORD>& poly = (*faces)[f];
+    for (size_t k = 0; k < poly.size(); ++k) {
+      const DWORD v = poly[k];
+      const D3DXVECTOR3& n = cornerNormals[f][k];
+      if (!set[v]) {
+        md->normal[v] = n;
+        set[v] = true;
+        continue;
+      }
+      if (same(md->normal[v], n)) continue;
+      DWORD use = 0xFFFFFFFFu;
+      for (DWORD c : copies[v])
+        if (same(md->normal[c], n)) {
+          use = c;
+          break;
+        }
+      if (use == 0xFFFFFFFFu) {
+        if (md->pos.size() >= 65535) return Reject("mesh has more than 65535 vertices once split by its normals");
+        use = (DWORD)md->pos.size();
+        md->pos.push_back(md->pos[v]);
+        md->normal.push_back(n);
+        if (md->hasUv) md->uv.push_back(md->uv[v]);
+        if (md->hasColor) md->color.push_back(md->color[v]);
+        copies[v].push_back(use);
+        copyOf.push_back(v);
+      }
+      poly[k] = use;
+    }
+  }
+  if (copyOf.empty()) return true;
+  for (Bone& b : md->bones) {
+    const size_t n = b.vertices.size();
+    for (size_t i = 0; i < n; ++i)
+      for (DWORD c : copies[b.vertices[i]]) {
+        b.vertices.push_back(c);
+        b.weights.push_back(b.weights[i]);
+      }
+  }
+  return true;
+}
+
 bool ReadMesh(const Document& doc, const DataObject& o, MeshData* md) {
   md->name = o.name;
   DWORD nv, nf;
@@ -175,6 +230,7 @@ bool ReadMesh(const Document& doc, const DataObject& o, MeshData* md) {
       if (v >= nv) return Reject("mesh face index beyond the vertices");
   }
   std::vector<DWORD> polyAttr(faces.size(), 0);
+  std::vector<std::vector<D3DXVECTOR3>> cornerNormals;  // per polygon corner, with MeshNormals
   bool haveMaterialList = false, haveNormals = false, haveUv = false, haveColors = false;
   for (const xfile::Child& c : o.children) {
     const DataObject* ch = c.Get();
@@ -216,18 +272,14 @@ bool ReadMesh(const Document& doc, const DataObject& o, MeshData* md) {
       std::vector<std::vector<DWORD>> fn;
       if (!fnp || !ReadFaces(fnp, fns, nfn, &fn)) return Reject("normal faces do not match their count");
       if (nfn != nf) return Reject("normal faces differ from the mesh faces");
-      md->normal.assign(nv, D3DXVECTOR3(0, 0, 0));
-      std::vector<bool> set(nv, false);
+      cornerNormals.assign(faces.size(), {});
       for (size_t f = 0; f < faces.size(); ++f) {
         if (fn[f].size() != faces[f].size()) return Reject("normal face differs from its mesh face");
+        cornerNormals[f].resize(faces[f].size());
         for (size_t k = 0; k < faces[f].size(); ++k) {
           DWORD ni = fn[f][k];
           if (ni >= nn) return Reject("normal index beyond the normals");
-          DWORD v = faces[f][k];
-          if (!set[v]) {
-            memcpy(&md->normal[v], np + (size_t)ni * 12, 12);
-            set[v] = true;
-          }
+          memcpy(&cornerNormals[f][k], np + (size_t)ni * 12, 12);
         }
       }
       md->hasNormals = true;
@@ -289,6 +341,7 @@ bool ReadMesh(const Document& doc, const DataObject& o, MeshData* md) {
       md->extra.push_back(ch);
     }
   }
+  if (md->hasNormals && !SplitByNormals(md, &faces, cornerNormals)) return false;
   // Triangles: each polygon as a fan from its first corner.
   for (size_t f = 0; f < faces.size(); ++f) {
     const std::vector<DWORD>& poly = faces[f];

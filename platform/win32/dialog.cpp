@@ -70,6 +70,7 @@ struct Dialog {
 
 // An icon made by LoadIconA: its pixels as ARGB rows.
 struct Icon {
+  WORD id = 0;  // the resource it was loaded from
   int width = 0, height = 0;
   std::vector<uint32_t> argb;
 };
@@ -1082,6 +1083,7 @@ HICON LoadIconA(HINSTANCE, LPCSTR name) {
       if (t.first[i].id == id) def = &t.first[i];
   if (!def || def->width <= 0 || def->height <= 0 || !def->rows) return nullptr;
   auto* icon = new Icon;
+  icon->id = id;
   icon->width = def->width;
   icon->height = def->height;
   icon->argb.assign((size_t)def->width * (size_t)def->height, 0);
@@ -1103,6 +1105,11 @@ bool Win32_GetIconPixels(HICON handle, int* width, int* height, const uint32_t**
   *height = icon->height;
   *argb = icon->argb.data();
   return true;
+}
+
+WORD Win32_GetIconResourceId(HICON handle) {
+  auto* icon = reinterpret_cast<Icon*>(handle);
+  return g_icons.count(icon) ? icon->id : 0;
 }
 
 BOOL DestroyIcon(HICON handle) {

@@ -199,6 +199,8 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 BOOL DestroyIcon(HICON icon);
 // The pixels of a live icon as ARGB rows, top row first; false for anything else.
 bool Win32_GetIconPixels(HICON icon, int* width, int* height, const uint32_t** argb);
+// The resource id a live icon was loaded from; 0 for anything else.
+WORD Win32_GetIconResourceId(HICON icon);
 
 // ---- platform-internal -------------------------------------------------------------------
 // Answers for automation: a function asked for each modal dialog right after WM_INITDIALOG

@@ -103,6 +103,11 @@ int _mbsicmp(const unsigned char* a, const unsigned char* b) {
   }
 }
 
+int lstrcmpiA(LPCSTR a, LPCSTR b) {
+  return _mbsicmp(reinterpret_cast<const unsigned char*>(a ? a : ""),
+                  reinterpret_cast<const unsigned char*>(b ? b : ""));
+}
+
 bool Win32_Cp932ToUtf8(const std::string& in, std::string* out) {
   thread_local Converter conv("UTF-8", "CP932");
   return ConvertText(conv, in, out);

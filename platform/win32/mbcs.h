@@ -19,6 +19,12 @@ LPSTR CharPrevA(LPCSTR start, LPCSTR current);
 // Latin capitals (0x8260..0x8279) as their full-width small forms (0x8281..0x829A); characters
 // compare by unsigned value; a text that is the start of another sorts first. Returns <0, 0, >0.
 int _mbsicmp(const unsigned char* a, const unsigned char* b);
+// The system's case-insensitive comparison of two texts of the ANSI code page (932). Equality is
+// the system's: a double-byte character is one unit, so a trail byte is never folded as if it
+// were an ASCII letter (two different characters never compare equal); ASCII and full-width
+// Latin letters compare without case. The order is that of _mbsicmp (character values), not
+// the locale's linguistic order. A null text compares as the empty one.
+int lstrcmpiA(LPCSTR a, LPCSTR b);
 
 // Shift-JIS text to UTF-8 and back. Text without bytes above 0x7F is returned as it is. A text
 // that does not convert is returned unchanged and the result is false.

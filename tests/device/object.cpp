@@ -398,6 +398,67 @@ TEST_F(ObjectTest, RenderModesChooseMaterialsByTheTextureName) {
   o->Release();
 }
 
+// Three quads over one another, drawn without depth test: the root frame's (red), the child
+// frame's (blue) and the top-level sibling frame's (green). A frame's containers come first,
+// then its sibling's subtree, then its child's, so the child's quad ends on top.
+TEST_F(ObjectTest, FramesDrawTheirContainersThenTheSiblingThenTheChild) {
+  StartDevice();
+  const char quad[] = R"( 4; -1;1;0.5;, 1;1;0.5;, 1;-1;0.5;, -1;-1;0.5;;
+  1; 4;0,1,2,3;;
+  MeshTextureCoords { 4; 0;0;, 1;0;, 1;1;, 0;1;; }
+  MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { "%s.png"; } } }
+)";
+  auto mesh = [&](const char* name, const char* picture) {
+    return std::string("Mesh ") + name + " {" + Replace(quad, "%s", picture) + "}\n";
+  };
+  const std::string text = "xof 0303txt 0032\nFrame Root {\n" + mesh("R", "red") + "Frame Child {\n" +
+                           mesh("C", "blue") + "}\n}\nFrame Sib {\n" + mesh("S", "green") + "}\n";
+  folder_->Write("mesh/obj/red.png", Png(0xFFFF0000));
+  folder_->Write("mesh/obj/green.png", Png(0xFF00FF00));
+  folder_->Write("mesh/obj/blue.png", Png(0xFF0000FF));
+  D3DObject* o = Make("order.x", text);
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(o->m_pRootFrame->pFrameSibling, nullptr);
+  o->Advance(0);
+  D3DXMATRIX id;
+  D3DXMatrixIdentity(&id);
+  g_D3DApplication->SetTransform(D3DTS_VIEW, &id);
+  g_D3DApplication->SetTransform(D3DTS_PROJECTION, &id);
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  dev_->BeginScene();
+  ASSERT_EQ(o->Render(0), S_OK);
+  dev_->EndScene();
+  EXPECT_EQ(Pixels()[32 * 64 + 32], 0xFF0000FFu);
+  o->Release();
+}
+
+// Frame, object and animation-set names compare without case but by whole characters: two
+// Shift-JIS names whose trail bytes differ only as ASCII capitals and small letters differ.
+TEST_F(ObjectTest, ShiftJisNamesCompareByWholeCharacters) {
+  StartDevice();
+  const char text[] = "xof 0303txt 0032\n"
+                      "Frame \x83\x41 { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; } }\n"
+                      "Frame \x82\x61" "b { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; } }\n"
+                      "AnimationSet \x83\x41 { Animation { { \x83\x41 } "
+                      "AnimationKey { 2; 2; 0;3;0,0,0;;, 30;3;1,0,0;;; } } }\n";
+  D3DObject* o = Make("names.x", text);
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(o->FindFrame("\x83\x41"), nullptr);
+  EXPECT_EQ(o->FindFrame("\x83\x61"), nullptr);
+  ASSERT_NE(o->FindFrame("\x82\x82" "B"), nullptr);  // full-width b and B: case ignored
+  EXPECT_STREQ(o->FindFrame("\x82\x82" "B")->Name, "\x82\x61" "b");
+  EXPECT_EQ(o->FindAnimationSet("\x83\x61"), -1);
+  EXPECT_EQ(o->SetAnimation("\x83\x61", 0.0), E_FAIL);
+  EXPECT_EQ(o->FindAnimationSet("\x83\x41"), 0);
+  ASSERT_EQ(o->SetName("\x83\x43"), S_OK);
+  EXPECT_EQ(D3D_FindObject("\x83\x43"), o);
+  EXPECT_EQ(D3D_FindObject("\x83\x63"), nullptr);
+  o->Release();
+}
+
 TEST_F(ObjectTest, LitTexturedMeshReadsBackTheLightingEquation) {
   StartDevice();
   // One quad facing the camera (normal -Z), textured with (255, 128, 64), material white.

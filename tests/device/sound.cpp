@@ -57,8 +57,9 @@ TEST_F(SoundTest, PlaySoundFileWithOutPointerHandsOverUnplayedSoundAtItsVolume) 
   EXPECT_EQ(-1234, v);
   EXPECT_EQ(0u, DSSound_GetStatus(s));
   EXPECT_TRUE(g_DirectSound->HasSound(s));
+  const uint32_t id = s->GetId();  // a freed sound is told by its id, never by its address
   s->Release();
-  EXPECT_FALSE(g_DirectSound->HasSound(s));
+  EXPECT_EQ(g_DirectSound->FindSoundById(id), nullptr);
 }
 
 TEST_F(SoundTest, PlayOnceSoundsDeleteThemselvesAfterPlaying) {
@@ -86,7 +87,7 @@ TEST_F(SoundTest, PlayOnceSoundsDeleteThemselvesAfterPlaying) {
     EXPECT_GT(energy / 36000, 1000.0);  // the tone is heard
   }
   EXPECT_TRUE(PumpUntil([&] {
-    return !g_DirectSound->HasSound(first) && !g_DirectSound->HasSound(second);
+    return !g_DirectSound->FindSoundById(0) && !g_DirectSound->FindSoundById(1);
   }, 2500));
 }
 
@@ -158,8 +159,8 @@ TEST_F(SoundTest, IdsNamesAndDuplicates) {
   auto pcm = fixtures::MakePattern16(300, 2, 7);
   EXPECT_EQ(Sample(pcm, 200), both[0]);  // only b is heard
   g_DirectSound->DeleteAllSounds();
-  EXPECT_FALSE(g_DirectSound->HasSound(b));
-  EXPECT_FALSE(g_DirectSound->HasSound(d));
+  EXPECT_EQ(g_DirectSound->FindSoundById(1), nullptr);
+  EXPECT_EQ(g_DirectSound->FindSoundById(2), nullptr);
 }
 
 TEST_F(SoundTest, ThreeDimensionalCallsAnswerOkWhileTheInterfaceIsMissing) {

@@ -276,6 +276,42 @@ TEST(AppProgram, AcceleratorsAndMenuReachTheirCommands) {
   EXPECT_EQ(SafetyQuit(r.registry), "00000000") << "File/Quit ends the program";
 }
 
+// The main window's class carries the program icon (resource 197). The File menu's Load and
+// Save sub-menus and its return to the title (40012) are greyed while the story forbids them
+// (story switches 0, 1 and 2 of system command 8), usable otherwise. The start script makes a
+// save point (so that saving has something to write and the automatic slot can be loaded),
+// forbids the three when asked, and waits on a page (the program ends with its last script).
+TEST(AppProgram, TheWindowCarriesItsIconAndTheStoryGreysTheFileMenu) {
+  REQUIRE_PROGRAM();
+  const char* tools = std::getenv("KARVO_TOOLS");
+  ASSERT_NE(tools, nullptr) << "the script assembler is needed";
+  for (bool forbid : {false, true}) {
+    SCOPED_TRACE(forbid ? "forbidden by the story" : "allowed");
+    Sandbox box;
+    std::string source = ".label top\n";
+    if (forbid)
+      for (int sw : {0, 1, 2}) source += "  push int 8\n  push int " + std::to_string(sw) + "\n  push int 0\n  cmd 0 3\n  pop\n";
+    source += "  push text \"here\"\n  cmd 24 1\n  pop\n  msg \"wait\"\n  cmd 2 0\n  pop\n  end\n";
+    box.WriteGameFile("start.txt", source);
+    box.WriteGameFile("script/.keep", "");
+    const std::string cmd = std::string("'") + tools + "/scrasm' asm '" + (box.root() / "game" / "start.txt").string() +
+                            "' '" + (box.root() / "game" / "script" / "start.scr").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    // 40012 asks first (unanswered, the box takes its default: no); 40250 saves into slot 0;
+    // 40220 loads the automatic slot.
+    ProgramRun r = box.RunScript(
+        "dialog 109 1001=0 1; at 5 state; at 6 menu 40012; at 8 menu 40250; at 10 menu 40220; at 14 quit; "
+        "timeout 60");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("automation: frame 5: window icon 197\n"))) << r.err;
+    for (const char* item : {"40012", "40250", "40220"}) {
+      const bool refused = Find(r.err, std::string("menu item ") + item + " could not be chosen") != std::string::npos;
+      EXPECT_EQ(refused, forbid) << item << "\n" << r.err;
+    }
+    EXPECT_EQ(Find(r.log, "slot 0 saved") != std::string::npos, !forbid);
+  }
+}
+
 TEST(AppProgram, DeclinedQuitKeepsRunning) {
   REQUIRE_PROGRAM();
   Sandbox box;

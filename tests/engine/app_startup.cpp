@@ -120,10 +120,14 @@ TEST(AppStartup, SettingsPagesShowTheirHelpInTheFrameAndEmptyItOnLeaving) {
   REQUIRE_PROGRAM();
   Sandbox box;
   ProgramRun r = box.RunScript(
-      "dialog 109 1001=0 1; dialog 163 >1134 ?1010 >0 ?1010 1203=3 >1211 ?1010 2; at 3 key F8; at 8 quit; timeout 60");
+      "dialog 109 1001=0 1; dialog 163 >1134 ?1010 >0 ?1010 1203=1 >1006 ?1010 1203=2 >1214 ?1010 1203=3 >1211 "
+      "?1010 2; at 3 key F8; at 8 quit; timeout 60");
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Pages 0 (Sound), 1 (Message), 2 (Voice) and 3 (Other).
   EXPECT_EQ(Texts(r.err, 163, 1010),
             (std::vector<std::string>{ReportedSjis("BGMの音量を設定します。"), "",
+                                      ReportedSjis("メッセージウィンドウの背景色を調整します。"),
+                                      ReportedSjis("男性キャラクター全員のボイスをオン／オフします。"),
                                       ReportedSjis("メニューが開くと、カーソルが自動でメニューに移動します。")}));
 }
 

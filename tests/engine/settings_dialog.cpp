@@ -417,6 +417,23 @@ TEST_F(SettingsDialogTest, SwitchingTabsWritesTheLeftPageAtOnce) {
   EXPECT_EQ(Stored("WndColor"), 0x80000000u);  // the Message page was closed with the dialog
 }
 
+// Every page gives each of its listed controls its hover help: Sound 5, Message 8 (the two
+// hidden controls too), Voice 2 (the two master switches), Other 7, System 2.
+TEST_F(SettingsDialogTest, EveryPageGivesItsControlsTheirHoverHelp) {
+  std::vector<int> counts;
+  g_whileOpen = [&] {
+    counts.push_back(host_.helpAttached);
+    for (int tab : {1, 2, 3, 4}) {
+      const int before = host_.helpAttached;
+      SwitchTab(tab);
+      counts.push_back(host_.helpAttached - before);
+    }
+  };
+  host_.helpAttached = 0;
+  Command(40077);
+  EXPECT_EQ(counts, (std::vector<int>{5, 8, 2, 7, 2}));
+}
+
 TEST_F(SettingsDialogTest, OtherPageSwitchesBalloonCursorAndFilters) {
   host_.hasCaps = true;
   host_.filterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MINFANISOTROPIC |

@@ -85,12 +85,49 @@ TEST_F(FieldCameraTest, SetCameraTurnsTheShortWayAndKeepsTheDistanceWhenNotPosit
   EXPECT_EQ(scene_->x, 1.0f);
   Field_SetCamera(0, 0, 0, 0.0f, 0.5f, 150.0f, 1);
   EXPECT_EQ(desired_->distance, 150.0f);
-  // A yaw too large (or not finite) for whole turns to change ends without hanging.
-  Field_SetCamera(0, 0, 0, 1e30f, 0.5f, 0.0f, 1);
-  Field_SetCamera(0, 0, 0, std::numeric_limits<float>::infinity(), 0.5f, 0.0f, 1);
-  desired_->yaw = -1e30f;
+}
+
+TEST_F(FieldCameraTest, YawsNotFiniteAreRefusedAndLargeYawsWrapByARemainder) {
+  // Script command 0x99 reads its angles as float bit patterns: any value can arrive. A yaw that
+  // is not finite becomes 0; a huge one lands where whole turns would take it, however many.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  scene_->yaw = 0.0f;
+  for (float bad : {inf, -inf, nan}) {
+    Field_SetCamera(0, 0, 0, bad, 0.5f, 0.0f, 1);
+    EXPECT_EQ(desired_->yaw, 0.0f) << bad;
+    desired_->yaw = bad;
+    Field_ClampCamera(true, false, false);
+    EXPECT_EQ(desired_->yaw, 0.0f) << bad;
+  }
+  // A turn is the float 6.2831855 (6.2831854820251465 exactly). 1e6 radians is 159154.94 such
+  // turns, far beyond 4096 of them: 1e6 - 159155 turns = -0.38539 (-22.1 degrees), within half
+  // a turn of the scene yaw 0.
+  const double turn = 6.2831854820251465;
+  const double rest = -0.3853917;
+  Field_SetCamera(0, 0, 0, 1e6f, 0.5f, 0.0f, 1);
+  EXPECT_NEAR(desired_->yaw, rest, 1e-3);
+  Field_SetCamera(0, 0, 0, -1e6f, 0.5f, 0.0f, 1);
+  EXPECT_NEAR(desired_->yaw, -rest, 1e-3);
+  // The same yaw clamped into 0..2pi lands one turn up; into -30..30 degrees -22.1 degrees is
+  // kept.
+  desired_->yaw = 1e6f;
   Field_ClampCamera(true, false, false);
-  EXPECT_EQ(desired_->yaw, 0.0f);
+  EXPECT_NEAR(desired_->yaw, rest + turn, 1e-3);
+  Field_SetCameraAxisRange(-30, 30);
+  for (float big : {1e6f, 1e30f, -1e30f}) {
+    desired_->yaw = big;
+    Field_ClampCamera(true, false, false);
+    EXPECT_GE(desired_->yaw, -30 * kDegree) << big;
+    EXPECT_LE(desired_->yaw, 30 * kDegree) << big;
+  }
+  desired_->yaw = 1e6f;
+  Field_ClampCamera(true, false, false);
+  EXPECT_NEAR(desired_->yaw, rest, 1e-3);
+  // 100 turns (well under the remainder's reach) still wrap turn by turn into the range.
+  desired_->yaw = (float)(100 * turn + 0.25);
+  Field_ClampCamera(true, false, false);
+  EXPECT_NEAR(desired_->yaw, 0.25, 1e-3);
 }
 
 TEST_F(FieldCameraTest, SetCameraTargetJumpsToTheWholeDesiredCamera) {

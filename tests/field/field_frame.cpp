@@ -114,3 +114,30 @@ TEST_F(FieldFrameTest, EncounterRollsAgainstTheChance) {
 }
 
 }  // namespace
+
+TEST_F(FieldFrameTest, AScriptSetCameraTargetHoldsWhileTheFieldRunsUnderAScript) {
+  // Under a running script (game mode 1) the player may not act: the target a script set (here
+  // kept, followed at half the way a frame) holds, and the scene camera moves toward it.
+  GameMode = 1;
+  Field_SetCameraSpeed(2, 0, 0, 0);
+  Field_SetCameraTarget(40, 0, -20, 1);
+  const CAMERA_RECORD* desired = Field_GetDesiredCamera();
+  const CAMERA_RECORD* scene = GetSceneEnvironment()->GetCamera();
+  Field_Frame(0.02, nullptr);
+  EXPECT_EQ(desired->x, 40.0f);
+  EXPECT_EQ(desired->z, -20.0f);
+  EXPECT_EQ(scene->x, 20.0f);
+  EXPECT_EQ(scene->z, -10.0f);
+  Field_Frame(0.02, nullptr);
+  EXPECT_EQ(desired->x, 40.0f);
+  EXPECT_EQ(scene->x, 30.0f);
+  EXPECT_EQ(scene->z, -15.0f);
+  // Back in the field's own mode the player acts again: the target is the player once more,
+  // and player control puts the divisors back to 1.
+  GameMode = 2;
+  Field_Frame(0.02, nullptr);
+  EXPECT_EQ(desired->x, player_->m_Position.x);
+  EXPECT_EQ(desired->z, player_->m_Position.z);
+  EXPECT_FLOAT_EQ(scene->x, player_->m_Position.x);
+  EXPECT_FLOAT_EQ(scene->z, player_->m_Position.z);
+}

@@ -313,6 +313,35 @@ TEST_F(FieldMapMeshTest, TheViewportOfADrawFollowsTheTarget) {
   }
 }
 
+// The reflection image always fills its target's width at 4:3, even where the target is 800
+// wide or more: levels 1 to 4 give 256 x 192, 512 x 384, 1024 x 768 and 2048 x 1536.
+TEST_F(FieldMapMeshTest, TheReflectionViewportIsItsTargetsWidthAtFourToThree) {
+  WriteMap();
+  CFieldMapMesh map;
+  ASSERT_TRUE(map.Load(MapPath("town").c_str()));
+  static D3DVIEWPORT9 seen[2];
+  map.SetDrawCallback(
+      [](int32_t phase, int32_t reflection, void*) -> int32_t {
+        if (phase == 6) g_D3DApplication->m_pDevice->GetViewport(&seen[reflection ? 1 : 0]);
+        return 1;
+      },
+      nullptr);
+  struct Case {
+    uint32_t level;
+    DWORD width, height;
+  } cases[] = {{1, 256, 192}, {2, 512, 384}, {3, 1024, 768}, {4, 2048, 1536}};
+  for (const Case& c : cases) {
+    g_Main.ReflectLevel = c.level;
+    seen[0] = seen[1] = D3DVIEWPORT9{};
+    map.Draw(nullptr, GetSceneEnvironment());
+    ASSERT_EQ(g_Main.ReflectLevel, c.level) << "the reflection target could not be made";
+    EXPECT_EQ(seen[1].Width, c.width) << c.level;
+    EXPECT_EQ(seen[1].Height, c.height) << c.level;
+    EXPECT_EQ(seen[0].Width, 800u) << c.level;  // the main image on the back buffer
+    EXPECT_EQ(seen[0].Height, 600u) << c.level;
+  }
+}
+
 TEST(RotationBetween, TurnsTheFirstVectorOntoTheSecond) {
   struct Case {
     D3DXVECTOR3 a, b, axis;

@@ -73,11 +73,16 @@ TEST_F(FieldObjectTest, AnObjectFromTheEnemyFolderAndACharacterRidingOnIt) {
   EXPECT_FALSE(Field_AttachSprite("rider", "beast", "NoSuchFrame"));
   ASSERT_TRUE(Field_AttachSprite("rider", "beast", "Root"));
   EXPECT_NE(rider->m_AttachedFrame, nullptr);
-  // The middle of the quad's six corners (x 0..2, z 0..1), under the identity base matrix.
-  EXPECT_TRUE(rider->m_AttachPoint == D3DXVECTOR3(1, 0, 0.5f));
+  // The middle of the mesh's vertices under the identity base matrix: the six corners (x 0..2,
+  // z 0..1) and the three copies the loader split off where a corner faces down, (1, 0, 0),
+  // (1, 0, 1) and (2, 0, 1): x 10 / 9, z 5 / 9.
+  EXPECT_NEAR(rider->m_AttachPoint.x, 10.0f / 9, 1e-6f);
+  EXPECT_EQ(rider->m_AttachPoint.y, 0.0f);
+  EXPECT_NEAR(rider->m_AttachPoint.z, 5.0f / 9, 1e-6f);
   D3DXVECTOR3 b;
   rider->GetPosition(&b);
-  EXPECT_TRUE(b == D3DXVECTOR3(1, 0.4f, 0.5f)) << "placed again on the frame: " << b.x << "," << b.y << "," << b.z;
+  EXPECT_TRUE(b == D3DXVECTOR3(rider->m_AttachPoint.x, 0.4f, rider->m_AttachPoint.z))
+      << "placed again on the frame: " << b.x << "," << b.y << "," << b.z;
   // Each update hangs the picture on the frame where the object stands.
   Field_AdvanceObjects(0.1);
   Field_UpdateSprites(0.1, true);

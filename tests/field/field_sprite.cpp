@@ -271,9 +271,12 @@ TEST_F(FieldSpriteTest, FootstepsOnBlueGroundSplashAndTheSplashGoesAtItsEnd) {
   EXPECT_TRUE(at == D3DXVECTOR3(-10, 0.4f, 0)) << at.x << "," << at.y << "," << at.z;
   EXPECT_EQ(splash->GetScale(), 3.0f);
   EXPECT_EQ(*splash->GetFlags() & BB_FLAG_PLANE, 0u);
-  // Its animation (three pages of 0.1 s) ends: the splash deletes itself.
+  // Its animation (three pages of 0.1 s) ends: the splash deletes itself. The walk stops first,
+  // so that no further footstep makes a new splash; the splash's end shows in the count of
+  // billboards (a new one may take a freed one's address, so addresses prove nothing).
+  wet->SetDirAnime("stand", kFieldKeepFlags);
   for (int i = 0; i < 6; ++i) BBControl_Body::Instance()->Update(0.1, true);
-  for (Billboard* x : BBControl_Body::Instance()->GetBillboards()) EXPECT_NE(x, splash);
+  EXPECT_EQ(BBControl_Body::Instance()->GetBillboards().size(), before);
 }
 
 TEST_F(FieldSpriteTest, ASpriteListedInTheFieldDatabaseWearsItsExtras) {

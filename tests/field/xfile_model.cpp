@@ -155,6 +155,32 @@ TEST_F(XFileModelTest, WalksVisitContainersSiblingSubtreesThenChildSubtrees) {
   EXPECT_EQ(left, 0);
 }
 
+// A file (or frame) without a mesh container neither ends the visit nor changes its answer: the
+// answer is the last callback's, 1 only when no material exists at all.
+TEST_F(XFileModelTest, TheVisitPassesOverFilesWithoutMeshContainers) {
+  WriteModel("bare", "frame Empty\nframe Child Empty\n");
+  WriteModel("one", "frame R\nmesh q R\nmaterial M 1 1 1 1\nmaterial N 1 1 1 1\nrect M 0 0 1 1 0\nrect N 2 0 3 1 0\n");
+  CXFileModel model;
+  LoadPlan plan;
+  ASSERT_EQ(model.Load(MapPath("bare").c_str(), nullptr, Plan, &plan), S_OK);
+  g_drawn.clear();
+  EXPECT_EQ(model.ForEachMeshContainer(Record, nullptr), 1u);  // no material at all
+  EXPECT_TRUE(g_drawn.empty());
+  ASSERT_EQ(model.Load(MapPath("one").c_str(), nullptr, Plan, &plan), S_OK);
+  ASSERT_EQ(model.Load(MapPath("bare").c_str(), nullptr, Plan, &plan), S_OK);
+  ASSERT_EQ(model.GetFileCount(), 3);
+  static std::vector<std::string> seen;
+  seen.clear();
+  EXPECT_EQ(model.ForEachMeshContainer(
+                [](D3DXFRAME*, D3DMesh* c, CXFileMaterial* m, void*) -> int32_t {
+                  seen.push_back(std::string(c->Name) + ":" + std::to_string(m->index));
+                  return 7 + (int32_t)m->index;
+                },
+                nullptr),
+            8u);  // the last material's answer, though a bare file follows
+  EXPECT_EQ(seen, (std::vector<std::string>{"q:0", "q:1"}));
+}
+
 TEST_F(XFileModelTest, ARoutineAnsweringNonzeroReplacesTheDefaultDrawing) {
   WritePicture("red.png", 0xFFFF0000);
   WriteModel("red", "frame Root\nmesh Q Root\nmaterial Red 1 1 1 1 texture red.png\nwall Red -5 10 5 10 -5 5 uv 1\n");

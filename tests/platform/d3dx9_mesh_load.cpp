@@ -63,11 +63,13 @@ TEST(XFileMeshLoad, QuadKeepsFileIndicesSortsFacesAndCoversThemByRanges) {
     ID3DXMesh* m = l.mesh;
     EXPECT_EQ(m->GetFVF(), (DWORD)(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1));
     ASSERT_EQ(m->GetNumBytesPerVertex(), 36u);
-    ASSERT_EQ(m->GetNumVertices(), 6u);
+    // Vertices 1, 2 and 5 have corners facing up and down: the copies 6 (of 1, down), 7 (of 2,
+    // down) and 8 (of 5, up) follow the file's six, in the order the faces first need them.
+    ASSERT_EQ(m->GetNumVertices(), 9u);
     ASSERT_EQ(m->GetNumFaces(), 4u);
     // The quadrangle (0,3,2,1) on material 1 became (0,3,2) and (0,2,1); faces sorted by
     // material, file order kept within one.
-    EXPECT_EQ(Lock<uint16_t>(m, true), (std::vector<uint16_t>{1, 2, 5, 0, 3, 2, 0, 2, 1, 1, 5, 4}));
+    EXPECT_EQ(Lock<uint16_t>(m, true), (std::vector<uint16_t>{6, 7, 5, 0, 3, 2, 0, 2, 1, 1, 8, 4}));
     DWORD* a = nullptr;
     m->LockAttributeBuffer(D3DLOCK_READONLY, &a);
     EXPECT_EQ(std::vector<DWORD>(a, a + 4), (std::vector<DWORD>{0, 1, 1, 1}));
@@ -79,17 +81,29 @@ TEST(XFileMeshLoad, QuadKeepsFileIndicesSortsFacesAndCoversThemByRanges) {
     EXPECT_EQ(t[0].AttribId, 0u);
     EXPECT_EQ(t[0].FaceStart, 0u);
     EXPECT_EQ(t[0].FaceCount, 1u);
-    EXPECT_EQ(t[0].VertexStart, 1u);
-    EXPECT_EQ(t[0].VertexCount, 5u);
+    EXPECT_EQ(t[0].VertexStart, 5u);
+    EXPECT_EQ(t[0].VertexCount, 3u);
     EXPECT_EQ(t[1].AttribId, 1u);
     EXPECT_EQ(t[1].FaceStart, 1u);
     EXPECT_EQ(t[1].FaceCount, 3u);
     EXPECT_EQ(t[1].VertexStart, 0u);
-    EXPECT_EQ(t[1].VertexCount, 6u);
+    EXPECT_EQ(t[1].VertexCount, 9u);
     std::vector<QuadVertex> v = Lock<QuadVertex>(m, false);
     EXPECT_EQ(v[5].ny, -1.0f);  // first given by the triangle (1,2,5)
     EXPECT_EQ(v[1].ny, 1.0f);   // the quadrangle came first
     EXPECT_EQ(v[4].ny, 1.0f);
+    // The copies: their vertex's position, colour and texture coordinates, their own normal.
+    EXPECT_EQ(v[6].x, 1.0f);
+    EXPECT_EQ(v[6].z, 0.0f);
+    EXPECT_EQ(v[6].ny, -1.0f);
+    EXPECT_EQ(v[6].c, 0xFFFFFFFFu);
+    EXPECT_EQ(v[7].z, 1.0f);
+    EXPECT_EQ(v[7].ny, -1.0f);
+    EXPECT_EQ(v[7].u, 1.0f);
+    EXPECT_EQ(v[7].v, 1.0f);
+    EXPECT_EQ(v[8].x, 2.0f);
+    EXPECT_EQ(v[8].ny, 1.0f);
+    EXPECT_EQ(v[8].u, 2.0f);
     EXPECT_EQ(v[0].c, 0xFFFF0000u);
     EXPECT_EQ(v[4].c, 0x800000FFu);
     EXPECT_EQ(v[1].c, 0xFFFFFFFFu);
@@ -111,12 +125,77 @@ TEST(XFileMeshLoad, QuadKeepsFileIndicesSortsFacesAndCoversThemByRanges) {
     EXPECT_EQ(mat[1].MatD3D.Ambient.a, 0.5f);
     EXPECT_EQ(mat[1].MatD3D.Emissive.b, 0.25f);
     EXPECT_EQ(mat[1].pTextureFilename, nullptr);
-    // Adjacency: faces meet where the file's indices meet.
+    // Adjacency: faces meet where their positions meet, copies included.
     const DWORD* adj = static_cast<const DWORD*>(l.adjacency->GetBufferPointer());
     EXPECT_EQ(std::vector<DWORD>(adj, adj + 12), (std::vector<DWORD>{2, X, 3, X, X, 2, 1, 0, X, 0, X, X}));
     std::vector<uint8_t> bytes = Lock<uint8_t>(m, false);
     if (f == 0) firstVertices = bytes;
     else EXPECT_EQ(bytes, firstVertices) << f;
+  }
+}
+
+// A cube of eight positions whose six faces each carry their own normal: every corner of the
+// cube has three normals, so the mesh has 24 vertices, four per face, each with its face's
+// normal (hard edges); the eight file vertices keep their place, the copies follow.
+TEST(XFileMeshLoad, ACubeWithFaceNormalsKeepsItsEdgesHard) {
+  const char cube[] = R"(xof 0303txt 0032
+Mesh Cube {
+ 8;
+ 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;, 0;0;1;, 1;0;1;, 1;1;1;, 0;1;1;;
+ 6;
+ 4;0,3,2,1;, 4;4,5,6,7;, 4;0,1,5,4;, 4;3,7,6,2;, 4;0,4,7,3;, 4;1,2,6,5;;
+ MeshNormals {
+  6; 0;0;-1;, 0;0;1;, 0;-1;0;, 0;1;0;, -1;0;0;, 1;0;0;;
+  6; 4;0,0,0,0;, 4;1,1,1,1;, 4;2,2,2,2;, 4;3,3,3,3;, 4;4,4,4,4;, 4;5,5,5,5;;
+ }
+ MeshTextureCoords { 8; 0;0;, 1;0;, 1;1;, 0;1;, 0;0.5;, 1;0.5;, 1;0.25;, 0;0.25;; }
+}
+)";
+  struct V {
+    float x, y, z, nx, ny, nz, u, v;
+  };
+  const float faceNormals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+  std::vector<std::vector<uint8_t>> forms = XAllForms(cube);
+  for (size_t form = 0; form < forms.size(); ++form) {
+    SCOPED_TRACE(form);
+    Loaded l;
+    Load(forms[form], &l);
+    ASSERT_EQ(l.hr, D3D_OK);
+    ID3DXMesh* m = l.mesh;
+    ASSERT_EQ(m->GetNumBytesPerVertex(), (DWORD)sizeof(V));
+    ASSERT_EQ(m->GetNumVertices(), 24u);
+    ASSERT_EQ(m->GetNumFaces(), 12u);
+    const std::vector<uint16_t> idx = Lock<uint16_t>(m, true);
+    const std::vector<V> v = Lock<V>(m, false);
+    // The file's vertices stay where they were, with the normal of their first corner: the
+    // first face (z = 0, facing -z) takes 0 to 3 as they are.
+    EXPECT_EQ(v[2].x, 1.0f);
+    EXPECT_EQ(v[2].y, 1.0f);
+    EXPECT_EQ(v[2].nz, -1.0f);
+    EXPECT_EQ(v[4].nz, 1.0f);  // first used by the second face
+    // Every triangle's three vertices carry its face's normal; every vertex is used by one face.
+    std::vector<int> faceOf(24, -1);
+    for (size_t t = 0; t < 12; ++t) {
+      const int face = (int)t / 2;  // one material: faces stay in file order, two per quad
+      for (int k = 0; k < 3; ++k) {
+        const V& c = v[idx[t * 3 + k]];
+        EXPECT_EQ(c.nx, faceNormals[face][0]) << t;
+        EXPECT_EQ(c.ny, faceNormals[face][1]) << t;
+        EXPECT_EQ(c.nz, faceNormals[face][2]) << t;
+        int& owner = faceOf[idx[t * 3 + k]];
+        EXPECT_TRUE(owner == -1 || owner == face) << "vertex " << idx[t * 3 + k] << " shared by faces";
+        owner = face;
+      }
+    }
+    // The last face (x = 1) uses copies of 1, 2, 6 and 5 with their texture coordinates.
+    const uint16_t last = idx[10 * 3 + 1];  // (1,2,6) -> its second corner is a copy of 2
+    EXPECT_GE(last, 8u);
+    EXPECT_EQ(v[last].x, 1.0f);
+    EXPECT_EQ(v[last].y, 1.0f);
+    EXPECT_EQ(v[last].z, 0.0f);
+    EXPECT_EQ(v[last].u, 1.0f);
+    EXPECT_EQ(v[last].v, 1.0f);
+    EXPECT_EQ(v[last].nx, 1.0f);
   }
 }
 
@@ -331,6 +410,44 @@ Note last { 4; }
     EXPECT_EQ(alloc.frames, 0);
     EXPECT_EQ(alloc.containers, 0);
   }
+}
+
+// A skinned vertex split by its normals: the copy carries its vertex's bone weights.
+TEST(XFileHierarchy, CopiesOfSplitVerticesKeepTheirSkinWeights) {
+  std::string text = kSkinnedX;
+  const std::string normals = "MeshNormals { 1; 0;0;-1;; 2; 3;0,0,0;, 3;0,0,0;; }";
+  const size_t at = text.find(normals);
+  ASSERT_NE(at, std::string::npos);
+  // The second triangle (1, 2, 3) faces +z: 1 and 3 (first met facing -z) are copied as 4 and 5.
+  text.replace(at, normals.size(), "MeshNormals { 2; 0;0;-1;, 0;0;1;; 2; 3;0,0,0;, 3;1,1,1;; }");
+  Alloc alloc;
+  LPD3DXFRAME root = nullptr;
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  ASSERT_EQ(D3DXLoadMeshHierarchyFromXInMemory(bytes.data(), (DWORD)bytes.size(), D3DXMESH_SYSTEMMEM, nullptr,
+                                               &alloc, nullptr, &root, nullptr),
+            D3D_OK);
+  LPD3DXMESHCONTAINER body = root->pMeshContainer;
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->MeshData.pMesh->GetNumVertices(), 6u);
+  ID3DXSkinInfo* skin = body->pSkinInfo;
+  ASSERT_NE(skin, nullptr);
+  struct Case {
+    DWORD bone;
+    std::vector<DWORD> vertices;
+    std::vector<float> weights;
+  } cases[] = {
+      {0, {0, 1, 4}, {1.0f, 0.5f, 0.5f}},
+      {1, {1, 2, 3, 4, 5}, {0.5f, 1.0f, 1.0f, 0.5f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(skin->GetNumBoneInfluences(c.bone), (DWORD)c.vertices.size()) << c.bone;
+    std::vector<DWORD> v(c.vertices.size());
+    std::vector<float> w(c.vertices.size());
+    skin->GetBoneInfluence(c.bone, v.data(), w.data());
+    EXPECT_EQ(v, c.vertices) << c.bone;
+    EXPECT_EQ(w, c.weights) << c.bone;
+  }
+  D3DXFrameDestroy(root, &alloc);
 }
 
 TEST(XFileHierarchy, SkinnedObjectGivesBonesAndAController) {

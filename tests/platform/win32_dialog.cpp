@@ -225,6 +225,9 @@ TEST_F(Win32Dialog, IconsComeFromTheirRecordsAndReachAStaticControl) {
   ASSERT_NE(icon, nullptr);
   HICON other = LoadIconA(nullptr, MAKEINTRESOURCEA(300));
   EXPECT_NE(other, icon) << "each load is the loader's own";
+  EXPECT_EQ(Win32_GetIconResourceId(icon), 300);  // the id it was loaded from
+  EXPECT_EQ(Win32_GetIconResourceId(other), 300);
+  EXPECT_EQ(Win32_GetIconResourceId(nullptr), 0);
   g_answer = [&](HWND dialog) {
     EXPECT_EQ(SendDlgItemMessageA(dialog, 50, STM_SETIMAGE, IMAGE_ICON, (LPARAM)icon), 0);
     EXPECT_EQ((HICON)SendDlgItemMessageA(dialog, 50, STM_GETIMAGE, IMAGE_ICON, 0), icon);

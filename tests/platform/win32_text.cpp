@@ -41,6 +41,30 @@ TEST(Win32Mbcs, ComparesLikeTheRuntimeUnderCodePage932) {
   }
 }
 
+// The case-insensitive comparison of names (frames, meshes, animation sets): a double-byte
+// character is one unit, so trail bytes that happen to be ASCII letters are not folded.
+TEST(Win32Mbcs, NamesCompareByWholeCharacters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"Bone1", "BONE1", true},
+      {"\x83\x41", "\x83\x61", false},          // two katakana whose trail bytes are 'A' and 'a'
+      {"\x83\x41\x83\x43", "\x83\x41\x83\x43", true},
+      {"\x8a\x4f\x91\x66", "\x8a\x6f\x91\x66", false},
+      {"\x82\x60" "bc", "\x82\x81" "BC", true},        // full-width A and a, then ASCII
+      {"a\x95\x5c", "A\x95\x5c", true},
+      {nullptr, "", true},
+      {nullptr, "a", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lstrcmpiA(c.a, c.b) == 0, c.equal) << (c.a ? c.a : "(null)") << " / " << c.b;
+    EXPECT_EQ(lstrcmpiA(c.b, c.a) == 0, c.equal);
+  }
+  EXPECT_LT(lstrcmpiA("\x83\x41", "\x83\x61"), 0);
+}
+
 TEST(Win32Mbcs, StepsOverWholeCharacters) {
   const char text[] = "a\x95\x5c" "b\x82";  // a, a double-byte character, b, a lone lead
   EXPECT_EQ(CharNextA(text), text + 1);

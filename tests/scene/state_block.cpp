@@ -176,11 +176,16 @@ TEST_F(RenderTextureTest, TheTargetIsMadeOnceFollowsTheScreenAndIsDrawnBack) {
   EXPECT_EQ(At(px, 790, 590) & 0xFFFFFF, 0xFF0000u);
 
   EXPECT_EQ(target.Texture(), texture);
-  // A new real size makes a new texture of that size with the new display rectangle.
+  // A new real size makes a new texture of that size with the new display rectangle. The old
+  // texture is kept alive by the test's own reference, so that the new one cannot take its
+  // address; the target lets go of it (only the test's reference is left).
+  texture->AddRef();
   GetVirtualScreen().SetRealSize(SIZE{400, 300});
   D3DTexture* smaller = target.Texture();
   ASSERT_NE(smaller, nullptr);
   EXPECT_NE(smaller, texture);
+  EXPECT_EQ(texture->GetRefCount(), 1u);
+  texture->Release();
   EXPECT_EQ(smaller->GetImageWidth(), 400u);
   EXPECT_EQ(target.Texture(), smaller);  // kept while the size stays
   EXPECT_EQ(target.GetDisplayRect().right, 400);

@@ -499,11 +499,17 @@ std::vector<int> StandXs() {
 TEST_F(StoryPictures, StandingCharactersTakeTheirSlots) {
   WriteStandSprite(*env_, "mina", true);
   WriteStandSprite(*env_, "rei", false);
-  // Alone a character stands in the middle, whatever its slot.
+  // Alone a character stands in the middle; the first one takes the left slot whatever slot
+  // was asked, so that a character asked for the left replaces it.
   ASSERT_TRUE(Stand_Show("mina", kStandRight));
   EXPECT_EQ(StandXs(), std::vector<int>({400}));
+  EXPECT_EQ(StandList.front().slot, kStandLeft);
   ASSERT_TRUE(Stand_Show("rei", kStandLeft));
-  EXPECT_EQ(StandXs(), std::vector<int>({600, 200}));
+  ASSERT_EQ(StandList.size(), 1u);
+  EXPECT_EQ(StandList.front().slot, kStandLeft);
+  EXPECT_EQ(StandXs(), std::vector<int>({400}));
+  ASSERT_TRUE(Stand_Show("mina", kStandRight));  // no one on the right: added
+  EXPECT_EQ(StandXs(), std::vector<int>({200, 600}));
   // Removing one leaves the other where it stands.
   ASSERT_TRUE(Stand_Show("", kStandRight));
   EXPECT_EQ(StandXs(), std::vector<int>({200}));

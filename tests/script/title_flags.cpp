@@ -72,7 +72,8 @@ TEST_F(TitleFlagsTest, DamagedOrMissingFilesStartWithoutFlags) {
   } cases[] = {
       {"short", {1, 1, 1}, false, 0},
       {"dimensions only", {1, 1, 1, 1}, false, 0},
-      {"cut before the scene recall ends", {2, 2, 1, 1, 0, 0, 0, 0}, false, 0},
+      {"fewer states than entries", {2, 2, 1, 1, 0, 0, 0, 0}, true, 4},
+      {"one state", {2, 2, 1, 1, 3}, true, 1},
       {"exact", {2, 2, 1, 1, 0, 0, 0, 0, 0}, true, 5},
       {"with free flags", {1, 1, 0, 0, 7, 8, 9}, true, 3},
   };
@@ -85,14 +86,27 @@ TEST_F(TitleFlagsTest, DamagedOrMissingFilesStartWithoutFlags) {
     EXPECT_EQ(g_TitleFlags.states.size(), c.states) << c.what;
     EXPECT_EQ(HasLine(env_.Log(), "Title: LoadFlag error."), !c.ok) << c.what;
   }
-  // The dimensions of a 4-byte file stay as it gives them; a cut file gives none.
+  // The dimensions of a 4-byte file stay as it gives them.
   env_.WriteFile("save/save99.dat", {1, 2, 3, 4});
   Title_LoadFlag();
   EXPECT_EQ(g_TitleFlags.FreeFlagBase(), 14u);
-  env_.WriteFile("save/save99.dat", {2, 2, 1, 1, 0});
-  Title_LoadFlag();
-  EXPECT_EQ(g_TitleFlags.FreeFlagBase(), 0u);
-  EXPECT_EQ(g_TitleFlags.GetFlag(0), 0);
+  // A file with fewer states than entries keeps its dimensions and states; the entries beyond
+  // its states read 0, as flags and as gate states, and cannot be set.
+  env_.WriteFile("save/save99.dat", {2, 2, 1, 1, 3, 2});
+  g_TitleFlags.names = {"p0", "p1", "p2", "p3", "s0"};
+  ASSERT_TRUE(Title_LoadFlag());
+  EXPECT_EQ(g_TitleFlags.FreeFlagBase(), 5u);
+  EXPECT_EQ(g_TitleFlags.GetFlag(0), 3);
+  EXPECT_EQ(g_TitleFlags.GetState(1), 2);
+  for (uint32_t i : {2u, 3u, 4u, 5u}) {
+    EXPECT_EQ(g_TitleFlags.GetFlag(i), 0) << i;
+    EXPECT_EQ(g_TitleFlags.GetState(i), 0) << i;
+  }
+  EXPECT_FALSE(g_TitleFlags.SetFlag(4, 1));
+  Title_SetCgFlag("p0");  // entry 0 is still to be marked: it becomes seen
+  EXPECT_EQ(g_TitleFlags.GetFlag(0), 2);
+  Title_SetCgFlag("p3");  // no state: nothing happens
+  EXPECT_EQ(g_TitleFlags.states.size(), 2u);
 
   std::filesystem::remove(SlotPath());
   env_.WriteFile("data/tiName.dat", std::vector<uint8_t>(63, 'x'));

@@ -119,12 +119,19 @@ TEST_F(VoicePlayback, OneVoiceAtATimeNotWhileSkippingAndTheWaitEnds) {
   LONG volume = 1;
   first->GetVolume(&volume);
   EXPECT_EQ(volume, 0);
+  // Sounds are told apart by their ids (never reused in a run), not by their addresses: a new
+  // sound may take the address of one just freed.
+  const uint32_t firstId = first->GetId();
   ASSERT_TRUE(PlayStoryVoice("As002"));
-  EXPECT_FALSE(g_DirectSound->HasSound(first)) << "the new voice replaced the old";
-  DSSound* second = VoiceSound;
+  ASSERT_NE(VoiceSound, nullptr);
+  EXPECT_EQ(g_DirectSound->FindSoundById(firstId), nullptr) << "the new voice replaced the old";
+  EXPECT_NE(VoiceSound->GetId(), firstId);
+  const uint32_t secondId = VoiceSound->GetId();
   SkipActive = 1;
   EXPECT_TRUE(PlayStoryVoice("Ko001"));
-  EXPECT_EQ(VoiceSound, second) << "skipping leaves the playing voice alone";
+  ASSERT_NE(VoiceSound, nullptr);
+  EXPECT_EQ(VoiceSound->GetId(), secondId) << "skipping leaves the playing voice alone";
+  EXPECT_NE(g_DirectSound->FindSoundById(secondId), nullptr);
   SkipActive = 0;
   EXPECT_FALSE(PlayStoryVoice("Ko404")) << "a missing file";
   EXPECT_EQ(VoiceSound, nullptr);

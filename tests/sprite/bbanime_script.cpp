@@ -109,9 +109,16 @@ TEST_F(AnimeScriptTest, EdgeTable) {
          EXPECT_EQ(c.script.GetFrames().size(), 1u);
          EXPECT_STREQ(const_cast<BBAnime_Script&>(c.script).GetBlock(0, true, ""), "ORDER,3,5");
        }},
-      // An unclosed block keeps its text as a block and says so.
-      {"[abc", "", "ctx: not close block",
-       [](const Compiled& c) { EXPECT_STREQ(const_cast<BBAnime_Script&>(c.script).GetBlock(0, true, ""), "abc"); }},
+      // An unclosed block keeps its text to the end as a block, without a message.
+      {"[abc", "", "",
+       [](const Compiled& c) {
+         EXPECT_EQ(const_cast<BBAnime_Script&>(c.script).GetBlockCount(true, ""), 1);
+         EXPECT_STREQ(const_cast<BBAnime_Script&>(c.script).GetBlock(0, true, ""), "abc");
+       }},
+      {"P1 2[ORDER,1", "1 2", "",
+       [](const Compiled& c) {
+         EXPECT_STREQ(const_cast<BBAnime_Script&>(c.script).GetBlock(0, true, ""), "ORDER,1");
+       }},
       {"P1 2M10,0", "1 2", "",
        [](const Compiled& c) {
          const BBAnimeEvent* e = OnlyEvent(c.F()[0], BBANIME_EVENT_MOVE);

@@ -246,6 +246,90 @@ TEST_F(PlaybackTest, ZeroLengthLoopsHoldOnTheirLastFrame) {
   b->Delete();
 }
 
+// The hold is for loops only: without the loop bit an animation of no length ends at once, as
+// any other does (animate bit cleared, last frame, the end hook, then the end callback).
+TEST_F(PlaybackTest, ZeroLengthAnimationsWithoutLoopingEnd) {
+  RecordingBillboard* b = Make("hero", 0x03);
+  ASSERT_TRUE(b->SetAnime("zero", 0xFFFFFFFFu, 0));
+  EXPECT_FALSE(b->IsAnimating());
+  EXPECT_EQ(b->GetAnimeIndex(), 1);
+  EXPECT_EQ(b->GetAnimeTime(), 0.0);
+  EXPECT_EQ(Joined(), "hook:end:0.000000 end:0.000000");
+  b->Delete();
+}
+
+// An end hook that restarts an animation of no length would end it again for ever: it holds.
+TEST_F(PlaybackTest, AZeroLengthAnimationRestartedByItsEndHookHolds) {
+  struct Restarting : RecordingBillboard {
+    int ends = 0;
+    void OnAnimeEnd(double) override {
+      ++ends;
+      SetAnimating(true);
+    }
+  };
+  Restarting* b = new Restarting();
+  ASSERT_TRUE(b->Load("hero", 0x03));
+  ASSERT_TRUE(b->SetAnime("zero", 0xFFFFFFFFu, 0));
+  EXPECT_EQ(b->ends, 1);
+  EXPECT_TRUE(b->IsAnimating());
+  EXPECT_EQ(b->GetAnimeIndex(), 1);
+  b->Delete();
+}
+
+// Past the end of a loop a seek plays loop after loop, firing every loop's markers; an exact
+// multiple of the length ends on the last frame at the length; the catch-up bit the seek found
+// is the one left after it.
+TEST_F(PlaybackTest, SeeksPastTheEndOfALoopPlayEveryLoop) {
+  RecordingBillboard* b = Make("hero", 0x43);  // looping, no catch-up
+  ASSERT_TRUE(b->SetAnime("mark", 0xFFFFFFFFu, 0));
+  g_Events.clear();
+  // "mark" is 0.8 s: 2.0 s is two whole loops (markers A, B, C each) and 0.4 s into the third,
+  // which enters the second frame (marker A).
+  ASSERT_TRUE(b->SetAnimeTime(2.0));
+  std::string expected;
+  for (int m : {0, 1, 2, 0, 1, 2, 0})
+    expected += (expected.empty() ? "" : " ") + ("hook:marker" + std::to_string(m) + ":mark marker" + std::to_string(m));
+  EXPECT_EQ(Joined(), expected);
+  EXPECT_EQ(b->GetAnimeIndex(), 1);
+  EXPECT_NEAR(b->GetAnimeTime(), 0.4, 1e-9);
+  EXPECT_EQ(*b->GetFlags() & BB_FLAG_CATCH_UP, 0u) << "catch-up left on by the seek";
+  EXPECT_FALSE(b->GetState() & (BB_STATE_QUIET | BB_STATE_SILENT));
+  // Without catch-up an advance over two frames enters only the next one.
+  Step(0.35);
+  EXPECT_EQ(b->GetAnimeIndex(), 2);
+  EXPECT_NEAR(b->GetAnimeTime(), 0.6, 1e-9);
+
+  // The 1.0 s loop seeked to 3.0 (and quietly to 2.0) ends on its last frame at 1.0, not at 0.
+  ASSERT_TRUE(b->SetAnime("loop", 0xFFFFFFFFu, 0));
+  for (double t : {3.0, 2.0}) {
+    if (t == 3.0) {
+      ASSERT_TRUE(b->SetAnimeTime(t));
+    } else {
+      ASSERT_TRUE(b->SetAnime("loop", 0xFFFFFFFFu, t));
+    }
+    EXPECT_EQ(b->GetAnimeIndex(), 3) << t;
+    EXPECT_EQ(b->GetAnimeTime(), 1.0) << t;
+  }
+  // With catch-up on it stays on.
+  b->SetFlag7(true);
+  ASSERT_TRUE(b->SetAnimeTime(2.5));
+  EXPECT_NE(*b->GetFlags() & BB_FLAG_CATCH_UP, 0u);
+  b->SetFlag7(false);
+
+  // Far beyond a thousand loops the whole loops are skipped: 1e6 + 0.5 s plays the first loop
+  // (its markers) and then lands 0.5 s into one, in the third frame (markers A and B).
+  ASSERT_TRUE(b->SetAnime("mark", 0xFFFFFFFFu, 0));
+  g_Events.clear();
+  ASSERT_TRUE(b->SetAnimeTime(1e6 + 0.5));
+  expected.clear();
+  for (int m : {0, 1, 2, 0, 1})
+    expected += (expected.empty() ? "" : " ") + ("hook:marker" + std::to_string(m) + ":mark marker" + std::to_string(m));
+  EXPECT_EQ(Joined(), expected);
+  EXPECT_EQ(b->GetAnimeIndex(), 2);
+  EXPECT_EQ(*b->GetFlags() & BB_FLAG_CATCH_UP, 0u);
+  b->Delete();
+}
+
 TEST_F(PlaybackTest, CallbacksThatDeleteBillboardsLeaveNothingDangling) {
   // A marker callback deletes its own billboard, an advance callback deletes another one, an
   // end callback deletes its own: AddressSanitizer watches every later touch.

@@ -60,10 +60,15 @@ class DrawTest : public BillboardEnv {
     if (b) b->SetAnime("show", 0xFFFFFFFFu, 0);
     return b;
   }
-  void Draw(uint32_t mask = BB_LEVELS_ALL) {
+  void Draw(uint32_t mask = BB_LEVELS_ALL, int32_t renderNo = 0) {
+    DrawWith([&] { return BBControl_Body::Instance()->DrawAll(mask, renderNo); });
+  }
+  // Clears, draws through `draw` inside a scene and reads the back buffer.
+  template <typename DrawFn>
+  void DrawWith(DrawFn draw) {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
     dev_->BeginScene();
-    drawn_ = BBControl_Body::Instance()->DrawAll(mask, 0);
+    drawn_ = draw();
     dev_->EndScene();
     UINT w = 0, h = 0;
     D3D9_ReadBackBuffer(dev_, nullptr, &w, &h);
@@ -108,11 +113,34 @@ TEST_F(DrawTest, ScreenAndFacingBillboardsShowInPlace) {
   ExpectRect(385, 269, 414, 298, 0xFF406020);
   EXPECT_TRUE(Near(At(400, 302), kBackground));
   EXPECT_TRUE(Near(At(400, 265), kBackground));
-  // Invisible billboards and other render numbers are left out.
-  flat->SetFlag0(false);
+  // Render numbers: 0 draws every billboard; any other number only the billboards that carry
+  // it, whether it is given to the collection or to the drawing of the collected entries. A
+  // collection that finds nothing leaves nothing to draw (the drawing answers false).
   tall->SetRenderNo(7);
-  BBControl_Body::Instance()->PrepareDraw(3);
-  dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+  BBControl_Body* body = BBControl_Body::Instance();
+  struct Case {
+    const char* name;
+    int32_t prepare, draw;
+    bool flatShown, tallShown, answer;
+  } cases[] = {
+      {"all", 0, 0, true, true, true},
+      {"collect 7", 7, 0, false, true, true},
+      {"collect 3", 3, 0, false, false, false},
+      {"collect all, draw 7", 0, 7, false, true, true},
+      {"collect all, draw 3", 0, 3, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawWith([&] { return body->PrepareDraw(c.prepare) && body->DrawPrepared(BB_LEVELS_ALL, c.draw); });
+    EXPECT_EQ(drawn_, c.answer);
+    EXPECT_TRUE(Near(At(200, 180), c.flatShown ? 0xFF406020 : kBackground));
+    EXPECT_TRUE(Near(At(400, 280), c.tallShown ? 0xFF406020 : kBackground));
+  }
+  Draw(BB_LEVELS_ALL, 7);  // DrawAll with a render number collects by it
+  EXPECT_TRUE(Near(At(200, 180), kBackground));
+  EXPECT_TRUE(Near(At(400, 280), 0xFF406020));
+  // Invisible billboards are left out.
+  flat->SetFlag0(false);
   Draw();
   EXPECT_TRUE(Near(At(200, 180), kBackground));
   EXPECT_TRUE(Near(At(400, 280), 0xFF406020));

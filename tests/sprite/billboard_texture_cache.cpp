@@ -67,8 +67,10 @@ TEST_F(TextureCacheTest, KeysMatchWithoutCaseAndFormatZeroMatchesAny) {
   EXPECT_EQ(a->GetRefCount(), 2);
   BBTextureEntry* other = cache()->Get("body.png", 0, 0, 0, 1, 2);  // another filter
   EXPECT_NE(other, a);
-  // With colour limit 0 the picture's A8R8G8B8 becomes A4R4G4B4; a request for A8R8G8B8 does
-  // not match that entry, a request for format 0 matches it.
+  // With colour limit 0 (and a back buffer of a known format) the picture's A8R8G8B8 becomes
+  // A4R4G4B4; a request for A8R8G8B8 does not match that entry, a request for format 0 does.
+  const D3DPRESENT_PARAMETERS saved = g_D3DPresentParameters;
+  g_D3DPresentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
   cache()->SetColourLimit(0);
   BBTextureEntry* high = Get("glow.png");
   EXPECT_EQ(high->GetKey().format, (uint32_t)D3DFMT_A4R4G4B4);
@@ -78,6 +80,7 @@ TEST_F(TextureCacheTest, KeysMatchWithoutCaseAndFormatZeroMatchesAny) {
   BBTextureEntry* exact = Get("glow.png", D3DFMT_A8R8G8B8);
   EXPECT_NE(exact, high);
   for (BBTextureEntry* e : {a, b, other, high, any, exact}) e->Release();
+  g_D3DPresentParameters = saved;
 }
 
 TEST_F(TextureCacheTest, FormatFromColourLimitAndBackBuffer) {
@@ -105,6 +108,15 @@ TEST_F(TextureCacheTest, FormatFromColourLimitAndBackBuffer) {
     EXPECT_EQ(cache()->ChooseFormat(c.source), (uint32_t)c.expected) << c.limit << " " << c.backBuffer << " " << c.source;
   }
   EXPECT_EQ(cache()->GetColourLimit(), 2);
+  // A new limit forgets the back-buffer format seen (it becomes 0, the unknown format): a back
+  // buffer of a known format recomputes the class at the next choice, one of format 0 does not.
+  g_D3DPresentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+  EXPECT_EQ(cache()->ChooseFormat(D3DFMT_A8R8G8B8), (uint32_t)D3DFMT_A8R8G8B8);  // class 1
+  g_D3DPresentParameters.BackBufferFormat = D3DFMT_UNKNOWN;
+  cache()->SetColourLimit(0);
+  EXPECT_EQ(cache()->ChooseFormat(D3DFMT_A8R8G8B8), (uint32_t)D3DFMT_A8R8G8B8);  // still class 1
+  g_D3DPresentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+  EXPECT_EQ(cache()->ChooseFormat(D3DFMT_A8R8G8B8), (uint32_t)D3DFMT_A4R4G4B4);  // class 0
   g_D3DPresentParameters = saved;
   cache()->SetColourLimit(2);
   cache()->ChooseFormat(D3DFMT_A8R8G8B8);

@@ -419,6 +419,16 @@ TEST(ISpriteSwitches, ExchangeAnswersTheOldValue) {
   EXPECT_EQ(ISprite_ExchangeSwitch(1, 0), 5);
   EXPECT_EQ(ISprite_ExchangeSwitch(3, 5), 0);
   EXPECT_EQ(ISprite_GetSwitch(-1), 0);
+  // The two queries answer 0 whatever they are asked; the idle operation changes nothing.
+  for (int32_t v : {0, 1, -1, 0x7FFFFFFF}) {
+    EXPECT_EQ(ISprite_QueryA(v, v, v), 0);
+    EXPECT_EQ(ISprite_QueryB(v, 2, -v), 0);
+  }
+  ISprite_Idle();
+  EXPECT_EQ(ISprite_GetSwitch(0), 1);
+  EXPECT_EQ(ISprite_GetSwitch(1), 0);
+  EXPECT_EQ(ISprite_GetSwitch(2), 1);
+  EXPECT_EQ(ISprite_GetCount(), 0);
 }
 
 // ---- files, pictures and sounds on the headless devices ----------------------------------------
@@ -538,6 +548,28 @@ TEST_F(ISpriteDevice, DrawsTheCurrentPageAtThePosition) {
   s->SetAnime("empty", kPlay, 0);
   px = DrawAndRead(s);
   EXPECT_EQ(Rect(s), (std::vector<LONG>{9999, 9999, 0, 0}));
+}
+
+// A part whose texture index is out of range is skipped; the other parts of its page draw.
+TEST_F(ISpriteDevice, APartWithoutATextureIsSkipped) {
+  SpriteFileData d;
+  d.version = SpriteFile_MagicVersion("QJA4", &d.is3D);
+  d.pageCount = 1;
+  d.textures = {{"grey.png", 2}};
+  d.points = {{}};
+  d.parts = {Part(5, 0, 0, 0, 8, 8, 0, 0), Part(0, 0, 0, 0, 8, 8, 20, 0), Part(0, 4, 0, 0, 8, 8, 40, 0)};
+  d.animes = {Anime("stand", "p0")};
+  std::vector<uint8_t> bytes = WriteSprite(d);
+  ASSERT_FALSE(bytes.empty());
+  folder_->Write("sprite/odd.qja", bytes);
+  ISprite* s = ISprite_Create("odd");
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->SetAnime("stand", kPlay, 0));
+  s->SetPos(100, 100);
+  std::vector<uint32_t> px = DrawAndRead(s);
+  EXPECT_EQ(Rect(s), (std::vector<LONG>{120, 100, 128, 108}));  // the second part only
+  EXPECT_EQ(At(px, 102, 102), kBackground & 0xFFFFFF);
+  EXPECT_EQ(At(px, 122, 102), 0x606060u);  // grey added to the background
 }
 
 TEST_F(ISpriteDevice, FilesAreSharedByNameAndPointsRead) {

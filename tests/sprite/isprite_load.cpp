@@ -9,6 +9,7 @@
 #include "device/texture.h"
 #include "platform/d3d9/d3d9_control.h"
 #include "sprite/isprite.h"
+#include "sprite/sprite_file.h"
 #include "support/game_folder.h"
 #include "support/image_builder.h"
 #include "support/sprite_builder.h"
@@ -118,14 +119,27 @@ TEST_F(ISpriteLoadTest, RefusedFilesLeaveAnEmptyRecord) {
   WriteSpriteFile("many.qja", d);
   EXPECT_FALSE(ISprite::Load("many", &data_));
   EXPECT_NE(folder_->Log().find("ISprite::Load: not a valid sprite file. (many)"), std::string::npos);
+}
 
-  // The same checks as the billboard reader: a part naming a page beyond the page count.
-  d = SampleSprite("QJA4");
+// Unlike the billboard reader, the screen sprites take the parts' page and texture indices as
+// they are, without a word in the log: a part beyond the pages or textures loads (its drawing
+// skips it).
+TEST_F(ISpriteLoadTest, PartIndicesBeyondThePagesOrTexturesAreTakenAsTheyAre) {
+  SpriteFileData d = SampleSprite("QJA4");
   d.parts[0].page = 3;
+  d.parts[1].texture = 7;
   WriteSpriteFile("badpart.qja", d);
-  EXPECT_FALSE(ISprite::Load("badpart", &data_));
-  EXPECT_EQ(data_.partCount, 0);
-  EXPECT_EQ(data_.refCount, 0);
+  const size_t logBefore = folder_->Log().size();
+  ASSERT_TRUE(ISprite::Load("badpart", &data_));
+  EXPECT_EQ(data_.partCount, (int32_t)d.parts.size());
+  EXPECT_EQ(data_.parts[0].page, 3);
+  EXPECT_EQ(data_.parts[1].texture, 7u);
+  EXPECT_EQ(folder_->Log().size(), logBefore) << folder_->Log();
+  // The billboard reader still refuses such a file.
+  std::vector<uint8_t> bytes = WriteSprite(d);
+  SpriteFileData out;
+  EXPECT_FALSE(SpriteFile_Read(bytes.data(), bytes.size(), 0, &out));
+  EXPECT_FALSE(SpriteFile_Read(bytes.data(), bytes.size(), SPRITE_READ_EXTRAS, &out));
 }
 
 TEST_F(ISpriteLoadTest, LongNamesKeepThirtyOneCharacters) {

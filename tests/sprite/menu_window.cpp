@@ -229,10 +229,13 @@ TEST_F(MenuWindowModel, DestroyingTheFocusHandsItToTheOldestEligibleWindow) {
   (void)newer;
   focus->SetFocus();
   rec_.Take();
+  // What is expected of the window is taken while it lives: its address means nothing after.
+  const std::vector<Event> destroyed = {{focus, MENUWINDOW_EV_DESTROY, 0}};
+  const int windows = MenuWindow_Count(0);
   delete focus;
-  EXPECT_EQ(rec_.Take(), (std::vector<Event>{{focus, MENUWINDOW_EV_DESTROY, 0}}));
+  EXPECT_EQ(rec_.Take(), destroyed);
   EXPECT_EQ(oldest, MenuWindow_GetFocus());
-  EXPECT_FALSE(MenuWindow_IsAlive(focus));
+  EXPECT_EQ(MenuWindow_Count(0), windows - 1);
   // Destroying a window without the focus leaves the focus.
   delete newer;
   EXPECT_EQ(oldest, MenuWindow_GetFocus());
