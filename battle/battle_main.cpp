@@ -19,6 +19,7 @@ constexpr float kHitEffect4Size = 4.0f;
 BATTLEMAIN::BATTLEMAIN()
     : SCENE_BASE(&m_Camera),
       m_CameraSystem(this),
+      m_NamePanel(this),
       m_ComboCounter(this),
       m_VoiceManager(this),
       m_GlobalConditions(this),

@@ -3,7 +3,7 @@
 // battle's systems and data; exactly one exists at a time, reached through GetBattleMain.
 //
 // The scene grows member by member as the battle's systems are built: its camera, the camera
-// system, the combo counter, the turn machine (a stand-in of its wait time for now), the voice
+// system, the name banner, the combo counter, the turn machine (a stand-in of its wait time for now), the voice
 // manager, the battle-wide conditions, the group header, the map record, the participants, the
 // shadow texture and the space rings are here; the HUD panels and the command manager join them
 // in declaration order.
@@ -17,6 +17,7 @@
 #include "battle/btl_global_conditions.h"
 #include "battleview/camera/btl_camera_system.h"
 #include "battleview/hud/combo_counter.h"
+#include "battleview/hud/name_panel.h"
 #include "battleview/hud/voice_manager.h"
 #include "rules/target_spec.h"
 #include "rules/unit_list.h"
@@ -46,6 +47,8 @@ class BATTLEMAIN : public SCENE_BASE {
   BTLCAMERASYSTEM& GetCameraSystem() { return m_CameraSystem; }
   // The turn machine.
   BATTLETURN& GetTurn() { return m_Turn; }
+  // The name banner.
+  NAMEPANEL& GetNamePanel() { return m_NamePanel; }
   COMBOCOUNTER& GetComboCounter() { return m_ComboCounter; }
   VOICEMANAGER& GetVoiceManager() { return m_VoiceManager; }
 
@@ -89,7 +92,8 @@ class BATTLEMAIN : public SCENE_BASE {
   CAMERA m_Camera;
   // 2. The camera system, constructed with the battle.
   BTLCAMERASYSTEM m_CameraSystem;
-  // 4. The combo counter.
+  // 4. The name banner and the combo counter.
+  NAMEPANEL m_NamePanel;
   COMBOCOUNTER m_ComboCounter;
   // 5. The turn machine.
   BATTLETURN m_Turn;

@@ -6,7 +6,7 @@
 #include "battle/battle_advance.h"
 #include "battle/battle_main.h"
 #include "battle/renderstate_scope.h"
-#include "battle/unit_info_stand_in.h"
+#include "battleview/hud/disp_unit_info.h"
 #include "battleview/camera/camera_request.h"
 #include "battleview/motions/damage_motion.h"
 #include "battleview/motions/death_rafuresia_motion.h"

@@ -37,6 +37,8 @@ class BTLCMD : public COMMAND {
   void SetActionRecord(const BtActionHead* action) { m_action = action; }
   void SetChosenTarget(UNIT_STATUS* unit) { m_chosen = unit; }
   void SetMaxChain(int32_t chain) { m_maxChain = chain; }
+  // The selection widened to every target.
+  void SetWidened(bool on) { m_widened = on; }
   // A result of the unit with the role, hit and flags, appended to the results (owned).
   COMMAND_RESULT* AddResult(UNIT_STATUS* unit, uint32_t role, int32_t hit, uint16_t flags) {
     COMMAND_RESULT* r = new COMMAND_RESULT(unit, this, role);

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "battle/battle_main.h"
-#include "battle/unit_info_stand_in.h"
+#include "battleview/hud/faint_debo.h"
 #include "rules/bt_table.h"
 #include "rules/player_data.h"
 #include "rules/player_unit.h"

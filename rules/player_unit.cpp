@@ -45,6 +45,15 @@ int32_t PLAYER_UNIT::GetVisualId() const {
   return GetRecord() ? GetRecord()->visualId : 0;
 }
 
+int32_t PLAYER_UNIT::GetEquipNumber() const {
+  for (const EQUIPMENT* e : m_slots) {
+    if (!e->GetRecord()) continue;
+    if (e->GetRecord()->visualId != 0) return (int32_t)e->GetRecord()->visualId;
+    break;
+  }
+  return UNIT_STATUS::GetEquipNumber();
+}
+
 int32_t PLAYER_UNIT::GetElement() const {
   const BtEquip* weapon = m_slots[0]->GetRecord();
   if (weapon && weapon->head.element != -1) return weapon->head.element;

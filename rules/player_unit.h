@@ -61,6 +61,7 @@ class PLAYER_UNIT : public UNIT_STATUS {
   bool UseGem(int32_t gemId, int32_t slot, int32_t group, int32_t* outSlot) override;
   bool ApplyRevive(float* outHp) override;
   bool RecomputeEquipStats() override;
+  int32_t GetEquipNumber() const override;
 
   // ---- set-up from the record: the new-game state
   bool InitFromRecord(bool flag);

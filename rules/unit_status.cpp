@@ -192,6 +192,8 @@ bool UNIT_STATUS::ResetStats(int32_t) {
   return true;
 }
 
+int32_t UNIT_STATUS::GetEquipNumber() const { return m_record ? m_record->visualId : 0; }
+
 bool UNIT_STATUS::RecomputeEquipStats() {
   // The flag is cleared before the effective stats are read: their refresh reads the
   // equipment bundle, which would otherwise come straight back here.

@@ -142,6 +142,9 @@ class UNIT_STATUS {
   // Level, base values from the record; every other bundle and the current vitals zero.
   virtual bool ResetStats(int32_t unused);
   virtual bool RecomputeEquipStats();
+  // The number the battle's songs are chosen by: the record's sprite set number (word 12); a
+  // party member answers its first equipped article's when that has one.
+  virtual int32_t GetEquipNumber() const;
 
   // ---- identity and flags
   static bool HasId(const UNIT_STATUS* unit, int32_t id);

@@ -123,7 +123,7 @@ void SCENE_BASE::SampleInput() {
 }
 
 bool SCENE_BASE::Frame(double dt) {
-  m_TotalTime += dt;
+  AdvanceClock(dt);
   if (m_SetupPending) SetupView(0.0);
   if (m_Accumulator == DBL_MAX) {
     // The first frame after construction runs exactly one step.

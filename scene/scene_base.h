@@ -156,7 +156,10 @@ class SCENE_BASE : public OBJECT_BASE, public FINISH_BASE {
   D3DCOLOR GetClearColor() const { return m_ClearColor; }
   void SetClearColor(D3DCOLOR colour) { m_ClearColor = colour; }
   uint32_t GetFrameCounter() const { return m_FrameCounter; }
+  // The scene clock: the frame times added up. The frame moves it; a driver that steps the
+  // systems itself (a tool, a test's scheduler) moves it by the time it stepped.
   double GetTotalTime() const { return m_TotalTime; }
+  void AdvanceClock(double seconds) { m_TotalTime += seconds; }
   double GetAccumulator() const { return m_Accumulator; }
   double GetTimeSinceStep() const { return m_SinceStep; }
   const FRAMETIME& GetFrameTime() const { return m_FrameTime; }

@@ -81,6 +81,8 @@ class BTLCAMERASYSTEM : public BTLBASESYSTEM {
   const D3DXVECTOR3& GetCentre() const { return m_Centre; }
   const D3DXVECTOR3& GetPlayerCentre() const { return m_PlayerCentre; }
   const D3DXVECTOR3& GetEnemyCentre() const { return m_EnemyCentre; }
+  // The centre of a side: 0 the party's, any other the enemies'.
+  const D3DXVECTOR3& GetSideCentre(int32_t side) const { return side == 0 ? m_PlayerCentre : m_EnemyCentre; }
 
   // --- Fit requests
   // The battle's units for group requests; null (the default) frames no units.

@@ -65,7 +65,9 @@ bool VISUALLYMOTION::NextStep() {
 }
 
 bool VISUALLYMOTION::OnUpdate(const FRAMETIME& t) {
-  if (!IsBattleAdvance(t) || IsFinished() || !unit_) return true;
+  // The finished flag, not IsFinished: a motion kept unfinished by projectiles or an effect
+  // has no steps left to play.
+  if (!IsBattleAdvance(t) || finished_ || !unit_) return true;
   if (unit_->ObjGetEventTotal() > 0) {
     unit_->ObjSetEventTotal(0);
     for (int32_t channel = 0; channel < kEventChannels; ++channel) {
@@ -88,7 +90,7 @@ bool VISUALLYMOTION::OnUpdate(const FRAMETIME& t) {
     }
     if (eventsSeen_) {
       FireEvents(endAdded);
-      if (IsFinished()) return true;
+      if (finished_) return true;
     }
     if (!NextStep()) SetFinished(true);
   } else if (eventsSeen_) {

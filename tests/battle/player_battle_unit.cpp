@@ -10,7 +10,8 @@
 #include <limits>
 
 #include "battle/battle_main.h"
-#include "battle/unit_info_stand_in.h"
+#include "battleview/hud/disp_unit_info.h"
+#include "battleview/hud/faint_debo.h"
 #include "battleview/objects/btl_obj.h"
 #include "support/battle_unit_fixture.h"
 
@@ -183,16 +184,24 @@ TEST_F(PlayerUnitTest, ReachThroughTheWeaponAndTheDefaultAction) {
 }
 
 TEST_F(PlayerUnitTest, TheFaintMarkerAndTheInfoDisplay) {
+  // The marker's sprite file, so that its ring has boards to place.
+  WriteSprite("option.qja", {{"STAND1A", kPass}, {"STAND3A", kPass}}, true);
   StartMap(0.0f);
   PLAYER_BATTLEUNIT* ren = Member(1);
   ASSERT_TRUE(ren->PlayMotionId(MOTION_FAINT, &g_ForeverTimer, 0.0));
   FAINTDEBO* marker = ren->GetFaintMarker();
   ASSERT_NE(marker, nullptr);
   EXPECT_TRUE(marker->IsStarted());
-  EXPECT_EQ(marker->GetCount(), kFaintMarkerCount);
+  EXPECT_EQ(marker->GetSlotCount(), kFaintMarkerCount);
+  ASSERT_EQ(marker->GetBoards().size(), (size_t)kFaintMarkerCount);
+  // Playing the faint stance again keeps the marker and places its ring anew around the unit.
+  const D3DXVECTOR3 away(99.0f, 99.0f, 99.0f);
+  marker->GetBoards()[0]->SetPosition(&away);
   ASSERT_TRUE(ren->PlayMotionId(MOTION_FAINTEX, &g_ForeverTimer, 0.0));
   EXPECT_EQ(ren->GetFaintMarker(), marker);
-  EXPECT_EQ(marker->GetArrangeCount(), 1);
+  const D3DXVECTOR3 placed = *marker->GetBoards()[0]->GetPosition();
+  const D3DXVECTOR3 ground = ren->GetPosition();
+  EXPECT_NEAR(std::hypot(placed.x - ground.x, placed.z - ground.z), ren->GetSize().x, 1e-3f);
   ASSERT_TRUE(ren->PlayMotionId(MOTION_STAND, &g_ForeverTimer, 0.0));
   EXPECT_EQ(ren->GetFaintMarker(), nullptr);
   // Too small to be seen: none.
@@ -213,10 +222,13 @@ TEST_F(PlayerUnitTest, TheFaintMarkerAndTheInfoDisplay) {
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->GetOrder(), 2);
   EXPECT_TRUE(info->IsStarted());
+  EXPECT_EQ(info->GetHpRatio(), 1.0f);
   ren->SetActiveOrderIndex(3);
+  const float half = std::trunc(ren->GetStatus()->GetHp().maximum / 2.0f);
+  ren->GetStatus()->SetVitalAt(0, half, false);
   ren->ShowUnitInfo(true);
   EXPECT_EQ(ren->GetUnitInfo(), info);
-  EXPECT_EQ(info->GetRefreshCount(), 1);
+  EXPECT_NEAR(info->GetHpRatio(), half / std::trunc(ren->GetStatus()->GetHp().maximum), 1e-6f);
   EXPECT_EQ(info->GetOrder(), 3);
   ren->ShowUnitInfo(false);
   EXPECT_EQ(ren->GetUnitInfo(), nullptr);

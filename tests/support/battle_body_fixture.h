@@ -191,10 +191,11 @@ class BattleBodyEnv : public ::testing::Test {
     return bb ? bb->Billboard::GetAnimeLabel() : "";
   }
 
-  // One fixed step of the battle: the billboards, then the update manager.
+  // One fixed step of the battle: the scene clock, the billboards, then the update manager.
   void Step(int n = 1) {
     BBControl_Body* m = BBControl_Body::Instance();
     for (int i = 0; i < n; ++i) {
+      battle_->AdvanceClock(frame_.step);
       m->RequestAdvance();
       m->Advance(frame_.step);
       battle_->UpdateManager().Update(frame_);
