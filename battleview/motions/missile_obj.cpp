@@ -32,7 +32,7 @@ constexpr float kArcLow = 0.75f;
 constexpr float kArcHigh = 1.25f;
 // The arc's parameter: height × 4t(1 − t).
 constexpr float kArcSpan = 2.0f;
-// The rising projectile falls three times as fast as it rose.
+// The rising projectile's speed is taken against 300 on the way down (a third of the rise's).
 constexpr float kFallSpeedDivisor = 300.0f;
 constexpr int32_t kRisingHitEffect = 9;
 constexpr double kRiseShakeTime = 0.5;

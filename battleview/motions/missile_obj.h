@@ -181,8 +181,8 @@ class RISINGMISSILE : public PATHMISSILE {
   void Reset() override;
   // Rises from the action point toward the target with "sx001" and a shake.
   bool Begin(const BtVisual& record, const MOTIONREQUEST& request) override;
-  // At the top: falls three times as fast with "sx002", and hits with hit effect 9 where it
-  // will land; arrived at the bottom.
+  // At the top: falls 15 with "sx002" at a third of the rising speed, and hits with hit effect
+  // 9 on the ground below; arrived at the bottom.
   bool Update(const FRAMETIME& t) override;
   int32_t GetPhase() const { return phase_; }
 
