@@ -78,9 +78,9 @@ class SpecialEnv : public CommandEnv {
     EXPECT_TRUE(actor_->GetMotionQueue().Post(m));
     return m;
   }
+  // Keeps a motion that is not posted (taking over its creator's reference).
   template <class M>
   M* Keep(M* m) {
-    m->AddRef();
     kept_.push_back(m);
     return m;
   }
