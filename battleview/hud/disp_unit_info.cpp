@@ -143,13 +143,16 @@ bool DISPUNITINFO::OnUpdate(const FRAMETIME& t) {
     Drop(conditionIcon_);
   } else if (!conditionIcon_) {
     ShowCondition();
-  } else if (conditionIcons_.size() >= 2) {
-    cycleTimer_ += t.step;
-    if (cycleTimer_ > kConditionCycleTime) {
-      cycleTimer_ = 0.0;
-      conditionIcons_.push_back(conditionIcons_.front());
-      conditionIcons_.pop_front();
+  } else {
+    if (conditionIcons_.size() >= 2) {
+      cycleTimer_ += t.step;
+      if (cycleTimer_ > kConditionCycleTime) {
+        cycleTimer_ = 0.0;
+        conditionIcons_.push_back(conditionIcons_.front());
+        conditionIcons_.pop_front();
+      }
     }
+    // Also with a single entry: a refresh may have left one other than the icon shows.
     ShowCondition();
   }
   projectionKey_ = -1;
