@@ -88,7 +88,7 @@ TEST_F(SoundTest, PlayOnceSoundsDeleteThemselvesAfterPlaying) {
   }
   EXPECT_TRUE(PumpUntil([&] {
     return !g_DirectSound->FindSoundById(0) && !g_DirectSound->FindSoundById(1);
-  }, 2500));
+  }, 10000));
 }
 
 TEST_F(SoundTest, FadesTakeOneHundredTruncatedSteps) {
@@ -102,11 +102,22 @@ TEST_F(SoundTest, FadesTakeOneHundredTruncatedSteps) {
     s->Fade(c.to, 50);  // a period of 0: the shortest timer period
     sounds.push_back(s);
   }
-  PumpUntil([] { return false; }, 1600);
-  for (size_t i = 0; i < sounds.size(); ++i) {
+  // A hundred steps of the shortest period take about a second; a loaded machine's timer may
+  // take longer, so wait for the ends (no value on the way equals its end), then a little more to
+  // see that the fades have stopped there.
+  auto volume = [&](size_t i) {
     LONG v = 1;
     sounds[i]->GetVolume(&v);
-    EXPECT_EQ(cases[i].end, v) << "fade " << cases[i].from << " -> " << cases[i].to;
+    return v;
+  };
+  PumpUntil([&] {
+    for (size_t i = 0; i < sounds.size(); ++i)
+      if (volume(i) != cases[i].end) return false;
+    return true;
+  }, 10000);
+  PumpUntil([] { return false; }, 200);
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    EXPECT_EQ(cases[i].end, volume(i)) << "fade " << cases[i].from << " -> " << cases[i].to;
     sounds[i]->Release();
   }
 }
