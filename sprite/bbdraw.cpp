@@ -99,6 +99,8 @@ void Unite(BBPartBounds* a, const BBPartBounds& b) {
 constexpr size_t kBatchLookBack = 64;
 // The vertex span 16-bit indices address.
 constexpr uint32_t kIndexSpan = 65536;
+// How many of the latest states a part draw is compared with for an equal one.
+constexpr uint32_t kStateLookBack = 16;
 
 }  // namespace
 
@@ -644,14 +646,18 @@ bool BBControl_Body::DrawPrepared(uint32_t levelMask, int32_t renderNo) {
   stateOf.clear();
   for (uint32_t i = 0; i < draws.size(); ++i) {
     const BBPartDraw& p = draws[i];
-    uint32_t state = 0;
-    // Few states are drawn in a pass: the latest ones are looked at first.
-    for (state = (uint32_t)stateOf.size(); state-- > 0;) {
-      const BBPartDraw& q = draws[stateOf[state]];
+    // The latest states are looked at, a few (parts with world matrices of their own can each
+    // be a state of their own); a state not found among them gets a new id, which at worst
+    // keeps two draws of equal states apart.
+    uint32_t state = UINT32_MAX;
+    for (uint32_t k = (uint32_t)stateOf.size(), looked = 0; k-- > 0 && looked < kStateLookBack; ++looked) {
+      const BBPartDraw& q = draws[stateOf[k]];
       if (q.vertexBuffer == p.vertexBuffer && q.texture == p.texture && q.blendLevel == p.blendLevel &&
           q.alphaRef == p.alphaRef && q.world == p.world &&
-          (!p.world || std::memcmp(&q.worldMatrix, &p.worldMatrix, sizeof p.worldMatrix) == 0))
+          (!p.world || std::memcmp(&q.worldMatrix, &p.worldMatrix, sizeof p.worldMatrix) == 0)) {
+        state = k;
         break;
+      }
     }
     if (state == UINT32_MAX) {
       state = (uint32_t)stateOf.size();
