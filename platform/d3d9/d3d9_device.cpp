@@ -552,7 +552,10 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
   if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   Texture* t = new Texture(this, width, height, levels, usage, format, pool);
-  t->Init();
+  if (!t->Init()) {
+    t->Release();
+    return E_OUTOFMEMORY;
+  }
   *out = t;
   return D3D_OK;
 }
@@ -603,7 +606,12 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
   if (width == 0 || height == 0 || !FormatBytes(format) || FormatRefused(format) || pool == D3DPOOL_MANAGED ||
       pool > D3DPOOL_SCRATCH)
     return D3DERR_INVALIDCALL;
-  *out = new Surface(this, nullptr, 0, width, height, format, pool, 0, Surface::kCpu, true);
+  Surface* s = new Surface(this, nullptr, 0, width, height, format, pool, 0, Surface::kCpu, true);
+  if (!s->mem.data()) {
+    s->Release();
+    return E_OUTOFMEMORY;
+  }
+  *out = s;
   return D3D_OK;
 }
 
