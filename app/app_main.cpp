@@ -33,6 +33,7 @@
 #include "script/system_commands.h"
 #include "platform/automation/automation.h"
 #include "platform/dinput/events.h"
+#include "platform/dsound/dsound.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/mbcs.h"
@@ -118,6 +119,7 @@ void ShutDown() {
   Music_Destroy();
   delete g_DirectSound;
   g_DirectSound = nullptr;
+  DSound_CloseOutput();
   DI_DestroyApplication();
   if (g_hAccel) DestroyAcceleratorTable(g_hAccel);
   g_hAccel = nullptr;

@@ -1,9 +1,11 @@
-// Start-up time: from the start of the process to its first presented frame, for the real
-// program on the demo folder (the start-up dialog answered by automation) and, as the floor,
-// for a bare SDL window with an OpenGL context presented once (startup_floor). Each is started
-// several times after one warm-up start; the medians are reported. Headless unless the
-// environment says otherwise (offscreen video, dummy audio, Mesa's software renderer).
-// The last line of the output is "startup_ms program P floor F".
+// Start-up time: from the start of the process to its first frame, for the real program on the
+// demo folder (the start-up dialog answered by automation) and, as the floor, for a bare SDL
+// window with an OpenGL context presented once (startup_floor). After one warm-up start of
+// each, the two are started in pairs, the order alternating from pair to pair, so that the load
+// of a shared machine falls on both alike; the medians are reported, with the program's peak
+// resident memory up to its first frame. Headless unless the environment says otherwise
+// (offscreen video, dummy audio, Mesa's software renderer).
+// The last line of the output is "startup_ms program P floor F peak_mb M".
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -25,20 +27,40 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 9;
 constexpr double kGiveUpSeconds = 60.0;
 
 std::string g_program;  // the game's executable
 std::string g_floor;    // startup_floor
 std::string g_demo;     // the demo folder
-std::vector<double> g_programMs, g_floorMs;
+std::vector<double> g_programMs, g_floorMs, g_programPeakMb;
 
 using Clock = std::chrono::steady_clock;
 
+// The peak resident memory of a process so far, in MiB (negative when it cannot be read).
+double PeakMb(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+  FILE* f = std::fopen(path, "r");
+  if (!f) return -1;
+  char line[256];
+  double mb = -1;
+  while (std::fgets(line, sizeof line, f)) {
+    long kb = 0;
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) {
+      mb = (double)kb / 1024.0;
+      break;
+    }
+  }
+  std::fclose(f);
+  return mb;
+}
+
 // Starts argv, reads its standard error until a line starting with `marker` and answers the
 // milliseconds from just before the start to that line (a negative number when the line never
-// came). The process is then left to end by itself, and killed if it does not.
-double TimeToLine(const std::vector<std::string>& argv, const char* marker) {
+// came); `peakMb`, when given, receives the process's peak resident memory at that line. The
+// process is then left to end by itself, and killed if it does not.
+double TimeToLine(const std::vector<std::string>& argv, const char* marker, double* peakMb = nullptr) {
   int pipefd[2];
   if (pipe(pipefd) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -76,6 +98,7 @@ double TimeToLine(const std::vector<std::string>& argv, const char* marker) {
     while ((end = pending.find('\n', lineStart)) != std::string::npos) {
       if (pending.compare(lineStart, markerLength, marker) == 0) {
         ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (peakMb) *peakMb = PeakMb(pid);
         break;
       }
       lineStart = end + 1;
@@ -98,7 +121,9 @@ double TimeToLine(const std::vector<std::string>& argv, const char* marker) {
   return ms;
 }
 
-double StartProgram() { return TimeToLine({g_program, g_demo}, "automation: frame 1:"); }
+double StartProgram(double* peakMb = nullptr) {
+  return TimeToLine({g_program, g_demo}, "automation: frame 1:", peakMb);
+}
 double StartFloor() { return TimeToLine({g_floor}, "presented"); }
 
 double Median(std::vector<double> v) {
@@ -108,20 +133,31 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void Run(benchmark::State& state, double (*start)(), std::vector<double>* times) {
+// One pair of starts per iteration; the reported time is the program's.
+void BM_Startup(benchmark::State& state) {
+  int pair = 0;
   for (auto _ : state) {
-    const double ms = start();
-    if (ms < 0) {
+    double peak = -1, program = -1, floor = -1;
+    if (pair++ % 2 == 0) {
+      program = StartProgram(&peak);
+      floor = StartFloor();
+    } else {
+      floor = StartFloor();
+      program = StartProgram(&peak);
+    }
+    if (program < 0 || floor < 0) {
       state.SkipWithError("the first frame did not come");
       break;
     }
-    times->push_back(ms);
-    state.SetIterationTime(ms / 1000.0);
+    g_programMs.push_back(program);
+    g_floorMs.push_back(floor);
+    if (peak >= 0) g_programPeakMb.push_back(peak);
+    state.SetIterationTime(program / 1000.0);
   }
+  state.counters["program_ms"] = Median(g_programMs);
+  state.counters["floor_ms"] = Median(g_floorMs);
+  state.counters["peak_mb"] = Median(g_programPeakMb);
 }
-
-void BM_Program(benchmark::State& state) { Run(state, StartProgram, &g_programMs); }
-void BM_Floor(benchmark::State& state) { Run(state, StartFloor, &g_floorMs); }
 
 }  // namespace
 
@@ -157,20 +193,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  benchmark::RegisterBenchmark("startup/program", BM_Program)
-      ->UseManualTime()->Iterations(1)->Repetitions(kRuns)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("startup/floor", BM_Floor)
-      ->UseManualTime()->Iterations(1)->Repetitions(kRuns)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("startup/pairs", BM_Startup)
+      ->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
   std::system(("rm -rf '" + root + "'").c_str());
-  const double program = Median(g_programMs), floor = Median(g_floorMs);
+  const double program = Median(g_programMs), floor = Median(g_floorMs), peak = Median(g_programPeakMb);
   std::printf("program: median %.1f ms over %zu starts\n", program, g_programMs.size());
   std::printf("floor:   median %.1f ms over %zu starts\n", floor, g_floorMs.size());
   if (floor > 0) std::printf("ratio %.2f\n", program / floor);
-  std::printf("startup_ms program %.0f floor %.0f\n", program, floor);
+  std::printf("startup_ms program %.0f floor %.0f peak_mb %.0f\n", program, floor, peak);
   std::fflush(stdout);
   return g_programMs.empty() || g_floorMs.empty() ? 1 : 0;
 }

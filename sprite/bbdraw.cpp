@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/math_util.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/dxerr.h"
 #include "sprite/bbcontrol_body.h"
 #include "sprite/billboard.h"
 #include "sprite/billboard_core.h"
@@ -57,7 +58,82 @@ const struct {
     {1, D3DTSS_COLOROP, D3DTOP_DISABLE},  {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
 };
 
+// The pixels pre-transformed vertices can cover: their rectangle and a pixel around it.
+BBPartBounds ScreenBounds(const BBScreenVertex* v, uint32_t count) {
+  BBPartBounds b;
+  if (count == 0) return b;
+  float l = v[0].x, t = v[0].y, r = v[0].x, bt = v[0].y;
+  for (uint32_t i = 1; i < count; ++i) {
+    l = std::min(l, v[i].x);
+    r = std::max(r, v[i].x);
+    t = std::min(t, v[i].y);
+    bt = std::max(bt, v[i].y);
+  }
+  if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(bt)) return b;
+  b.known = true;
+  b.left = l - 1;
+  b.top = t - 1;
+  b.right = r + 1;
+  b.bottom = bt + 1;
+  return b;
+}
+
+bool Overlap(const BBPartBounds& a, const BBPartBounds& b) {
+  if (!a.known || !b.known) return true;
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+void Unite(BBPartBounds* a, const BBPartBounds& b) {
+  if (!a->known || !b.known) {
+    a->known = false;
+    return;
+  }
+  a->left = std::min(a->left, b.left);
+  a->top = std::min(a->top, b.top);
+  a->right = std::max(a->right, b.right);
+  a->bottom = std::max(a->bottom, b.bottom);
+}
+
+// How far back a draw looks for a batch of its state: enough for the parts of a row of sprites
+// between two of the same state, and a bound on the work per draw.
+constexpr size_t kBatchLookBack = 64;
+// The vertex span 16-bit indices address.
+constexpr uint32_t kIndexSpan = 65536;
+// How many of the latest states a part draw is compared with for an equal one.
+constexpr uint32_t kStateLookBack = 16;
+
 }  // namespace
+
+void BB_BatchDraws(const BBBatchInput* draws, uint32_t count, std::vector<BBBatch>* batches,
+                   std::vector<uint32_t>* next) {
+  batches->clear();
+  next->assign(count, UINT32_MAX);
+  for (uint32_t i = 0; i < count; ++i) {
+    const BBBatchInput& d = draws[i];
+    BBBatch* join = nullptr;
+    // Back through the batches: the latest of the draw's state it may join, unless a batch it
+    // shares a pixel with stands in between (the draw may not move ahead of that one).
+    for (size_t k = batches->size(), looked = 0; k-- > 0 && looked < kBatchLookBack; ++looked) {
+      BBBatch& b = (*batches)[k];
+      if (b.state == d.state && std::max(b.vertexHi, d.vertexHi) - std::min(b.vertexLo, d.vertexLo) <= kIndexSpan) {
+        join = &b;
+        break;
+      }
+      if (Overlap(b.bounds, d.bounds)) break;
+    }
+    if (!join) {
+      batches->push_back(BBBatch{d.state, i, i, 0, d.vertexLo, d.vertexHi, d.bounds});
+      join = &batches->back();
+    } else {
+      (*next)[join->last] = i;
+      join->last = i;
+      join->vertexLo = std::min(join->vertexLo, d.vertexLo);
+      join->vertexHi = std::max(join->vertexHi, d.vertexHi);
+      Unite(&join->bounds, d.bounds);
+    }
+    ++join->count;
+  }
+}
 
 // ---------------------------------------------------------------------------------------
 // Buffers
@@ -490,11 +566,21 @@ bool BBControl_Body::PrepareDraw(int32_t renderNo) {
     return false;
 
   BBScopeGuard<BBWriteContext> writeGuard(m_Write);
-  m_Batch.screenVertices.Lock(true, true);
+  m_Batch.rangeBounds.clear();
+  const BBScreenVertex* screen = static_cast<const BBScreenVertex*>(m_Batch.screenVertices.Lock(true, true));
   m_Batch.worldVertices.Lock(true, true);
   m_Batch.indices.Lock(true, true);
-  for (BBDrawEntry& e : m_Batch.entries)
-    if (e.share->WriteEntry(&e, &m_Write)) m_Batch.sortList.push_back(&e);
+  for (BBDrawEntry& e : m_Batch.entries) {
+    if (!e.share->WriteEntry(&e, &m_Write)) continue;
+    m_Batch.sortList.push_back(&e);
+    // Where the parts of pre-transformed vertices fall (read back from the buffer as just
+    // written), for the batching of the passes.
+    m_Batch.rangeBounds.resize(m_Batch.ranges.size());
+    if (e.vertexBuffer != &m_Batch.screenVertices || !screen) continue;
+    for (uint32_t r = e.firstRange; r < e.firstRange + e.rangeCount && r < m_Batch.ranges.size(); ++r)
+      m_Batch.rangeBounds[r] = ScreenBounds(screen + m_Batch.ranges[r].baseVertex, m_Batch.ranges[r].vertexCount);
+  }
+  m_Batch.rangeBounds.resize(m_Batch.ranges.size());
   m_Batch.screenVertices.Unlock(-1);
   m_Batch.worldVertices.Unlock(-1);
   m_Batch.indices.Unlock(-1);
@@ -544,10 +630,89 @@ bool BBControl_Body::DrawPrepared(uint32_t levelMask, int32_t renderNo) {
     d->GetTextureStageState(kFixedStageStates[i].stage, kFixedStageStates[i].type, &stages[i]);
     d->SetTextureStageState(kFixedStageStates[i].stage, kFixedStageStates[i].type, kFixedStageStates[i].value);
   }
+  DWORD alphaRef = 0;
+  d->GetRenderState(D3DRS_ALPHAREF, &alphaRef);
+
+  // The pass's part draws in drawing order, each with an id of its states.
+  std::vector<BBPartDraw>& draws = m_Batch.partDraws;
+  draws.clear();
   for (BBDrawEntry* e : m_Batch.sortList) {
     if (renderNo != 0 && e->billboard->GetRenderNo() != renderNo) continue;
-    e->share->DrawEntry(e, &m_DrawState);
+    e->share->CollectDraws(e, m_DrawState.GetLevelMask(), alphaRef, &draws);
   }
+  std::vector<BBBatchInput>& inputs = m_Batch.batchInputs;
+  std::vector<uint32_t>& stateOf = m_Batch.stateOf;
+  inputs.clear();
+  stateOf.clear();
+  for (uint32_t i = 0; i < draws.size(); ++i) {
+    const BBPartDraw& p = draws[i];
+    // The latest states are looked at, a few (parts with world matrices of their own can each
+    // be a state of their own); a state not found among them gets a new id, which at worst
+    // keeps two draws of equal states apart.
+    uint32_t state = UINT32_MAX;
+    for (uint32_t k = (uint32_t)stateOf.size(), looked = 0; k-- > 0 && looked < kStateLookBack; ++looked) {
+      const BBPartDraw& q = draws[stateOf[k]];
+      if (q.vertexBuffer == p.vertexBuffer && q.texture == p.texture && q.blendLevel == p.blendLevel &&
+          q.alphaRef == p.alphaRef && q.world == p.world &&
+          (!p.world || std::memcmp(&q.worldMatrix, &p.worldMatrix, sizeof p.worldMatrix) == 0)) {
+        state = k;
+        break;
+      }
+    }
+    if (state == UINT32_MAX) {
+      state = (uint32_t)stateOf.size();
+      stateOf.push_back(i);
+    }
+    const BBIndexRange& r = m_Batch.ranges[p.range];
+    inputs.push_back(BBBatchInput{state, r.baseVertex, r.baseVertex + r.vertexCount, m_Batch.rangeBounds[p.range]});
+  }
+  BB_BatchDraws(inputs.data(), (uint32_t)inputs.size(), &m_Batch.batches, &m_Batch.batchNext);
+
+  // The batches' indices, relative to each batch's first vertex, replace the parts' own.
+  uint16_t* out = static_cast<uint16_t*>(m_Batch.indices.Lock(true, true));
+  int32_t written = 0;
+  bool fits = out != nullptr;
+  for (const BBBatch& b : m_Batch.batches) {
+    for (uint32_t i = b.first; fits && i != UINT32_MAX; i = m_Batch.batchNext[i]) {
+      const BBIndexRange& r = m_Batch.ranges[draws[i].range];
+      const int32_t n = (int32_t)r.triangleCount * 3;
+      if (!r.pattern || written + n > m_Batch.indices.GetCapacity()) {
+        fits = false;
+        break;
+      }
+      const uint32_t offset = r.baseVertex - b.vertexLo;
+      for (int32_t k = 0; k < n; ++k) out[written + k] = (uint16_t)(r.pattern[k] + offset);
+      written += n;
+    }
+  }
+  m_Batch.indices.Unlock(written);
+
+  int32_t start = 0;
+  DWORD currentRef = alphaRef;
+  for (const BBBatch& b : m_Batch.batches) {
+    if (!fits) break;
+    const BBPartDraw& p = draws[b.first];
+    if (p.world)
+      m_DrawState.SetWorld(p.worldMatrix);
+    else
+      m_DrawState.SetWorldIdentity();
+    m_DrawState.SetStream(p.vertexBuffer->GetResource(), 0, (uint32_t)p.vertexBuffer->GetElementSize(),
+                          p.vertexBuffer->GetFVF());
+    m_DrawState.SetIndices(m_Batch.indices.GetResource());
+    if (p.alphaRef != currentRef) {
+      d->SetRenderState(D3DRS_ALPHAREF, p.alphaRef);
+      currentRef = p.alphaRef;
+    }
+    m_DrawState.SetBlendLevel(p.blendLevel);
+    m_DrawState.SetTexture(p.texture);
+    uint32_t triangles = 0;
+    for (uint32_t i = b.first; i != UINT32_MAX; i = m_Batch.batchNext[i]) triangles += m_Batch.ranges[draws[i].range].triangleCount;
+    HRESULT hr = d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, (INT)b.vertexLo, 0, b.vertexHi - b.vertexLo, (UINT)start,
+                                         triangles);
+    if (FAILED(hr)) WriteLog("%s", DXGetErrorString9A(hr));
+    start += (int32_t)triangles * 3;
+  }
+  if (currentRef != alphaRef) d->SetRenderState(D3DRS_ALPHAREF, alphaRef);
   for (int i = 7; i >= 0; --i) d->SetTextureStageState(kFixedStageStates[i].stage, kFixedStageStates[i].type, stages[i]);
   for (int i = 8; i >= 0; --i) d->SetRenderState(kFixedStates[i].state, fixed[i]);
   for (int i = 3; i >= 0; --i) d->SetRenderState(kSavedStates[i], saved[i]);

@@ -61,7 +61,48 @@ struct BBIndexRange {
   uint32_t triangleCount;
   uint32_t baseVertex;
   uint32_t vertexCount;
+  const uint16_t* pattern;  // the part's triangleCount * 3 indices
 };
+
+// Where a part's pixels can fall on the target: a rectangle in pixels (a pixel of margin taken
+// in), known for parts of pre-transformed vertices only.
+struct BBPartBounds {
+  bool known = false;
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// One part's draw as a pass issues it: the states it is drawn with and its index range.
+struct BBPartDraw {
+  BBVertexBuffer* vertexBuffer = nullptr;
+  IDirect3DBaseTexture9* texture = nullptr;
+  int32_t blendLevel = 0;  // the state row of kBlendLevels
+  uint32_t alphaRef = 0;
+  bool world = false;  // drawn with worldMatrix, else with the identity
+  D3DXMATRIX worldMatrix;
+  uint32_t range = 0;  // into the batch's ranges
+};
+
+// Batching of draws: consecutive draws of one state are drawn as one, and a draw moves ahead
+// of draws it shares no pixel with to join an earlier one of its state. Every two draws that
+// may touch a common pixel keep their order, so the picture is the one drawing them one by one
+// gives, with far fewer state changes (each of which the software renderer pays dearly for).
+struct BBBatchInput {
+  uint32_t state;               // draws of equal state may be drawn as one
+  uint32_t vertexLo, vertexHi;  // the vertices the draw uses, [lo, hi)
+  BBPartBounds bounds;
+};
+struct BBBatch {
+  uint32_t state;
+  uint32_t first, last;  // draws, linked through the `next` list in drawing order
+  uint32_t count;
+  uint32_t vertexLo, vertexHi;
+  BBPartBounds bounds;  // the union of the draws'
+};
+// Groups `count` draws into batches (drawn in the order of `batches`; a batch draws its members
+// in their own order, found by following `next` from `first`). A batch's vertex span stays
+// within what 16-bit indices address.
+void BB_BatchDraws(const BBBatchInput* draws, uint32_t count, std::vector<BBBatch>* batches,
+                   std::vector<uint32_t>* next);
 
 struct BBDrawEntry {
   Billboard* billboard = nullptr;
@@ -162,6 +203,14 @@ struct BBDrawBatch {
   std::vector<BBDrawEntry> entries;
   std::vector<BBDrawEntry*> sortList;
   std::vector<BBIndexRange> ranges;
+  std::vector<BBPartBounds> rangeBounds;  // per range
+  // A pass's draws and their batches (kept between frames for their capacity). The index
+  // buffer holds the batches' indices once a pass draws.
+  std::vector<BBPartDraw> partDraws;
+  std::vector<BBBatchInput> batchInputs;
+  std::vector<BBBatch> batches;
+  std::vector<uint32_t> batchNext;
+  std::vector<uint32_t> stateOf;  // the part draw whose states each batch state id names
   BBDynamicVertexBuffer screenVertices{32, kBBScreenFVF};
   BBDynamicVertexBuffer worldVertices{28, kBBWorldFVF};
   BBDynamicIndexBuffer indices;

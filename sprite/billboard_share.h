@@ -186,7 +186,9 @@ class BillboardShare {
   bool AddDrawEntry(BBDrawBatch* batch, BillboardCore* core, class BillboardTextureSet* set, int32_t page, bool mapPage,
                     bool plain);
   bool WriteEntry(BBDrawEntry* entry, BBWriteContext* context);
-  bool DrawEntry(BBDrawEntry* entry, BBDrawState* state);
+  // Appends the draws of the entry's parts that a pass of `levelMask` draws, in drawing order;
+  // alphaRef is the alpha reference the pass starts from.
+  bool CollectDraws(BBDrawEntry* entry, uint32_t levelMask, uint32_t alphaRef, std::vector<struct BBPartDraw>* out);
   bool GetPageBounds(float* rect, BillboardCore* core, int32_t page, bool mapPage);
 
   BBControl_Body* GetOwner() const { return m_Owner; }

@@ -7,10 +7,8 @@
 
 #include "device/d3d_application.h"
 #include "device/texture.h"
-#include "engine/log.h"
 #include "engine/math_util.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/dxerr.h"
 #include "sprite/bbcontrol_body.h"
 #include "sprite/bbdraw.h"
 #include "sprite/billboard.h"
@@ -113,7 +111,7 @@ bool AppendIndices(BBDrawEntry* e, BBDrawBatch* batch, uint32_t firstVertex, uin
   e->firstRange = (uint32_t)batch->ranges.size();
   e->rangeCount = 0;
   for (uint32_t i = 0; i < parts; ++i) {
-    batch->ranges.push_back({(uint32_t)used, trianglesPerPart, firstVertex, verticesPerPart});
+    batch->ranges.push_back({(uint32_t)used, trianglesPerPart, firstVertex, verticesPerPart, pattern});
     for (uint32_t k = 0; k < perPart; ++k) out[used + (int32_t)k] = pattern[k];
     used += (int32_t)perPart;
     firstVertex += verticesPerPart;
@@ -427,53 +425,38 @@ bool BillboardShare::WriteScreenQuads(BBDrawEntry* e, BBWriteContext* c) {
   return AppendIndices(e, batch, first, n, 4, 2, kQuadPattern);
 }
 
-bool BillboardShare::DrawEntry(BBDrawEntry* e, BBDrawState* state) {
+bool BillboardShare::CollectDraws(BBDrawEntry* e, uint32_t levelMask, uint32_t alphaRef, std::vector<BBPartDraw>* out) {
   if (e->rangeCount == 0 || !e->vertexBuffer || !e->vertexBuffer->GetResource()) return false;
   BBPage* page = GetPage(e->page);
   if (!page || page->parts.empty()) return true;
   Billboard* b = e->billboard;
-  BBDrawBatch* batch = &b->GetManager()->DrawBatch();
-  IDirect3DDevice9* d = D3D_GetDevice();
-  if (!d) return false;
   const bool plain = e->plain != 0;
   const bool half = !plain && (b->GetFlagWord() & BB_FLAG_GLOW_HALF);
   const int32_t mode = std::clamp(b->GetBlendMode(), 0, 6);
-  bool drawn = false;
-  DWORD alphaRef = 0;
+  // The entry's alpha reference: a glow copy's at most 4, a faded billboard's scaled by its
+  // alpha (never above 255, never below the glow's).
+  const uint32_t alpha = b->GetColour() >> 24;
+  if (!plain)
+    alphaRef = std::min<uint32_t>(alphaRef, 4);
+  else if (alpha < 255)
+    alphaRef = std::min<uint32_t>(255, std::max<uint32_t>(alphaRef * alpha / 255, std::min<uint32_t>(alphaRef, 4)));
   const uint32_t parts = std::min<uint32_t>(e->rangeCount, (uint32_t)page->parts.size());
   for (uint32_t i = 0; i < parts; ++i) {
     BBPart& part = page->parts[i];
-    const BBIndexRange& range = batch->ranges[e->firstRange + i];
     const int32_t level = plain ? part.blendLevel : (part.blendLevel == 3 ? 3 : 2);
-    if (!(state->GetLevelMask() & (1u << level))) continue;
+    if (!(levelMask & (1u << level))) continue;
     D3DTexture* tex = e->set ? e->set->GetTexture(part.textureIndex, half) : GetTexture(part.textureIndex, half);
     if (!tex || !tex->GetTexture()) continue;
-    if (!drawn) {
-      if (!e->world) state->SetWorldIdentity();
-      state->SetStream(e->vertexBuffer->GetResource(), 0, (uint32_t)e->vertexBuffer->GetElementSize(),
-                       e->vertexBuffer->GetFVF());
-      state->SetIndices(batch->indices.GetResource());
-      d->GetRenderState(D3DRS_ALPHAREF, &alphaRef);
-      const uint32_t alpha = b->GetColour() >> 24;
-      if (!plain)
-        d->SetRenderState(D3DRS_ALPHAREF, std::min<DWORD>(alphaRef, 4));
-      else if (alpha < 255)
-        d->SetRenderState(D3DRS_ALPHAREF,
-                          std::min<DWORD>(255, std::max<DWORD>(alphaRef * alpha / 255, std::min<DWORD>(alphaRef, 4))));
-      drawn = true;
-    }
-    if (e->world) {
-      D3DXMATRIX m;
-      D3DXMatrixMultiply(&m, &part.GetMatrix(true, plain, true), &e->matrix);
-      state->SetWorld(m);
-    }
-    state->SetBlendLevel(kBlendModeRows[mode][level]);
-    state->SetTexture(tex->GetTexture());
-    HRESULT hr = d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, (INT)range.baseVertex, 0, range.vertexCount,
-                                         range.firstIndex, range.triangleCount);
-    if (FAILED(hr)) WriteLog("%s", DXGetErrorString9A(hr));
+    BBPartDraw d;
+    d.vertexBuffer = e->vertexBuffer;
+    d.texture = tex->GetTexture();
+    d.blendLevel = kBlendModeRows[mode][level];
+    d.alphaRef = alphaRef;
+    d.world = e->world != 0;
+    if (d.world) D3DXMatrixMultiply(&d.worldMatrix, &part.GetMatrix(true, plain, true), &e->matrix);
+    d.range = e->firstRange + i;
+    out->push_back(d);
   }
-  if (drawn) d->SetRenderState(D3DRS_ALPHAREF, alphaRef);
   return true;
 }
 

@@ -23,6 +23,11 @@ bool D3D9_ReadSurface(IDirect3DSurface9* surface, const RECT* rect, uint32_t* ou
 // colour surface, converting to its format; GPU surfaces are uploaded.
 bool D3D9_WriteSurface(IDirect3DSurface9* surface, const RECT* rect, const uint32_t* in);
 
+// Copies a rectangle between two GPU colour surfaces (render targets, the back buffer) of one
+// device, both with alpha, without reading it back: what a read and a write give. False (nothing
+// done) for other surfaces or formats, other sizes, a surface onto itself or a lost device.
+bool D3D9_CopyRect(IDirect3DSurface9* source, const RECT& sourceRect, IDirect3DSurface9* dest, const RECT& destRect);
+
 // Makes the device report a cooperative level: D3DERR_DEVICELOST (Present and Reset fail
 // with it), then D3DERR_DEVICENOTRESET (Reset succeeds and the level returns to D3D_OK).
 // D3D_OK clears the simulation.

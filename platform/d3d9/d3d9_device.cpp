@@ -175,6 +175,7 @@ HRESULT Device::Init(const D3DPRESENT_PARAMETERS* params) {
   glGenFramebuffers(1, &readFbo_);
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
+  attribInputValid_ = false;
   glGenBuffers(1, &streamVbo_);
   glGenBuffers(1, &streamIbo_);
   *const_cast<D3DPRESENT_PARAMETERS*>(params) = pp_;  // the caller sees the sizes chosen
@@ -500,7 +501,7 @@ bool Device::DrawPicture(const uint32_t* pixels, UINT width, UINT height, const 
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   if (width != pictureW_ || height != pictureH_) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)width, (GLsizei)height, 0, GL_BGRA,
+    glTexImage2D(GL_TEXTURE_2D, 0, kColorInternalFormat, (GLsizei)width, (GLsizei)height, 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -551,7 +552,10 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
   if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   Texture* t = new Texture(this, width, height, levels, usage, format, pool);
-  t->Init();
+  if (!t->Init()) {
+    t->Release();
+    return E_OUTOFMEMORY;
+  }
   *out = t;
   return D3D_OK;
 }
@@ -602,7 +606,12 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
   if (width == 0 || height == 0 || !FormatBytes(format) || FormatRefused(format) || pool == D3DPOOL_MANAGED ||
       pool > D3DPOOL_SCRATCH)
     return D3DERR_INVALIDCALL;
-  *out = new Surface(this, nullptr, 0, width, height, format, pool, 0, Surface::kCpu, true);
+  Surface* s = new Surface(this, nullptr, 0, width, height, format, pool, 0, Surface::kCpu, true);
+  if (!s->mem.data()) {
+    s->Release();
+    return E_OUTOFMEMORY;
+  }
+  *out = s;
   return D3D_OK;
 }
 
@@ -610,6 +619,8 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
 static bool CopyScaled(Surface* src, const RECT& sr, Surface* dst, const RECT& dr, bool linear) {
   UINT sw = (UINT)(sr.right - sr.left), sh = (UINT)(sr.bottom - sr.top);
   UINT dw = (UINT)(dr.right - dr.left), dh = (UINT)(dr.bottom - dr.top);
+  src->Settle();
+  dst->Settle();
   if (src->kind == Surface::kCpu && dst->kind == Surface::kCpu && src->format == dst->format && sw == dw && sh == dh) {
     UINT bpp = FormatBytes(src->format);
     for (UINT y = 0; y < sh; ++y)
@@ -689,6 +700,29 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
   return CopyScaled(s, sr, d, dr, linear) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+bool Device::CopyRect(Surface* s, const RECT& sr, Surface* d, const RECT& dr) {
+  // A read gives 0xFF for the alpha of a format without it, and a write stores 0xFF there: a
+  // copy on the device gives that only between formats that both have alpha (making the alpha
+  // opaque afterwards would cost a masked clear, which the software renderer compiles).
+  if (coop_ != D3D_OK || s == d || s->kind != Surface::kGpuColor || d->kind != Surface::kGpuColor || !s->glTex ||
+      !d->glTex || s->device != this || d->device != this || !FormatHasAlpha(s->format) || !FormatHasAlpha(d->format))
+    return false;
+  if (sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top) return false;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->glTex, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d->glTex, 0);
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  targetDirty_ = true;
+  StateChanged();
+  return true;
+}
+
 HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) {
   if (!surface) return D3DERR_INVALIDCALL;
   Surface* s = static_cast<Surface*>(surface);
@@ -715,7 +749,10 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
 
 void Device::ForgetTexture(Texture* t) {
   for (auto& bound : textures_) {
-    if (bound == t) bound = nullptr;
+    if (bound == t) {
+      bound = nullptr;
+      programDirty_ = true;
+    }
   }
 }
 void Device::ForgetSurface(Surface* s) {
@@ -726,6 +763,8 @@ void Device::ForgetSurface(Surface* s) {
   targetDirty_ = true;
 }
 void Device::ForgetBuffer(IDirect3DResource9* b) {
+  // The GL name of a deleted buffer comes back for the next one: nothing is taken as pointed.
+  attribInputValid_ = false;
   if ((void*)stream_ == (void*)b) stream_ = nullptr;
   if ((void*)indices_ == (void*)b) indices_ = nullptr;
 }
@@ -783,7 +822,7 @@ void Device::BindTarget() {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            renderTarget_ ? renderTarget_->glTex : 0, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              depthStencil_ ? depthStencil_->glDepth : 0);
+                              depthStencil_ ? depthStencil_->DepthRenderbuffer() : 0);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     targetDirty_ = false;
   }
@@ -986,12 +1025,81 @@ HRESULT Device::GetClipPlane(DWORD index, float* plane) {
 }
 
 // ---- states -------------------------------------------------------------------------------
+// What a render state feeds: the GL state applied before a draw (ApplyGLState), the key of the
+// generated program (SelectProgram), the program's uniforms (UploadUniforms). A change marks
+// only what it feeds, so that a blend change between two draws does not send every uniform
+// again. A state not listed is taken to feed all three.
+enum : uint8_t { kFeedsGL = 1, kFeedsProgram = 2, kFeedsUniforms = 4, kFeedsAll = 7 };
+static uint8_t RenderStateFeeds(D3DRENDERSTATETYPE state) {
+  switch (state) {
+    case D3DRS_SCISSORTESTENABLE:
+    case D3DRS_ZENABLE:
+    case D3DRS_ZFUNC:
+    case D3DRS_ZWRITEENABLE:
+    case D3DRS_STENCILENABLE:
+    case D3DRS_STENCILFUNC:
+    case D3DRS_STENCILREF:
+    case D3DRS_STENCILMASK:
+    case D3DRS_STENCILFAIL:
+    case D3DRS_STENCILZFAIL:
+    case D3DRS_STENCILPASS:
+    case D3DRS_STENCILWRITEMASK:
+    case D3DRS_ALPHABLENDENABLE:
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+    case D3DRS_SEPARATEALPHABLENDENABLE:
+    case D3DRS_SRCBLENDALPHA:
+    case D3DRS_DESTBLENDALPHA:
+    case D3DRS_BLENDOP:
+    case D3DRS_BLENDOPALPHA:
+    case D3DRS_BLENDFACTOR:
+    case D3DRS_CULLMODE:
+    case D3DRS_FILLMODE:
+    case D3DRS_COLORWRITEENABLE:
+    case D3DRS_DEPTHBIAS:
+    case D3DRS_SLOPESCALEDEPTHBIAS:
+    case D3DRS_POINTSIZE:
+      return kFeedsGL;
+    case D3DRS_CLIPPLANEENABLE:
+      return kFeedsGL | kFeedsProgram;
+    case D3DRS_LIGHTING:
+    case D3DRS_SPECULARENABLE:
+    case D3DRS_LOCALVIEWER:
+    case D3DRS_NORMALIZENORMALS:
+    case D3DRS_RANGEFOGENABLE:
+    case D3DRS_FOGENABLE:
+    case D3DRS_FOGTABLEMODE:
+    case D3DRS_FOGVERTEXMODE:
+    case D3DRS_ALPHATESTENABLE:
+    case D3DRS_ALPHAFUNC:
+    case D3DRS_COLORVERTEX:
+    case D3DRS_DIFFUSEMATERIALSOURCE:
+    case D3DRS_AMBIENTMATERIALSOURCE:
+    case D3DRS_SPECULARMATERIALSOURCE:
+    case D3DRS_EMISSIVEMATERIALSOURCE:
+      return kFeedsProgram;
+    case D3DRS_AMBIENT:
+    case D3DRS_TEXTUREFACTOR:
+    case D3DRS_FOGCOLOR:
+    case D3DRS_FOGSTART:
+    case D3DRS_FOGEND:
+    case D3DRS_FOGDENSITY:
+    case D3DRS_ALPHAREF:
+      return kFeedsUniforms;
+    default:
+      return kFeedsAll;
+  }
+}
+
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if ((DWORD)state >= (DWORD)kRenderStateCount || !rsValid_[state]) return D3DERR_INVALIDCALL;
   if (RenderStateRefused(state) && value != DefaultRenderState(state)) return D3DERR_INVALIDCALL;
   if (rs_[state] != value) {
     rs_[state] = value;
-    StateChanged();
+    const uint8_t feeds = RenderStateFeeds(state);
+    if (feeds & kFeedsGL) glStateDirty_ = true;
+    if (feeds & kFeedsProgram) programDirty_ = true;
+    if (feeds & kFeedsUniforms) ++uniformSerial_;
   }
   return D3D_OK;
 }
@@ -1018,10 +1126,12 @@ HRESULT Device::GetScissorRect(RECT* r) {
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (stage >= (DWORD)kMaxSamplers) return D3DERR_INVALIDCALL;
   if (textures_[stage] == texture) return D3D_OK;
+  // The program's key holds whether a stage has a texture to sample, not which.
+  const auto sampleable = [](IDirect3DBaseTexture9* t) { return t && static_cast<Texture*>(t)->glTex != 0; };
+  if (sampleable(textures_[stage]) != sampleable(texture)) programDirty_ = true;
   if (texture) texture->AddRef();
   if (textures_[stage]) textures_[stage]->Release();
   textures_[stage] = texture;
-  programDirty_ = true;
   return D3D_OK;
 }
 
@@ -1121,6 +1231,15 @@ bool D3D9_ReadBackBuffer(IDirect3DDevice9* device, uint32_t* out, UINT* width, U
   if (height) *height = bb->height;
   if (!out) return true;
   return bb->Read(bb->Whole(), out);
+}
+
+bool D3D9_CopyRect(IDirect3DSurface9* source, const RECT& sourceRect, IDirect3DSurface9* dest, const RECT& destRect) {
+  if (!source || !dest) return false;
+  Surface* s = static_cast<Surface*>(source);
+  Surface* d = static_cast<Surface*>(dest);
+  RECT sr, dr;
+  if (!s->device || !s->ValidRect(&sourceRect, &sr) || !d->ValidRect(&destRect, &dr)) return false;
+  return s->device->CopyRect(s, sr, d, dr);
 }
 
 void D3D9_SetCooperativeLevel(IDirect3DDevice9* device, HRESULT level) {

@@ -121,6 +121,8 @@ class Device : public IDirect3DDevice9 {
   UINT sceneDraws_ = 0, scenePrimitives_ = 0, totalDraws_ = 0, totalPrimitives_ = 0;
   HWND PresentWindow() const { return pp_.hDeviceWindow ? pp_.hDeviceWindow : focus_; }
   bool DrawPicture(const uint32_t* pixels, UINT width, UINT height, const RECT& source, const RECT& dest);
+  // Copies between two GPU colour surfaces without a read-back (D3D9_CopyRect).
+  bool CopyRect(Surface* source, const RECT& sourceRect, Surface* dest, const RECT& destRect);
 
  private:
   void SetDefaults();
@@ -132,7 +134,9 @@ class Device : public IDirect3DDevice9 {
   Program* BuildProgram(const ProgramKey& key);
   void UploadUniforms(Program* p, bool rhw);
   void BindTextures();
-  void SetupAttributes(DWORD fvf, UINT stride, GLintptr base);
+  // Points the attributes of vao_ into `buffer` (bound to GL_ARRAY_BUFFER) unless they point so
+  // already.
+  void SetupAttributes(GLuint buffer, DWORD fvf, UINT stride, GLintptr base);
   // Draws the back buffer 1:1 into the window's framebuffer (bound); false when the program for
   // it cannot be made.
   bool DrawBackBuffer(int width, int height);
@@ -183,6 +187,18 @@ class Device : public IDirect3DDevice9 {
   bool glStateDirty_ = true;
   bool programDirty_ = true;
   uint64_t uniformSerial_ = 0;
+  // The vertex input last set up in vao_: the buffer its attributes point into, the FVF, stride
+  // and byte offset, and (implied by the FVF) the constant values of the attributes left off.
+  // A draw with the same input sets nothing again: the GL implementation revalidates (and
+  // re-uploads the constant attributes) whenever an attribute is pointed or given a value.
+  struct AttribInput {
+    GLuint buffer = 0;
+    DWORD fvf = 0;
+    UINT stride = 0;
+    GLintptr base = 0;
+  };
+  AttribInput attribInput_{};
+  bool attribInputValid_ = false;
   Program* program_ = nullptr;
   DWORD programFvf_ = 0xFFFFFFFF;
   std::unordered_map<ProgramKey, Program, ProgramKeyHash> programs_;

@@ -765,11 +765,13 @@ void Device::BindTextures() {
       glBindTexture(GL_TEXTURE_2D, 0);
       continue;
     }
-    glBindTexture(GL_TEXTURE_2D, t->Prepare());  // uploads pending levels, then names glTex
     const DWORD* sp = samp_[s];
     std::array<DWORD, 8> want = {sp[D3DSAMP_ADDRESSU], sp[D3DSAMP_ADDRESSV], sp[D3DSAMP_MAGFILTER],
                                  sp[D3DSAMP_MINFILTER], sp[D3DSAMP_MIPFILTER], sp[D3DSAMP_MAXANISOTROPY],
                                  sp[D3DSAMP_BORDERCOLOR], sp[D3DSAMP_MAXMIPLEVEL]};
+    // The lower levels are sampled with a mipmap filter or from a lower first level.
+    const bool lowerLevels = t->levels.size() > 1 && (want[4] != D3DTEXF_NONE || want[7] > 0);
+    glBindTexture(GL_TEXTURE_2D, t->Prepare(lowerLevels));  // uploads pending levels, then names glTex
     if (t->appliedValid && t->applied == want) continue;
     t->applied = want;
     t->appliedValid = true;
@@ -799,7 +801,12 @@ void Device::BindTextures() {
   glActiveTexture(GL_TEXTURE0);
 }
 
-void Device::SetupAttributes(DWORD fvf, UINT stride, GLintptr base) {
+void Device::SetupAttributes(GLuint buffer, DWORD fvf, UINT stride, GLintptr base) {
+  if (attribInputValid_ && attribInput_.buffer == buffer && attribInput_.fvf == fvf && attribInput_.stride == stride &&
+      attribInput_.base == base)
+    return;
+  attribInput_ = AttribInput{buffer, fvf, stride, base};
+  attribInputValid_ = true;
   FvfLayout l = Layout(fvf);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, (GLint)l.posFloats, GL_FLOAT, GL_FALSE, (GLsizei)stride, (const void*)base);
@@ -875,8 +882,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* ver
     size_t need = (size_t)streamOffset_ + ((size_t)(indexData ? (size_t)std::max(baseVertex, 0) + numVertices
                                                              : (size_t)startVertex + count)) * stride;
     if (need > stream_->mem.size()) return D3DERR_INVALIDCALL;
-    stream_->Prepare();
-    SetupAttributes(fvf_, stride, (GLintptr)streamOffset_);
+    SetupAttributes(stream_->Prepare(), fvf_, stride, (GLintptr)streamOffset_);
     if (indexData) {
       if (!indices_) return D3DERR_INVALIDCALL;
       indexSize = indices_->format == D3DFMT_INDEX32 ? 4 : 2;
@@ -898,18 +904,20 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* ver
     }
     return D3D_OK;
   }
-  // User memory: copy into the streaming buffers.
+  // User memory: copy into the streaming buffers, at a whole vertex from the start so that the
+  // attributes keep pointing at offset 0 and the draw names its first vertex.
   size_t vbytes = (size_t)(indexData ? numVertices : count) * stride;
   glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-  if (streamVboPos_ + (GLsizeiptr)vbytes > streamVboSize_) {
+  GLintptr vpos = (streamVboPos_ + (GLsizeiptr)stride - 1) / (GLsizeiptr)stride * (GLsizeiptr)stride;
+  if (vpos + (GLsizeiptr)vbytes > streamVboSize_) {
     streamVboSize_ = std::max<GLsizeiptr>(4 << 20, (GLsizeiptr)vbytes);
     glBufferData(GL_ARRAY_BUFFER, streamVboSize_, nullptr, GL_STREAM_DRAW);
-    streamVboPos_ = 0;
+    vpos = 0;
   }
-  GLintptr vpos = streamVboPos_;
   glBufferSubData(GL_ARRAY_BUFFER, vpos, (GLsizeiptr)vbytes, vertexData);
-  streamVboPos_ += ((GLsizeiptr)vbytes + 15) & ~(GLsizeiptr)15;
-  SetupAttributes(fvf_, stride, vpos);
+  streamVboPos_ = vpos + (GLsizeiptr)vbytes;
+  const GLint firstVertex = (GLint)(vpos / (GLintptr)stride);
+  SetupAttributes(streamVbo_, fvf_, stride, 0);
   if (indexData) {
     size_t ibytes = (size_t)count * indexSize;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIbo_);
@@ -922,10 +930,10 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* ver
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, ipos, (GLsizeiptr)ibytes, indexData);
     streamIboPos_ += ((GLsizeiptr)ibytes + 15) & ~(GLsizeiptr)15;
     CountDraw(primitiveCount);
-    glDrawElements(mode, (GLsizei)count, indexType, (const void*)ipos);
+    glDrawElementsBaseVertex(mode, (GLsizei)count, indexType, (const void*)ipos, firstVertex);
   } else {
     CountDraw(primitiveCount);
-    glDrawArrays(mode, 0, (GLsizei)count);
+    glDrawArrays(mode, firstVertex, (GLsizei)count);
   }
   return D3D_OK;
 }

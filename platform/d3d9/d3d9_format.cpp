@@ -71,6 +71,13 @@ static inline uint32_t Expand(uint32_t v, int bits) {
 }
 
 void RowToArgb(D3DFORMAT f, const uint8_t* s, uint32_t* d, UINT n) {
+  // The 32-bit words of these formats are the A8R8G8B8 words: whole rows at once.
+  if (f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8) {
+    memcpy(d, s, (size_t)n * 4);
+    if (f == D3DFMT_X8R8G8B8)
+      for (UINT i = 0; i < n; ++i) d[i] |= 0xFF000000u;
+    return;
+  }
   for (UINT i = 0; i < n; ++i) {
     uint32_t a = 255, r = 0, g = 0, b = 0;
     switch (f) {
@@ -119,6 +126,17 @@ void RowToArgb(D3DFORMAT f, const uint8_t* s, uint32_t* d, UINT n) {
 }
 
 void RowFromArgb(D3DFORMAT f, const uint32_t* s, uint8_t* d, UINT n) {
+  if (f == D3DFMT_A8R8G8B8) {
+    memcpy(d, s, (size_t)n * 4);
+    return;
+  }
+  if (f == D3DFMT_X8R8G8B8) {
+    for (UINT i = 0; i < n; ++i) {
+      const uint32_t v = s[i] | 0xFF000000u;
+      memcpy(d + (size_t)i * 4, &v, 4);
+    }
+    return;
+  }
   for (UINT i = 0; i < n; ++i) {
     uint32_t v = s[i];
     uint32_t a = v >> 24, r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;

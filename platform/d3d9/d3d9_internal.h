@@ -52,6 +52,35 @@ bool HardwareTnLOverride();
 bool RenderStateRefused(D3DRENDERSTATETYPE state);
 
 // ---- resources -------------------------------------------------------------------------
+// The GL internal format of every colour texture: unsized RGBA, so that the driver stores the
+// bytes in the order the device hands them over (B, G, R, A). With a sized GL_RGBA8 Mesa's
+// software renderer stores R, G, B, A and converts every upload and read-back pixel by pixel;
+// both hold 8 bits a channel and sample, blend and read alike.
+constexpr GLint kColorInternalFormat = GL_RGBA;
+
+// Zero-filled bytes from calloc. A large block comes from pages the system hands out zeroed and
+// maps only when first written, so a level whose picture covers part of it takes memory only
+// for that part, and nothing is cleared by hand first.
+class ZeroedBytes {
+ public:
+  ZeroedBytes() = default;
+  ~ZeroedBytes();
+  ZeroedBytes(const ZeroedBytes&) = delete;
+  ZeroedBytes& operator=(const ZeroedBytes&) = delete;
+  bool Assign(size_t count);  // count zero bytes; false (and empty) when out of memory
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Makes a level from the one above it (A8R8G8B8 pixels, packed rows).
+using LevelMaker = void (*)(const uint32_t* above, UINT aboveWidth, UINT aboveHeight, uint32_t* out, UINT width,
+                            UINT height);
+
 class Surface : public IDirect3DSurface9 {
  public:
   enum Kind { kCpu, kGpuColor, kDepth };
@@ -72,6 +101,11 @@ class Surface : public IDirect3DSurface9 {
   HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
   HRESULT UnlockRect() override;
 
+  // Makes the container's pending levels before this level's pixels are read or changed.
+  void Settle();
+  // kDepth: the renderbuffer, its storage made at the first binding (a depth surface replaced
+  // before any drawing, like the automatic one the program swaps for its own, takes none).
+  GLuint DepthRenderbuffer();
   // Pixel access in A8R8G8B8 (rectangles already validated).
   bool Read(const RECT& r, uint32_t* out);
   bool Write(const RECT& r, const uint32_t* in);
@@ -89,10 +123,10 @@ class Surface : public IDirect3DSurface9 {
   Kind kind;
   bool lockable;
   ULONG refs = 1;
-  std::vector<uint8_t> mem;  // kCpu: pixels in the surface format, pitch = width * bytes
+  ZeroedBytes mem;  // kCpu: pixels in the surface format, pitch = width * bytes
   UINT pitch = 0;
   GLuint glTex = 0;          // kGpuColor: the colour texture (owned by the container when any)
-  GLuint glDepth = 0;        // kDepth: renderbuffer
+  GLuint glDepth = 0;        // kDepth: renderbuffer, made when first bound (DepthRenderbuffer)
   bool isLocked = false;
   RECT lockRect{};
   DWORD lockFlags = 0;
@@ -122,9 +156,16 @@ class Texture : public IDirect3DTexture9 {
   HRESULT UnlockRect(UINT level) override;
   HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
 
-  // Uploads dirty levels; the GL texture to sample (0 for system-memory textures).
-  GLuint Prepare();
+  // Uploads dirty levels; the GL texture to sample (0 for system-memory textures). The GL
+  // texture holds level 0 alone until a draw samples the lower levels (allLevels): a picture
+  // drawn without mipmaps, as most are, never has them made or uploaded.
+  GLuint Prepare(bool allLevels);
   void MarkDirty(UINT level) { dirty |= 1u << level; }
+  // Levels 1.. made from level 0 when first needed (a draw samples them, or any level's pixels
+  // are read or changed), by `maker`, D3DX's mipmap filter. Only where that gives the pixels
+  // making them at once would: formats that keep A8R8G8B8 as written; false otherwise.
+  bool DeferLevels(LevelMaker maker);
+  void MakeLevels();
 
   Device* device;
   UINT width, height;
@@ -135,7 +176,9 @@ class Texture : public IDirect3DTexture9 {
   DWORD lod_ = 0;
   std::vector<Surface*> levels;
   GLuint glTex = 0;
+  UINT glLevels = 0;  // levels the GL texture holds
   uint32_t dirty = 0;
+  LevelMaker pendingMaker = nullptr;  // levels 1.. still to be made from level 0
   // Sampler values last written to the GL texture (avoids redundant parameter calls).
   std::array<DWORD, 8> applied{};
   bool appliedValid = false;

@@ -1,4 +1,5 @@
 // Surfaces, textures, vertex and index buffers.
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/d3d9/d3d9_control.h"
@@ -12,6 +13,24 @@ static std::vector<uint32_t>& Scratch(size_t n) {
   return s;
 }
 
+ZeroedBytes::~ZeroedBytes() { std::free(data_); }
+
+bool ZeroedBytes::Assign(size_t count) {
+  std::free(data_);
+  data_ = static_cast<uint8_t*>(std::calloc(count ? count : 1, 1));
+  size_ = data_ ? count : 0;
+  return data_ != nullptr;
+}
+
+// Formats whose memory holds the A8R8G8B8 words GL takes (BGRA, 8 bits each): uploaded as they
+// are. (X8R8G8B8 is not: a lock may leave any byte where the alpha reads 0xFF.)
+static bool UploadsAsIs(D3DFORMAT f) { return f == D3DFMT_A8R8G8B8; }
+
+// Formats that give back the A8R8G8B8 pixels written to them as far as they are seen (the X of
+// X8R8G8B8 reads 0xFF whatever was written): levels made from one read back equal levels made
+// from the pixels first written.
+static bool KeepsArgb(D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; }
+
 // ---- Surface ----------------------------------------------------------------------------
 Surface::Surface(Device* dev, Texture* cont, UINT lvl, UINT w, UINT h, D3DFORMAT f, D3DPOOL p, DWORD u, Kind k,
                  bool lock)
@@ -19,18 +38,14 @@ Surface::Surface(Device* dev, Texture* cont, UINT lvl, UINT w, UINT h, D3DFORMAT
       lockable(lock) {
   if (kind == kCpu) {
     pitch = width * FormatBytes(format);
-    mem.assign((size_t)pitch * height, 0);
+    mem.Assign((size_t)pitch * height);
   } else if (kind == kGpuColor && !container) {
     glGenTextures(1, &glTex);
     glBindTexture(GL_TEXTURE_2D, glTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)w, (GLsizei)h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, kColorInternalFormat, (GLsizei)w, (GLsizei)h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  } else if (kind == kDepth) {
-    glGenRenderbuffers(1, &glDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, glDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, (GLsizei)w, (GLsizei)h);
   }
   if (kind == kGpuColor) pitch = width * 4;
 }
@@ -96,10 +111,24 @@ bool Surface::ValidRect(const RECT* r, RECT* out) const {
   return true;
 }
 
+GLuint Surface::DepthRenderbuffer() {
+  if (kind == kDepth && !glDepth) {
+    glGenRenderbuffers(1, &glDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, glDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, (GLsizei)width, (GLsizei)height);
+  }
+  return glDepth;
+}
+
+void Surface::Settle() {
+  if (container && container->pendingMaker) container->MakeLevels();
+}
+
 HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   if (!locked || isLocked) return D3DERR_INVALIDCALL;
   RECT r;
   if (!ValidRect(rect, &r) || kind == kDepth) return D3DERR_INVALIDCALL;
+  Settle();
   UINT bpp = FormatBytes(format);
   if (kind == kCpu) {
     locked->Pitch = (INT)pitch;
@@ -140,6 +169,7 @@ HRESULT Surface::UnlockRect() {
 
 bool Surface::Read(const RECT& r, uint32_t* out) {
   UINT w = (UINT)(r.right - r.left), h = (UINT)(r.bottom - r.top);
+  Settle();
   if (kind == kCpu) {
     UINT bpp = FormatBytes(format);
     if (!bpp) return false;
@@ -162,6 +192,7 @@ bool Surface::Read(const RECT& r, uint32_t* out) {
 
 bool Surface::Write(const RECT& r, const uint32_t* in) {
   UINT w = (UINT)(r.right - r.left), h = (UINT)(r.bottom - r.top);
+  Settle();
   if (kind == kCpu) {
     UINT bpp = FormatBytes(format);
     if (!bpp) return false;
@@ -188,6 +219,7 @@ bool Surface::Write(const RECT& r, const uint32_t* in) {
 
 void Surface::Fill(const RECT& r, D3DCOLOR color) {
   UINT w = (UINT)(r.right - r.left), h = (UINT)(r.bottom - r.top);
+  Settle();
   if (kind == kCpu) {
     UINT bpp = FormatBytes(format);
     if (!bpp) return;
@@ -222,15 +254,12 @@ Texture::Texture(Device* dev, UINT w, UINT h, UINT lv, DWORD u, D3DFORMAT f, D3D
 bool Texture::Init() {
   bool rt = (usage & D3DUSAGE_RENDERTARGET) != 0;
   if (rt || pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED) {
+    // Level 0 only: lower levels join when a draw first samples them (Prepare).
     glGenTextures(1, &glTex);
     glBindTexture(GL_TEXTURE_2D, glTex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)levels.size() - 1);
-    UINT w = width, h = height;
-    for (size_t i = 0; i < levels.size(); ++i) {
-      glTexImage2D(GL_TEXTURE_2D, (GLint)i, GL_RGBA8, (GLsizei)w, (GLsizei)h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-      w = w > 1 ? w / 2 : 1;
-      h = h > 1 ? h / 2 : 1;
-    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, kColorInternalFormat, (GLsizei)width, (GLsizei)height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glLevels = 1;
     device->StateChanged();
   }
   UINT w = width, h = height;
@@ -238,11 +267,36 @@ bool Texture::Init() {
     levels[i] = new Surface(device, this, (UINT)i, w, h, format, pool, usage,
                             rt ? Surface::kGpuColor : Surface::kCpu, true);
     if (rt) levels[i]->glTex = glTex;
+    if (!rt && !levels[i]->mem.data()) return false;
     w = w > 1 ? w / 2 : 1;
     h = h > 1 ? h / 2 : 1;
   }
   dirty = rt ? 0 : (levels.size() >= 32 ? 0xFFFFFFFFu : ((1u << levels.size()) - 1));
   return true;
+}
+
+bool Texture::DeferLevels(LevelMaker maker) {
+  // Other formats would make the levels from pixels already converted: the caller makes them.
+  if (levels.size() < 2 || !levels[0] || levels[0]->kind != Surface::kCpu || !KeepsArgb(format)) return false;
+  pendingMaker = maker;
+  return true;
+}
+
+void Texture::MakeLevels() {
+  LevelMaker maker = pendingMaker;
+  if (!maker) return;
+  pendingMaker = nullptr;
+  Surface* top = levels[0];
+  std::vector<uint32_t> above((size_t)top->width * top->height), below;
+  top->Read(top->Whole(), above.data());
+  for (size_t i = 1; i < levels.size(); ++i) {
+    Surface* s = levels[i];
+    const Surface* up = levels[i - 1];
+    below.resize((size_t)s->width * s->height);
+    maker(above.data(), up->width, up->height, below.data(), s->width, s->height);
+    s->Write(s->Whole(), below.data());
+    above.swap(below);
+  }
 }
 
 Texture::~Texture() {
@@ -300,21 +354,44 @@ HRESULT Texture::UnlockRect(UINT level) {
   return levels[level]->UnlockRect();
 }
 
-GLuint Texture::Prepare() {
+GLuint Texture::Prepare(bool allLevels) {
   if (!glTex) return 0;
-  if (dirty) {
+  const UINT want = allLevels ? (UINT)levels.size() : 1;
+  bool bound = false;
+  if (want > glLevels) {
+    MakeLevels();
     glBindTexture(GL_TEXTURE_2D, glTex);
+    bound = true;
+    UINT w = width, h = height;
+    for (UINT i = 0; i < want; ++i) {
+      if (i >= glLevels) {
+        glTexImage2D(GL_TEXTURE_2D, (GLint)i, kColorInternalFormat, (GLsizei)w, (GLsizei)h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        if (i < 32) dirty |= 1u << i;
+      }
+      w = w > 1 ? w / 2 : 1;
+      h = h > 1 ? h / 2 : 1;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)want - 1);
+    glLevels = want;
+  }
+  const uint32_t held = glLevels >= 32 ? 0xFFFFFFFFu : ((1u << glLevels) - 1);
+  if (dirty & held) {
+    if (!bound) glBindTexture(GL_TEXTURE_2D, glTex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     for (size_t i = 0; i < levels.size() && i < 32; ++i) {
-      if (!(dirty & (1u << i))) continue;
+      if (!(dirty & held & (1u << i))) continue;
       Surface* s = levels[i];
-      std::vector<uint32_t>& px = Scratch((size_t)s->width * s->height);
-      s->Read(s->Whole(), px.data());
+      const void* px = s->mem.data();
+      if (!UploadsAsIs(s->format)) {
+        std::vector<uint32_t>& argb = Scratch((size_t)s->width * s->height);
+        s->Read(s->Whole(), argb.data());
+        px = argb.data();
+      }
       glTexSubImage2D(GL_TEXTURE_2D, (GLint)i, 0, 0, (GLsizei)s->width, (GLsizei)s->height, GL_BGRA,
-                      GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
+                      GL_UNSIGNED_INT_8_8_8_8_REV, px);
     }
-    dirty = 0;
+    dirty &= ~held;
   }
   return glTex;
 }

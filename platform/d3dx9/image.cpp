@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d9/d3d9_control.h"
@@ -20,11 +22,33 @@ namespace {
 constexpr UINT kMaxDimension = 16384;
 constexpr uint64_t kMaxPixels = 64ull << 20;
 
+// An allocator that leaves new elements uninitialised: pixel buffers that are written whole
+// right away are not cleared first.
+template <typename T>
+struct UninitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <typename U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using Pixels = std::vector<uint32_t, UninitAllocator<uint32_t>>;
+
 struct Image {
   UINT w = 0, h = 0;
   bool alpha = false;
   D3DXIMAGE_FILEFORMAT ff = D3DXIFF_BMP;
-  std::vector<uint32_t> px;  // A8R8G8B8, top row first
+  Pixels px;  // A8R8G8B8, top row first
 };
 
 void Reject(const char* what) { fprintf(stderr, "D3DX: %s\n", what); }
@@ -57,9 +81,17 @@ void PngFail(png_structp png, png_const_charp message) {
 }
 void PngWarn(png_structp, png_const_charp) {}
 
-// Decodes into img; libpng errors jump back here, and nothing with a destructor is created
-// between the setjmp and the end of the decode.
-bool DecodePngRows(png_structp png, png_infop info, Image* img, bool infoOnly, std::vector<png_bytep>* rows) {
+// Where decoded pixels go: rows `pitch` pixels apart from `base`, or (base null) the image's own
+// buffer.
+struct PixelTarget {
+  uint32_t* base = nullptr;
+  size_t pitch = 0;
+};
+
+// Decodes into img (or the target); libpng errors jump back here, and nothing with a destructor
+// is created between the setjmp and the end of the decode.
+bool DecodePngRows(png_structp png, png_infop info, Image* img, bool infoOnly, PixelTarget target,
+                   std::vector<png_bytep>* rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   static const png_byte kIgnored[] = {'g', 'A', 'M', 'A', 0, 'c', 'H', 'R', 'M', 0,
                                       's', 'R', 'G', 'B', 0, 'i', 'C', 'C', 'P', 0};
@@ -89,15 +121,18 @@ bool DecodePngRows(png_structp png, png_infop info, Image* img, bool infoOnly, s
     Reject("PNG layout not supported");
     return false;
   }
-  img->px.assign((size_t)w * h, 0);
+  if (!target.base) {
+    img->px.resize((size_t)w * h);  // every row is read whole
+    target = PixelTarget{img->px.data(), w};
+  }
   rows->resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = reinterpret_cast<png_bytep>(img->px.data() + (size_t)y * w);
+  for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = reinterpret_cast<png_bytep>(target.base + (size_t)y * target.pitch);
   png_read_image(png, rows->data());
   png_read_end(png, nullptr);
   return true;
 }
 
-bool DecodePng(const uint8_t* data, UINT size, Image* img, bool infoOnly) {
+bool DecodePng(const uint8_t* data, UINT size, Image* img, bool infoOnly, PixelTarget target = {}) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
   if (!png) {
     Reject("PNG reader not available");
@@ -112,7 +147,7 @@ bool DecodePng(const uint8_t* data, UINT size, Image* img, bool infoOnly) {
   PngSource src = {data, size, 0};
   png_set_read_fn(png, &src, PngRead);
   std::vector<png_bytep> rows;
-  bool ok = DecodePngRows(png, info, img, infoOnly, &rows);
+  bool ok = DecodePngRows(png, info, img, infoOnly, target, &rows);
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok) img->px.clear();
   return ok;
@@ -134,7 +169,7 @@ bool DecodeJpeg(const uint8_t* data, UINT size, Image* img, bool infoOnly) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   std::vector<uint8_t> row;
-  std::vector<uint32_t>& px = img->px;
+  Pixels& px = img->px;
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegExit;
   err.mgr.output_message = JpegMessage;
@@ -281,7 +316,7 @@ bool DecodeBmp(const uint8_t* d, UINT size, Image* img, bool infoOnly) {
     }
   }
   if (infoOnly) return true;
-  img->px.assign((size_t)img->w * img->h, 0);
+  img->px.resize((size_t)img->w * img->h);  // every pixel is written below
   for (UINT y = 0; y < img->h; ++y) {
     const uint8_t* row = d + offBits + stride * (topDown ? y : (img->h - 1 - y));
     uint32_t* out = img->px.data() + (size_t)y * img->w;
@@ -339,10 +374,10 @@ void Resample(const uint32_t* src, UINT sw, UINT sh, UINT spitch, uint32_t* dst,
   D3D9_ScalePixels(src, sw, sh, spitch, dst, dw, dh, kind != D3DX_FILTER_POINT);
 }
 
-void ApplyColorKey(std::vector<uint32_t>& px, D3DCOLOR key) {
+void ApplyColorKey(uint32_t* px, size_t count, D3DCOLOR key) {
   if (!key) return;
-  for (auto& v : px)
-    if (v == key) v = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (px[i] == key) px[i] = 0;
 }
 
 UINT Pow2(UINT v) {
@@ -351,9 +386,9 @@ UINT Pow2(UINT v) {
   return p;
 }
 
-// Halves a level by 2x2 box averages (edges repeat when a side is already 1).
-void Downsample(const std::vector<uint32_t>& src, UINT sw, UINT sh, std::vector<uint32_t>* dst, UINT dw, UINT dh) {
-  dst->assign((size_t)dw * dh, 0);
+// Halves a level by 2x2 box averages (edges repeat when a side is already 1): D3DX's mipmap
+// filter. Every pixel of dst is written.
+void Downsample(const uint32_t* src, UINT sw, UINT sh, uint32_t* dst, UINT dw, UINT dh) {
   for (UINT y = 0; y < dh; ++y)
     for (UINT x = 0; x < dw; ++x) {
       UINT x0 = std::min(sw - 1, x * 2), x1 = std::min(sw - 1, x * 2 + 1);
@@ -364,12 +399,64 @@ void Downsample(const std::vector<uint32_t>& src, UINT sw, UINT sh, std::vector<
                        ((src[(size_t)y1 * sw + x0] >> s) & 255) + ((src[(size_t)y1 * sw + x1] >> s) & 255);
         c |= ((sum + 2) / 4) << s;
       }
-      (*dst)[(size_t)y * dw + x] = c;
+      dst[(size_t)y * dw + x] = c;
     }
 }
 
 HRESULT WriteSurfaceRect(IDirect3DSurface9* surface, const RECT& r, const uint32_t* px) {
   return D3D9_WriteSurface(surface, &r, px) ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+// The column right of a w x h picture at the top-left of a tw x th level and the row below it
+// (with their corner) repeat the picture's last column and row. A quad whose texture
+// coordinates end exactly at the picture's edge, drawn moved or scaled, can have a sample at
+// its edge round a hair past it; that sample then takes the edge's colour, not the padding's.
+void RepeatEdge(uint32_t* px, UINT tw, UINT th, UINT w, UINT h) {
+  if (w == 0 || h == 0) return;
+  if (w < tw)
+    for (UINT y = 0; y < h; ++y) px[(size_t)y * tw + w] = px[(size_t)y * tw + w - 1];
+  if (h < th) memcpy(px + (size_t)h * tw, px + (size_t)(h - 1) * tw, sizeof(uint32_t) * std::min(w + 1, tw));
+}
+
+// The same border written into a level that already holds the picture (packed w x h), where
+// the rest reads as zeros.
+HRESULT WriteEdges(IDirect3DSurface9* level, const uint32_t* picture, UINT tw, UINT th, UINT w, UINT h) {
+  if (w == 0 || h == 0) return D3D_OK;
+  if (w < tw) {
+    Pixels column(h);
+    for (UINT y = 0; y < h; ++y) column[y] = picture[(size_t)y * w + w - 1];
+    HRESULT hr = WriteSurfaceRect(level, RECT{(LONG)w, 0, (LONG)w + 1, (LONG)h}, column.data());
+    if (FAILED(hr)) return hr;
+  }
+  if (h < th) {
+    const UINT n = std::min(w + 1, tw);
+    Pixels row(n);
+    memcpy(row.data(), picture + (size_t)(h - 1) * w, sizeof(uint32_t) * w);
+    if (n > w) row[w] = picture[(size_t)(h - 1) * w + w - 1];
+    return WriteSurfaceRect(level, RECT{0, (LONG)h, (LONG)n, (LONG)h + 1}, row.data());
+  }
+  return D3D_OK;
+}
+
+// Makes levels 1.. of a texture at once from its level-0 picture (w x h at the top-left of
+// the level, its edge repeated once, transparent black around it).
+HRESULT MakeLevelsNow(d3d9impl::Texture* texture, const uint32_t* picture, UINT w, UINT h) {
+  UINT lw = texture->width, lh = texture->height;
+  Pixels level((size_t)lw * lh), next;
+  std::fill(level.begin(), level.end(), 0u);
+  for (UINT y = 0; y < h; ++y) memcpy(level.data() + (size_t)y * lw, picture + (size_t)y * w, sizeof(uint32_t) * w);
+  RepeatEdge(level.data(), lw, lh, w, h);
+  for (size_t i = 1; i < texture->levels.size(); ++i) {
+    const UINT nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
+    next.resize((size_t)nw * nh);
+    Downsample(level.data(), lw, lh, next.data(), nw, nh);
+    HRESULT hr = WriteSurfaceRect(texture->levels[i], RECT{0, 0, (LONG)nw, (LONG)nh}, next.data());
+    if (FAILED(hr)) return hr;
+    level.swap(next);
+    lw = nw;
+    lh = nh;
+  }
+  return D3D_OK;
 }
 
 bool SurfaceSize(IDirect3DSurface9* s, UINT* w, UINT* h, D3DFORMAT* f) {
@@ -401,9 +488,10 @@ HRESULT LoadBlock(IDirect3DSurface9* dest, const RECT* destRect, const uint32_t*
   RECT dr;
   if (!RectInside(destRect, w, h, &dr)) return D3DERR_INVALIDCALL;
   UINT dw = (UINT)(dr.right - dr.left), dh = (UINT)(dr.bottom - dr.top);
-  std::vector<uint32_t> out((size_t)dw * dh);
+  if (sw == dw && sh == dh && spitch == sw && colorKey == 0) return WriteSurfaceRect(dest, dr, src);
+  Pixels out((size_t)dw * dh);
   Resample(src, sw, sh, spitch, out.data(), dw, dh, filter);
-  ApplyColorKey(out, colorKey);
+  ApplyColorKey(out.data(), out.size(), colorKey);
   return WriteSurfaceRect(dest, dr, out.data());
 }
 
@@ -440,21 +528,6 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
   return device->CreateTexture(tw, th, levels, usage, format, pool, out, nullptr);
 }
 
-namespace {
-
-// The column right of a w x h picture at the top-left of a tw x th level and the row below it
-// (with their corner) repeat the picture's last column and row. A quad whose texture
-// coordinates end exactly at the picture's edge, drawn moved or scaled, can have a sample at
-// its edge round a hair past it; that sample then takes the edge's colour, not the padding's.
-void RepeatEdge(std::vector<uint32_t>* level, UINT tw, UINT th, UINT w, UINT h) {
-  if (w == 0 || h == 0) return;
-  uint32_t* px = level->data();
-  if (w < tw)
-    for (UINT y = 0; y < h; ++y) px[(size_t)y * tw + w] = px[(size_t)y * tw + w - 1];
-  if (h < th) memcpy(px + (size_t)h * tw, px + (size_t)(h - 1) * tw, sizeof(uint32_t) * std::min(w + 1, tw));
-}
-
-}  // namespace
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
                                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
@@ -464,7 +537,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   if (!device || !data || !size || !out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   Image img;
-  if (!Decode(data, size, &img, false)) return D3DXERR_INVALIDDATA;
+  if (!Decode(data, size, &img, true)) return D3DXERR_INVALIDDATA;
   bool nonPow2 = width == D3DX_DEFAULT_NONPOW2 || height == D3DX_DEFAULT_NONPOW2;
   UINT w = (width == 0 || width >= D3DX_FROM_FILE) ? img.w : width;
   UINT h = (height == 0 || height >= D3DX_FROM_FILE) ? img.h : height;
@@ -477,34 +550,64 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   IDirect3DTexture9* tex = nullptr;
   HRESULT hr = device->CreateTexture(tw, th, levels, usage, format, pool, &tex, nullptr);
   if (FAILED(hr)) return hr;
+  auto* texture = static_cast<d3d9impl::Texture*>(tex);
+  d3d9impl::Surface* top = texture->levels[0];
+  const UINT count = tex->GetLevelCount();
   // Level 0: the picture at its requested size at the top-left, transparent black around it
-  // but for the border texels next to it, which repeat its edge.
-  std::vector<uint32_t> level((size_t)tw * th, 0);
-  std::vector<uint32_t> scaled((size_t)w * h);
-  Resample(img.px.data(), img.w, img.h, img.w, scaled.data(), w, h,
-           (w == img.w && h == img.h) ? D3DX_FILTER_NONE : filter);
-  for (UINT y = 0; y < h && y < th; ++y)
-    memcpy(level.data() + (size_t)y * tw, scaled.data() + (size_t)y * w, sizeof(uint32_t) * std::min(w, tw));
-  RepeatEdge(&level, tw, th, std::min(w, tw), std::min(h, th));
-  ApplyColorKey(level, colorKey);
-  UINT lw = tw, lh = th;
-  std::vector<uint32_t> next;
-  for (UINT i = 0; i < tex->GetLevelCount(); ++i) {
-    IDirect3DSurface9* s = nullptr;
-    if (FAILED(tex->GetSurfaceLevel(i, &s))) break;
-    hr = WriteSurfaceRect(s, RECT{0, 0, (LONG)lw, (LONG)lh}, level.data());
-    s->Release();
-    if (FAILED(hr)) {
+  // but for the border texels next to it, which repeat its edge. A PNG taken as it is into a
+  // level in memory whose words are the decoder's (A8R8G8B8, or X8R8G8B8 for a picture without
+  // alpha, whose filler is 0xFF) is decoded straight into the level, which reads as zeros
+  // around it.
+  if (img.ff == D3DXIFF_PNG && w == img.w && h == img.h && colorKey == 0 && top->kind == d3d9impl::Surface::kCpu &&
+      (format == D3DFMT_A8R8G8B8 || (format == D3DFMT_X8R8G8B8 && !img.alpha))) {
+    top->Settle();
+    if (!DecodePng(static_cast<const uint8_t*>(data), size, &img, false,
+                   PixelTarget{reinterpret_cast<uint32_t*>(top->mem.data()), tw})) {
       tex->Release();
-      return hr;
+      return D3DXERR_INVALIDDATA;
     }
-    if (i + 1 < tex->GetLevelCount()) {
-      UINT nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
-      Downsample(level, lw, lh, &next, nw, nh);
-      level.swap(next);
-      lw = nw;
-      lh = nh;
+    RepeatEdge(reinterpret_cast<uint32_t*>(top->mem.data()), tw, th, w, h);
+    texture->MarkDirty(0);
+    if (count > 1 && !texture->DeferLevels(Downsample)) {
+      Pixels picture((size_t)w * h);
+      top->Read(RECT{0, 0, (LONG)w, (LONG)h}, picture.data());
+      hr = MakeLevelsNow(texture, picture.data(), w, h);
+      if (FAILED(hr)) {
+        tex->Release();
+        return hr;
+      }
     }
+    FillInfo(img, srcInfo);
+    *out = tex;
+    return D3D_OK;
+  }
+  if (!Decode(data, size, &img, false)) {
+    tex->Release();
+    return D3DXERR_INVALIDDATA;
+  }
+  Pixels scaled;
+  uint32_t* picture = img.px.data();
+  if (w != img.w || h != img.h) {
+    scaled.resize((size_t)w * h);
+    Resample(img.px.data(), img.w, img.h, img.w, scaled.data(), w, h, filter);
+    picture = scaled.data();
+  }
+  ApplyColorKey(picture, (size_t)w * h, colorKey);
+  if (top->kind == d3d9impl::Surface::kCpu) {
+    // A new level in memory reads as zeros: only the picture and its border are written.
+    hr = WriteSurfaceRect(top, RECT{0, 0, (LONG)w, (LONG)h}, picture);
+    if (SUCCEEDED(hr)) hr = WriteEdges(top, picture, tw, th, w, h);
+    if (SUCCEEDED(hr) && count > 1 && !texture->DeferLevels(Downsample)) hr = MakeLevelsNow(texture, picture, w, h);
+  } else {
+    Pixels level((size_t)tw * th);
+    std::fill(level.begin(), level.end(), 0u);
+    for (UINT y = 0; y < h; ++y) memcpy(level.data() + (size_t)y * tw, picture + (size_t)y * w, sizeof(uint32_t) * w);
+    RepeatEdge(level.data(), tw, th, w, h);
+    hr = WriteSurfaceRect(top, RECT{0, 0, (LONG)tw, (LONG)th}, level.data());
+  }
+  if (FAILED(hr)) {
+    tex->Release();
+    return hr;
   }
   FillInfo(img, srcInfo);
   *out = tex;
@@ -541,7 +644,14 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const PALETTEENTRY*,
   RECT sr;
   if (!RectInside(srcRect, w, h, &sr)) return D3DERR_INVALIDCALL;
   UINT sw = (UINT)(sr.right - sr.left), sh = (UINT)(sr.bottom - sr.top);
-  std::vector<uint32_t> px((size_t)sw * sh);
+  // Between render targets at one size without a colour key: copied on the device, no filter
+  // changes a copy at its own size.
+  UINT dw, dh;
+  RECT dr;
+  if (colorKey == 0 && SurfaceSize(dest, &dw, &dh, nullptr) && RectInside(destRect, dw, dh, &dr) &&
+      (UINT)(dr.right - dr.left) == sw && (UINT)(dr.bottom - dr.top) == sh && D3D9_CopyRect(src, sr, dest, dr))
+    return D3D_OK;
+  Pixels px((size_t)sw * sh);
   if (!D3D9_ReadSurface(src, &sr, px.data())) return D3DERR_INVALIDCALL;
   return LoadBlock(dest, destRect, px.data(), sw, sh, sw, filter, colorKey);
 }

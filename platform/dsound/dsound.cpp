@@ -53,6 +53,24 @@ struct SharedData {
 
 class SecondaryBuffer;
 
+struct Mixer;
+
+// An open SDL output and the mixer it plays (none: silence). The mixer changes only while the
+// SDL device is locked, so never under a running callback.
+struct Output {
+  SDL_AudioDeviceID sdl = 0;
+  DWORD chunkFrames = 0;
+  Mixer* mixer = nullptr;
+  static void SDLCALL Callback(void* user, Uint8* stream, int len);
+};
+
+// The output a released device left open. Closing an SDL output waits for its thread to finish
+// the chunk it is sleeping on, up to a chunk's length (tens of milliseconds); the program creates
+// a device to test it, releases it and creates the real one at once, so a released device's
+// output is kept here, paused, and the next device takes it over. DSound_CloseOutput closes it.
+std::mutex g_parkedLock;
+Output* g_parked = nullptr;
+
 // Mixes the playing buffers of one device. Every buffer stands in `buffers` while it lives;
 // the lock guards the list and every buffer's playing state.
 struct Mixer {
@@ -60,23 +78,83 @@ struct Mixer {
   std::vector<SecondaryBuffer*> buffers;
   std::vector<int32_t> sum;
   std::vector<int16_t> pulled;  // one stream's frames of the current mix
-  SDL_AudioDeviceID sdl = 0;
+  Output* output = nullptr;
   DWORD chunkFrames = 0;
   bool offline = true;
 
   ~Mixer() { Shutdown(); }
-  void Shutdown() {
-    if (sdl) {
-      SDL_CloseAudioDevice(sdl);
+  // Takes the parked output or opens one; false when there is no audio output.
+  bool Open();
+  // Parks the output, paused (or closes it when another is parked already).
+  void Shutdown();
+  void Mix(int16_t* out, DWORD frames);
+};
+
+void SDLCALL Output::Callback(void* user, Uint8* stream, int len) {
+  Output* o = static_cast<Output*>(user);
+  if (o->mixer)
+    o->mixer->Mix(reinterpret_cast<int16_t*>(stream), (DWORD)len / 4);
+  else
+    std::memset(stream, 0, (size_t)len);
+}
+
+void CloseOutput(Output* o) {
+  SDL_CloseAudioDevice(o->sdl);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  delete o;
+}
+
+bool Mixer::Open() {
+  Output* o = nullptr;
+  {
+    std::lock_guard<std::mutex> lk(g_parkedLock);
+    o = g_parked;
+    g_parked = nullptr;
+  }
+  if (!o) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    o = new (std::nothrow) Output;
+    SDL_AudioSpec want{}, have{};
+    want.freq = (int)kOutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &Output::Callback;
+    want.userdata = o;
+    if (o) o->sdl = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!o || !o->sdl) {
+      delete o;
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      sdl = 0;
+      return false;
+    }
+    o->chunkFrames = have.samples;
+  }
+  SDL_LockAudioDevice(o->sdl);
+  o->mixer = this;
+  SDL_UnlockAudioDevice(o->sdl);
+  output = o;
+  chunkFrames = o->chunkFrames;
+  SDL_PauseAudioDevice(o->sdl, 0);
+  return true;
+}
+
+void Mixer::Shutdown() {
+  Output* o = output;
+  if (!o) return;
+  output = nullptr;
+  SDL_LockAudioDevice(o->sdl);
+  o->mixer = nullptr;
+  SDL_UnlockAudioDevice(o->sdl);
+  SDL_PauseAudioDevice(o->sdl, 1);
+  {
+    std::lock_guard<std::mutex> lk(g_parkedLock);
+    if (!g_parked) {
+      g_parked = o;
+      return;
     }
   }
-  void Mix(int16_t* out, DWORD frames);
-  static void SDLCALL Callback(void* user, Uint8* stream, int len) {
-    static_cast<Mixer*>(user)->Mix(reinterpret_cast<int16_t*>(stream), (DWORD)len / 4);
-  }
-};
+  CloseOutput(o);
+}
 
 class SecondaryBuffer final : public IDirectSoundBuffer8 {
  public:
@@ -549,23 +627,7 @@ HRESULT CreateDevice(const GUID* guid, IDirectSound8** out, void* outer) {
   if (guid && !SameGuid(*guid, kSdlOutputGuid)) return DSERR_NODRIVER;
   auto mixer = std::make_shared<Mixer>();
   mixer->offline = g_offline.load();
-  if (!mixer->offline) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return DSERR_NODRIVER;
-    SDL_AudioSpec want{}, have{};
-    want.freq = (int)kOutputRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = &Mixer::Callback;
-    want.userdata = mixer.get();
-    mixer->sdl = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!mixer->sdl) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return DSERR_NODRIVER;
-    }
-    mixer->chunkFrames = have.samples;
-    SDL_PauseAudioDevice(mixer->sdl, 0);
-  }
+  if (!mixer->offline && !mixer->Open()) return DSERR_NODRIVER;
   *out = new SoundDevice(mixer);
   return DS_OK;
 }
@@ -593,6 +655,16 @@ HRESULT DirectSoundCreate(const GUID* guid, IDirectSound** out, void* outer) {
 }
 
 void DSound_SetOfflineMixing(bool offline) { g_offline = offline; }
+
+void DSound_CloseOutput() {
+  Output* o = nullptr;
+  {
+    std::lock_guard<std::mutex> lk(g_parkedLock);
+    o = g_parked;
+    g_parked = nullptr;
+  }
+  if (o) CloseOutput(o);
+}
 
 HRESULT DSound_CreateStreamBuffer(IDirectSound* device, DWORD flags, DSOUND_STREAM_PULL pull,
                                   void* user, IDirectSoundBuffer** out) {

@@ -195,6 +195,10 @@ HRESULT DirectSoundCreate(const GUID* guid, IDirectSound** out, void* outer);
 
 // Tests: devices created after this call mix only on demand (no SDL audio device).
 void DSound_SetOfflineMixing(bool offline);
+// A released device leaves its SDL output open and paused for the next device to take over
+// (closing an SDL output waits for up to one chunk); this closes it. The program calls it as it
+// ends; a device created afterwards opens an output of its own again.
+void DSound_CloseOutput();
 // Mixes `frames` output frames (44100 Hz, 16-bit, stereo interleaved) of an offline device into
 // `out`. DSERR_INVALIDCALL for a device that plays through SDL.
 HRESULT DSound_MixOffline(IDirectSound* device, int16_t* out, DWORD frames);

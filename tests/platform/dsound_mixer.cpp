@@ -182,4 +182,37 @@ TEST(DSoundDevice, CursorsAdvanceInRealTimeThroughTheAudioDevice) {
   ds->Release();
 }
 
+// The game creates a device to test it, releases it and creates the real one at once: the
+// second takes over the output the first left open, and plays through it; after the output is
+// closed a new device opens one of its own again.
+TEST(DSoundDevice, ANewDevicePlaysThroughTheOutputAReleasedOneLeftOpen) {
+  DSound_SetOfflineMixing(false);
+  IDirectSound8* test = nullptr;
+  HRESULT hr = DirectSoundCreate8(nullptr, &test, nullptr);
+  if (FAILED(hr)) {
+    DSound_SetOfflineMixing(true);
+    GTEST_SKIP() << "no audio device";
+  }
+  test->Release();
+  for (int round = 0; round < 2; ++round) {
+    IDirectSound8* ds = nullptr;
+    ASSERT_EQ(DS_OK, DirectSoundCreate8(nullptr, &ds, nullptr));
+    EXPECT_FALSE(DSound_IsOfflineDevice(ds));
+    std::vector<int16_t> second(44100, 100);
+    auto b = MakeBuffer(ds, 1, 44100, 16, Mono16(second));
+    b->Play(0, 0, DSBPLAY_LOOPING);
+    DWORD play = 0, write = 0;
+    for (int i = 0; i < 50 && play == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      b->GetCurrentPosition(&play, &write);
+    }
+    EXPECT_GT(play, 0u) << "round " << round;
+    b->Release();
+    ds->Release();
+    if (round == 0) DSound_CloseOutput();
+  }
+  DSound_CloseOutput();
+  DSound_SetOfflineMixing(true);
+}
+
 }  // namespace

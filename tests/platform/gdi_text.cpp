@@ -1,5 +1,7 @@
 // The GDI stand-in: font choice with the Japanese fallback, text extents and text drawn into
-// 32-bit DIB sections (orientation, background cell, colours, one-bit quality, Shift-JIS).
+// 32-bit DIB sections (orientation, background cell, colours, one-bit quality, Shift-JIS), and
+// FreeType and fontconfig opened only when the first font needs them.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +10,15 @@
 #include "platform/gdi/gdi.h"
 
 namespace {
+
+// Whether a library is in the process, looked at before any test runs.
+bool Loaded(const char* soname) {
+  void* handle = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+const bool kFreeTypeAtStart = Loaded("libfreetype.so.6");
+const bool kFontconfigAtStart = Loaded("libfontconfig.so.1");
 
 LOGFONTA MakeFont(LONG height, LONG weight, const char* face, BYTE quality = DEFAULT_QUALITY) {
   LOGFONTA lf;
@@ -81,6 +92,17 @@ struct Canvas {
 };
 
 const char kHiragana_A[] = "\x82\xA0";  // U+3042 in Shift-JIS
+
+TEST(GdiFont, FontLibrariesOpenWithTheFirstFont) {
+  EXPECT_FALSE(kFreeTypeAtStart);
+  EXPECT_FALSE(kFontconfigAtStart);
+  Canvas c(64, 32, MakeFont(16, FW_NORMAL, "MS Gothic"));
+  SIZE size{};
+  EXPECT_TRUE(GetTextExtentPoint32A(c.dc, "A", 1, &size));
+  EXPECT_GT(size.cx, 0);
+  EXPECT_TRUE(Loaded("libfreetype.so.6"));
+  EXPECT_TRUE(Loaded("libfontconfig.so.1"));
+}
 
 TEST(GdiFont, MissingFacesFallBackToIpaGothic) {
   struct Case {

@@ -1,13 +1,16 @@
 // Billboard drawing on the headless device, read back pixel by pixel: screen and camera-facing
 // billboards in place, blend levels 0 to 5 against a known background, the glow copy, mirroring,
 // vertex fog, translucent entries drawn far to near, the device state left behind, vertex
-// depths with fixed depth and bias, and frames with more vertices than 16-bit indices reach.
+// depths with fixed depth and bias, frames with more vertices than 16-bit indices reach, and
+// the batching of parts (overlapping parts keep their order, whatever joins a batch).
 // Colour channels are compared with a tolerance of 3 (of 255): the blend arithmetic of the
 // renderer rounds differently from the hand-worked values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include "billboard_test_env.h"
 #include "platform/d3d9/d3d9.h"
@@ -358,4 +361,127 @@ TEST_F(DrawTest, FramesBeyondSixteenBitIndicesDrawWhole) {
   EXPECT_GT(BBControl_Body::Instance()->DrawBatch().screenVertices.GetUsedCount(), 65536);
   ExpectRect(386, 270, 413, 297, 0xFF406020);
   b->Delete();
+}
+
+TEST_F(DrawTest, BatchedPartsGiveThePictureOfDrawingThemOneByOne) {
+  // Two parts a sprite: red at half alpha blended (level 1), then green added (level 2). Three
+  // sprites at one depth, drawn in the order made: the first and the third overlap by 16
+  // pixels, the second stands apart. The first two sprites' parts can be drawn two by two;
+  // the third's must come after the first's whole.
+  SpriteFileData d;
+  d.version = SpriteFile_MagicVersion("QJA4", &d.is3D);
+  d.pageCount = 1;
+  d.textures = {{"red.png", 1}, {"green.png", 2}};
+  d.points = {{}};
+  d.parts = {Part(0, 0, 0, 0, 32, 32, -16, -32), Part(1, 0, 0, 0, 32, 32, -16, -32)};
+  d.animes = {Anime("show", "P0")};
+  WriteSpriteFile("pair.qja", d);
+  Billboard* first = Make("pair");
+  Billboard* apart = Make("pair");
+  Billboard* third = Make("pair");
+  ASSERT_TRUE(first && apart && third);
+  first->SetClientPosition(D3DXVECTOR3(200, 200, 0.5f));
+  apart->SetClientPosition(D3DXVECTOR3(300, 200, 0.5f));
+  third->SetClientPosition(D3DXVECTOR3(216, 200, 0.5f));
+  Draw();
+  ASSERT_TRUE(drawn_);
+  // One sprite: 255 a + 64 (1 - a) = (160, 32, 32), then + (64, 96, 32) = (224, 128, 64).
+  ExpectRect(185, 169, 199, 198, 0xFFE08040);
+  ExpectRect(217, 169, 231, 198, 0xFFE08040);
+  ExpectRect(285, 169, 315, 198, 0xFFE08040);
+  // Both, in order: over (224, 128, 64) the red gives (240, 64, 32), the green (255, 160, 64).
+  ExpectRect(201, 169, 215, 198, 0xFFFFA040);
+  first->Delete();
+  apart->Delete();
+  third->Delete();
+}
+
+namespace {
+
+BBBatchInput Placed(uint32_t state, float x, float y, float w = 10, float h = 10, uint32_t vertex = 0) {
+  BBBatchInput in{state, vertex, vertex + 4, {}};
+  in.bounds = BBPartBounds{true, x, y, x + w, y + h};
+  return in;
+}
+
+BBBatchInput Anywhere(uint32_t state, uint32_t vertex = 0) { return BBBatchInput{state, vertex, vertex + 4, {}}; }
+
+// The batches as the draw order they give: one string of "state:draw" per batch.
+std::vector<std::string> Batches(const std::vector<BBBatchInput>& in) {
+  std::vector<BBBatch> batches;
+  std::vector<uint32_t> next;
+  BB_BatchDraws(in.data(), (uint32_t)in.size(), &batches, &next);
+  std::vector<std::string> out;
+  for (const BBBatch& b : batches) {
+    std::string s = std::to_string(b.state) + ":";
+    uint32_t count = 0;
+    for (uint32_t i = b.first; i != UINT32_MAX; i = next[i], ++count) s += std::to_string(i) + " ";
+    EXPECT_EQ(count, b.count);
+    out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(BatchDraws, DrawsJoinEarlierBatchesOnlyPastDrawsTheyDoNotTouch) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::vector<BBBatchInput> draws;
+    V batches;
+  } cases[] = {
+      {"apart: two batches", {Placed(0, 0, 0), Placed(1, 0, 0), Placed(0, 20, 0), Placed(1, 20, 0)}, V{"0:0 2 ", "1:1 3 "}},
+      {"each touching the one before: drawn as they come",
+       {Placed(0, 0, 0), Placed(1, 5, 0), Placed(0, 8, 0), Placed(1, 12, 0)},
+       V{"0:0 ", "1:1 ", "0:2 ", "1:3 "}},
+      {"a touching draw stops the way back", {Placed(0, 0, 0), Placed(1, 50, 0), Placed(0, 55, 0)}, V{"0:0 ", "1:1 ", "0:2 "}},
+      {"one of the state joins at once", {Placed(0, 0, 0), Placed(0, 5, 5), Placed(0, 100, 100)}, V{"0:0 1 2 "}},
+      {"no known place: nothing moves past it",
+       {Placed(0, 0, 0), Anywhere(1), Placed(0, 100, 100), Anywhere(1)},
+       V{"0:0 ", "1:1 ", "0:2 ", "1:3 "}},
+      {"16-bit indices reach 65536 vertices from a batch's first",
+       {Placed(0, 0, 0, 10, 10, 0), Placed(0, 20, 0, 10, 10, 65532), Placed(0, 40, 0, 10, 10, 65533)},
+       V{"0:0 1 ", "0:2 "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Batches(c.draws), c.batches);
+  }
+}
+
+TEST(BatchDraws, EveryTwoDrawsThatMayTouchKeepTheirOrder) {
+  std::mt19937 random(44);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<BBBatchInput> in;
+    const int count = 1 + (int)(random() % 60);
+    for (int i = 0; i < count; ++i) {
+      const uint32_t state = random() % 3;
+      if (random() % 10 == 0)
+        in.push_back(Anywhere(state, (uint32_t)i * 4));
+      else
+        in.push_back(Placed(state, (float)(random() % 200), (float)(random() % 200), 5 + (float)(random() % 40),
+                        5 + (float)(random() % 40), (uint32_t)i * 4));
+    }
+    std::vector<BBBatch> batches;
+    std::vector<uint32_t> next;
+    BB_BatchDraws(in.data(), (uint32_t)in.size(), &batches, &next);
+    std::vector<int> position(in.size(), -1);
+    int drawn = 0;
+    for (const BBBatch& b : batches)
+      for (uint32_t i = b.first; i != UINT32_MAX; i = next[i]) {
+        ASSERT_EQ(position[i], -1) << "drawn twice";
+        ASSERT_EQ(in[i].state, b.state);
+        position[i] = drawn++;
+      }
+    ASSERT_EQ(drawn, count);
+    for (int i = 0; i < count; ++i)
+      for (int j = i + 1; j < count; ++j) {
+        const BBPartBounds& a = in[(size_t)i].bounds;
+        const BBPartBounds& b = in[(size_t)j].bounds;
+        const bool touch = !a.known || !b.known ||
+                           (a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom);
+        if (touch) ASSERT_LT(position[(size_t)i], position[(size_t)j]) << "round " << round << ": " << i << " " << j;
+      }
+  }
 }
