@@ -41,7 +41,7 @@ cp "$GAME"/data/*.dat "$(seeds tables)/"
 
 # Battle group files: the demo game's and the shapes kept with the sources (groups without
 # enemy lines, a header at the end), written by the tables tool.
-cp "$GAME"/data/BtG*.dat "$(seeds battle_group_file)/"
+cp "$GAME"/data/BtG[0-9]*.dat "$(seeds battle_group_file)/"
 for json in "$SEEDS"/groups/*.json; do
   "$TOOLS/tables" build "$json" "$CORPUS/battle_group_file/$(basename "$json" .json).dat"
 done

@@ -52,7 +52,9 @@ bool BATTLE_GROUP_FILE::GetGroup(int32_t k, BATTLE_GROUP_RANGE* out) const {
   if (!out || k < 0 || k >= (int32_t)headers_.size()) return false;
   out->header = headers_[(size_t)k];
   out->first = out->header + 1;
-  out->end = k + 1 < (int32_t)headers_.size() ? headers_[(size_t)k + 1] : (int32_t)records_.size();
+  // The enemy lines end at the next header line, a dropped one included.
+  out->end = out->first;
+  while (out->end < (int32_t)records_.size() && !records_[(size_t)out->end].IsHeader()) ++out->end;
   return true;
 }
 

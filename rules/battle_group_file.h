@@ -66,7 +66,8 @@ class BATTLE_GROUP_FILE {
   // The header lines dropped for want of an enemy line, by record index, in file order.
   const std::vector<int32_t>& GetDroppedHeaders() const { return dropped_; }
   // The records of the group opened by the header of list index k (0 to GetHeaders().size()
-  // - 1); false for any other k.
+  // - 1): its enemy lines run to the next header line, listed or dropped, or the end of the
+  // file. False for any other k.
   bool GetGroup(int32_t k, BATTLE_GROUP_RANGE* out) const;
 
  private:

@@ -447,20 +447,20 @@ bool IsGroupTable(const std::string& name) {
   return std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The keys of a group and of an enemy line, and the words they fill.
+// The keys of a group and of an enemy line, the words they fill and how they are written.
+enum GROUP_KEY_KIND { GROUP_INT, GROUP_HEX, GROUP_FLOAT };
 struct GROUP_KEY {
   const char* name;
   int32_t word;
-  bool isFloat;
-  bool isSigned;
+  GROUP_KEY_KIND kind;
 };
-const GROUP_KEY kHeaderKeys[] = {{"map", BATTLE_GROUP_MAP, false, true},
-                                 {"flags", BATTLE_GROUP_FLAGS, false, false},
-                                 {"word 3", 3, false, false},
-                                 {"word 4", 4, false, false},
-                                 {"word 5", 5, false, false}};
-const GROUP_KEY kEnemyKeys[] = {{"id", 0, false, true},     {"flags", 1, false, false}, {"level", 2, false, true},
-                                {"word 3", 3, false, false}, {"row", 4, false, true},    {"x", 5, true, false}};
+const GROUP_KEY kHeaderKeys[] = {{"map", BATTLE_GROUP_MAP, GROUP_INT},
+                                 {"flags", BATTLE_GROUP_FLAGS, GROUP_HEX},
+                                 {"word 3", 3, GROUP_HEX},
+                                 {"word 4", 4, GROUP_HEX},
+                                 {"word 5", 5, GROUP_HEX}};
+const GROUP_KEY kEnemyKeys[] = {{"id", 0, GROUP_INT},     {"flags", 1, GROUP_HEX}, {"level", 2, GROUP_INT},
+                                {"word 3", 3, GROUP_HEX}, {"row", 4, GROUP_INT},   {"x", 5, GROUP_FLOAT}};
 
 template <size_t N>
 bool ReadGroupWords(const json& j, const GROUP_KEY (&keys)[N], BATTLE_GROUP_RECORD* record, const char* skip,
@@ -479,11 +479,11 @@ bool ReadGroupWords(const json& j, const GROUP_KEY (&keys)[N], BATTLE_GROUP_RECO
       return false;
     }
     const std::string at = where + ": \"" + it.key() + "\"";
-    if (key->isFloat) {
+    if (key->kind == GROUP_FLOAT) {
       float f;
       if (!ReadFloat(it.value(), &f, error, at)) return false;
       std::memcpy(&record->words[key->word], &f, 4);
-    } else if (!ReadInt(it.value(), key->isSigned, &record->words[key->word], error, at)) {
+    } else if (!ReadInt(it.value(), key->kind == GROUP_INT, &record->words[key->word], error, at)) {
       return false;
     }
   }
@@ -497,11 +497,11 @@ json GroupWordsJson(const BATTLE_GROUP_RECORD& record, const GROUP_KEY (&keys)[N
     const uint32_t w = record.words[k.word];
     // Unused words are written only when they hold something.
     if (std::strncmp(k.name, "word", 4) == 0 && w == 0) continue;
-    if (k.isFloat) {
+    if (k.kind == GROUP_FLOAT) {
       float f;
       std::memcpy(&f, &w, 4);
       j[k.name] = FloatJson(f);
-    } else if (k.word == BATTLE_GROUP_FLAGS || (!k.isSigned && k.word != 0)) {
+    } else if (k.kind == GROUP_HEX) {
       j[k.name] = HexWord(w);
     } else {
       j[k.name] = static_cast<int32_t>(w);
