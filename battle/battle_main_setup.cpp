@@ -138,7 +138,7 @@ bool BATTLEMAIN::Initialize(int32_t group) {
   if (!ok) {
     Finalize();
     WriteLog("%s Initialization went wrong.", kInitialize);
-    WriteLog("");
+    WriteLog("%s", "");
     return false;
   }
   m_Turn.Start();
