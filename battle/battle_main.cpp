@@ -2,12 +2,23 @@
 
 #include <cstring>
 
-#include "battle/hit_effect_record.h"
-#include "battleview/hud/oscillator.h"
-#include "effects/effect_battle_hooks.h"
-#include "engine/random.h"
+#include "battle/battle_mode.h"
+#include "battle/battle_phase.h"
 #include "battle/battle_unit.h"
+#include "battle/delayed_popup_stand_in.h"
+#include "battle/hit_effect_record.h"
+#include "battle/space_ring_stand_in.h"
+#include "battleview/hud/oscillator.h"
+#include "battleview/objects/btl_obj_board.h"
+#include "battleview/objects/btl_obj_d3dobj.h"
+#include "effects/effect_battle_hooks.h"
+#include "engine/file.h"
+#include "engine/random.h"
+#include "field/field_map_mesh.h"
 #include "rules/unit_status.h"
+#include "script/script_machine.h"
+#include "script/story.h"
+#include "script/story_state.h"
 
 namespace {
 BATTLEMAIN* g_Battle = nullptr;
@@ -21,8 +32,11 @@ BATTLEMAIN::BATTLEMAIN()
       m_CameraSystem(this),
       m_NamePanel(this),
       m_ComboCounter(this),
+      m_Turn(this),
       m_VoiceManager(this),
       m_GlobalConditions(this),
+      m_EquipWatcher(this),
+      m_FormationWatcher(this),
       m_UnitBodies(this) {
   m_CameraSystem.SetUnitSource(&m_UnitBodies);
   ClearHitEffectCalls();
@@ -32,6 +46,7 @@ BATTLEMAIN::BATTLEMAIN()
 }
 
 BATTLEMAIN::~BATTLEMAIN() {
+  Finalize();
   m_CameraSystem.SetUnitSource(nullptr);
   if (g_Battle == this) g_Battle = nullptr;
   SetEffectBattleHooks(nullptr);
@@ -40,6 +55,98 @@ BATTLEMAIN::~BATTLEMAIN() {
 void BATTLEMAIN::SetGroupHeader(const uint32_t header[BATTLE_GROUP_WORDS]) {
   std::memcpy(m_GroupHeader, header, sizeof m_GroupHeader);
 }
+
+CSpaceRing* BATTLEMAIN::GetSpaceRing() {
+  if (!(m_GroupHeader[BATTLE_GROUP_FLAGS] & BATTLE_GROUP_FLAG_RING) || m_FieldEffects.empty()) return nullptr;
+  // With flag 4 the ring is the first effect the field placed.
+  return static_cast<CSpaceRing*>(m_FieldEffects.front());
+}
+
+// ---------------------------------------------------------------------------------------
+// The frame
+
+bool BATTLEMAIN::Frame(double dt) {
+  m_FrameStarted = true;
+  bool ended = IsEndRequested();
+  if (!ended) {
+    // A script a watcher started has ended when the battle frames again.
+    m_EquipWatcher.Finish();
+    m_FormationWatcher.Finish();
+    ended = !SCENE_BASE::Frame(dt) || IsEndRequested();
+  }
+  if (!ended) {
+    // At most one script starts per frame: a watcher's first, else the oldest event.
+    if (m_EquipWatcher.Fire() || m_FormationWatcher.Fire()) return true;
+    if (m_ScriptEvents.empty()) return true;
+    SCRIPT_EVENT event = m_ScriptEvents.front();
+    m_ScriptEvents.pop_front();
+    SetVar(STORY_VAR_RESULT, (uint32_t)event.value);
+    const char* path = event.script.empty() ? nullptr : MakePath(PATH_SCRIPT, event.script.c_str());
+    ExecScript(path, event.label.empty() ? nullptr : event.label.c_str(), 1);
+    return true;
+  }
+  // The end: one more picture becomes the story's base picture, then the battle goes.
+  Render();
+  CaptureBase(nullptr);
+  EndBattle();
+  return false;
+}
+
+bool BATTLEMAIN::Step(const FRAMETIME& t) {
+  if (t.advance[0] && !m_DelayedPopups.empty()) {
+    size_t kept = 0;
+    for (size_t i = 0; i < m_DelayedPopups.size(); ++i) {
+      DELAYEDPOPUP* popup = m_DelayedPopups[i];
+      if (!popup || popup->Tick(t)) {
+        delete popup;
+        continue;
+      }
+      m_DelayedPopups[kept++] = popup;
+    }
+    m_DelayedPopups.resize(kept);
+  }
+  return SCENE_BASE::Step(t);
+}
+
+bool BATTLEMAIN::Render() {
+  m_FrameStarted = false;
+  // The picture shows the sprite boards even while a script screen hides them.
+  const bool hiddenB = IsGlobalHideB();
+  if (hiddenB) ClearGlobalHide(false, true);
+  const bool result = SCENE_BASE::Render();
+  if (hiddenB) SetGlobalHide(false, true);
+  return result;
+}
+
+bool BATTLEMAIN::PreScriptFrame(double dt) {
+  m_EquipWatcher.Poll(dt);
+  m_FormationWatcher.Poll(dt);
+  if (!m_FrameStarted) {
+    m_FrameStarted = true;
+    // The event phase's script stages the battle: its models and map keep moving.
+    const BATTLEPHASE* phase = m_Turn.GetPhase();
+    if (phase && phase->GetPhaseId() == PHASE_EVENT) BTLOBJD3DOBJ::AdvanceAll(dt);
+    if (m_pFieldMap && m_pFieldMap->IsLoaded()) m_pFieldMap->AdvanceTime(dt);
+  }
+  return true;
+}
+
+bool BATTLEMAIN::PostScriptFrame(double dt) {
+  m_FormationWatcher.PostPoll(dt);
+  m_EquipWatcher.PostPoll(dt);
+  return true;
+}
+
+void BATTLEMAIN::PostScriptEvent(const char* script, const char* label, int32_t value) {
+  SCRIPT_EVENT event;
+  event.script = script ? script : "";
+  event.label = label ? label : "";
+  event.value = value;
+  m_ScriptEvents.push_back(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Hit effects and participants
 
 bool BATTLEMAIN::SpawnHitEffect(int32_t kind, const D3DXVECTOR3& position, float height) {
   D3DXVECTOR3 offset;
@@ -73,6 +180,15 @@ BATTLEUNIT* BATTLEMAIN::GetParticipantUnit(int32_t index) const {
 bool BATTLEMAIN::CollectParticipantsIf(UNIT_LIST& out, TARGET_SPEC query) const {
   return !m_Participants.CollectIf(query, out);
 }
+
+bool BATTLEMAIN::CollectParticipantsIf(UNIT_LIST& out, bool (*predicate)(UNIT_STATUS*)) const {
+  out.Clear(false);
+  for (UNIT_STATUS* status : m_Participants)
+    if (predicate && predicate(status)) out.Add(status);
+  return out.Size() == 0;
+}
+
+bool BATTLEMAIN::CollectAllParticipants(UNIT_LIST& out) const { return m_Participants.CollectAll(out); }
 
 void BATTLEMAIN::UNITBODIES::CollectBodies(uint32_t mask, std::vector<BTLUNITBODY>& out) {
   out.clear();

@@ -39,6 +39,13 @@ done
 "$TOOLS/tables" build-dir "$SRC/tools/demo/tables" "$GAME/data" >/dev/null
 cp "$GAME"/data/*.dat "$(seeds tables)/"
 
+# Battle group files: the demo game's and the shapes kept with the sources (groups without
+# enemy lines, a header at the end), written by the tables tool.
+cp "$GAME"/data/BtG[0-9]*.dat "$(seeds battle_group_file)/"
+for json in "$SEEDS"/groups/*.json; do
+  "$TOOLS/tables" build "$json" "$CORPUS/battle_group_file/$(basename "$json" .json).dat"
+done
+
 # Sprite files of every version, with the pictures they name.
 for json in "$SEEDS"/sprites/*.json; do
   name=$(basename "$json" .json)

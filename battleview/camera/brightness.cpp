@@ -4,11 +4,6 @@
 #include "battle/battle_main.h"
 #include "battle/space_ring_stand_in.h"
 
-namespace {
-// Group flag: the space ring follows the scene's brightness.
-constexpr uint32_t kGroupFlagSpaceRing = 0x4;
-}  // namespace
-
 BRIGHTNESS::BRIGHTNESS(BATTLEMAIN* battle, float target, double seconds)
     : BTLBASESYSTEM(battle), duration_(seconds), start_(target), target_(target) {}
 
@@ -28,8 +23,7 @@ bool BRIGHTNESS::OnStart() {
   BATTLEMAIN* battle = GetBattle();
   start_ = battle->GetBrightness();
   if (start_ == target_) return false;
-  if ((battle->GetGroupHeader()[BATTLE_GROUP_FLAGS] & kGroupFlagSpaceRing) && !battle->GetSpaceRings().empty())
-    battle->GetSpaceRings().front()->FadeTo(target_, duration_);
+  if (CSpaceRing* ring = battle->GetSpaceRing()) ring->FadeTo(target_, duration_);
   return true;
 }
 

@@ -69,8 +69,9 @@ TEST_F(BrightnessTest, AZeroLengthFadeSetsItsTargetAtTheFirstStep) {
 }
 
 TEST_F(BrightnessTest, TheSpaceRingFadesAlongWhenTheGroupAsks) {
-  CSpaceRing ring;
-  battle_->GetSpaceRings().push_back(&ring);
+  const D3DXVECTOR3 at(0.0f, 0.0f, 0.0f), facing(0.0f, 0.0f, 1.0f);
+  CSpaceRing& ring = *CreateSpaceRingEffect(&at, &facing);
+  battle_->GetFieldEffects().push_back(&ring);
   // Without group flag 4 the ring stays as it is.
   ASSERT_TRUE(BRIGHTNESS::Create(battle_, 0.5f, 0.25));
   EXPECT_EQ(ring.GetFadeCount(), 0);
@@ -83,7 +84,6 @@ TEST_F(BrightnessTest, TheSpaceRingFadesAlongWhenTheGroupAsks) {
   // Two fades run; the later one's value wins each step.
   Steps(1);
   EXPECT_NEAR(battle_->GetBrightness(), 1.0f - 0.8f / 45.0f, 1e-5f);
-  battle_->GetSpaceRings().clear();
 }
 
 TEST_F(BrightnessTest, AFadeStillRunningWhenTheBattleEndsGoesWithIt) {

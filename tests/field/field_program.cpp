@@ -4,8 +4,8 @@
 // write what they see to the settings file for the test to read. The player slides off the
 // slope and walks with the arrows at 28 units per second (0.56 per frame), Enter opens "util"
 // "mainmenu", a trigger fires once until the player has left it, an encounter sets variable 9
-// to 1000 and starts "plaza_encount" (whose battle start fails, as no battle can be built
-// yet) and the field takes over again afterwards, black ground starts the area label, and the
+// to 1000 and starts "plaza_encount" (whose battle start fails, as the folder holds no battle
+// group file) and the field takes over again afterwards, black ground starts the area label, and the
 // captured frame shows the map, the player and the radar.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -190,12 +190,13 @@ TEST_F(FieldProgram, WalkSlopeTriggerEncounterMenuAndRadar) {
   // In, out and in again: the trigger fired twice, not once per frame inside it.
   EXPECT_EQ(Value(r.registry, "taps"), 2) << r.err;
 
-  // The encounter: variable 9 was 1000 when its label started; the battle start failed
-  // (variable 9 = 3); the main menu opened afterwards, so the field took over again.
+  // The encounter: variable 9 was 1000 when its label started; the battle start failed, as
+  // this folder has no battle group file (variable 9 = 3); the main menu opened afterwards, so
+  // the field took over again.
   EXPECT_GE(Value(r.registry, "encounters"), 1);
   EXPECT_EQ(Value(r.registry, "enc9"), 1000);
   EXPECT_EQ(Value(r.registry, "battle9"), 3);
-  EXPECT_NE(r.log.find("Battle::BeginBattle: The battle was ungenerable."), std::string::npos);
+  EXPECT_NE(r.log.find("BATTLEMAIN::Initialize A group file was not able to be read. (1)"), std::string::npos);
 
   // The captured frame: the radar's player arrow (0xFFFFE000) at the radar's centre, the map
   // outline in the radar (0xFF404040 fill times 0xC06000, doubled twice: orange), the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rules/balancer.h"
+#include "rules/battle_group_file.h"
 #include "rules/bt_table.h"
 #include "rules/record_set.h"
 #include "rules_test_util.h"
@@ -101,7 +102,7 @@ TEST_F(TablesTool, DemoSourcesRoundTripUnchanged) {
     EXPECT_EQ(ReadText(Back() + "/" + name + ".json"), ReadText(entry.path().string())) << name;
     ++count;
   }
-  EXPECT_EQ(count, 13);  // twelve tables with records and the balance record
+  EXPECT_EQ(count, 14);  // twelve tables with records, the balance record and a battle group file
 }
 
 TEST_F(TablesTool, OddRecordsSurviveDumpAndBuild) {
@@ -144,6 +145,27 @@ TEST_F(TablesTool, OddRecordsSurviveDumpAndBuild) {
   std::memcpy(b.text, "ab\0cd", 5);
   files.push_back({"BtText", RecordBytes(std::vector<BtText>{a, b})});
 
+  // A battle group file: a group without enemy lines, the unused header words, an enemy line's
+  // unused word and an x that is not a number.
+  BATTLE_GROUP first;
+  first.header.words[1] = 7;
+  first.header.words[2] = 0xC;
+  first.header.words[3] = 1;
+  first.header.words[5] = 0xFFFFFFFFu;
+  BATTLE_GROUP_RECORD line;
+  line.words[0] = 101;
+  line.words[1] = 0x9;
+  line.words[2] = (uint32_t)-3;
+  line.words[3] = 0x80;
+  line.words[4] = 1;
+  line.words[5] = 0x7FC00001u;
+  first.enemies = {line};
+  BATTLE_GROUP empty;
+  empty.header.words[1] = 8;
+  BATTLE_GROUP last;
+  last.header.words[1] = 9;
+  files.push_back({"BtG00042", WriteBattleGroupFile({empty, first, last})});
+
   // A short balance file.
   float two[2] = {1.5f, -0.0f};
   files.push_back({"BtBalancer", std::vector<uint8_t>(reinterpret_cast<uint8_t*>(two),
@@ -178,6 +200,10 @@ TEST_F(TablesTool, RejectsSourcesThatDoNotFit) {
       R"({"table": "BtVisual", "records": [{"type": 1, "ranges": [[1, 2], [3, 4], [5, 6], [7, 8], [9, 10]]}]})",
       R"({"table": "BtNothing", "records": []})",
       R"({"table": "BtPlayer", "records": [}")",
+      R"({"table": "BtGroup", "records": []})",
+      R"({"table": "BtGroup", "groups": [{"map": 1, "enemy": []}]})",
+      R"({"table": "BtGroup", "groups": [{"map": 1, "enemies": [{"id": "0xFFFFFFFF"}]}]})",
+      R"({"table": "BtGroup", "groups": [{"map": 1, "enemies": [{"id": 1, "x": "far"}]}]})",
   };
   int i = 0;
   for (const char* source : bad) {
@@ -265,7 +291,20 @@ TEST_F(TablesTool, DemoDataIsConsistent) {
     std::vector<const BtVisual*> v;
     EXPECT_TRUE(ExpandRecordSet(v, fixedSet, &LookupVisual, 0)) << fixedSet;
   }
-  EXPECT_EQ(maps.Count(), 1u);
+  EXPECT_EQ(maps.Count(), 2u);
+
+  // The plaza's encounter: group file 1, every group on a map record with its enemies.
+  const std::string groupFile = ReadText(data + "/BtG00001.dat");
+  std::vector<BATTLE_GROUP> groups;
+  ASSERT_TRUE(ReadBattleGroups(groupFile.data(), groupFile.size(), &groups));
+  for (const BATTLE_GROUP& g : groups) {
+    const BtMap* map = maps.Find((int32_t)g.header.words[BATTLE_GROUP_MAP]);
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->fieldMap, "plaza");
+    EXPECT_LT(map->firstEyeDistance * map->secondEyeDistance, 0.0f) << "the sides face each other";
+    EXPECT_FALSE(g.enemies.empty());
+    for (const BATTLE_GROUP_RECORD& e : g.enemies) EXPECT_NE(enemies.Find((int32_t)e.words[0]), nullptr);
+  }
 
   BT_TEXT_TABLE texts;
   ASSERT_TRUE(texts.Read((data + "/BtText.dat").c_str()));

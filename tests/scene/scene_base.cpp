@@ -11,6 +11,7 @@
 
 #include "device/cursor.h"
 #include "device/input.h"
+#include "effects/framework/effect_task.h"
 #include "engine/app_state.h"
 #include "engine/system_base.h"
 #include "engine/test_hooks.h"
@@ -470,6 +471,19 @@ class SceneFieldTest : public SceneBaseTest {
     const char* tools = std::getenv("KARVO_TOOLS");
     return std::string(tools ? tools : ".") + "/" + name;
   }
+  // The demo plaza (its pool reflects), made by the tools as the demo folder makes it.
+  void WritePlaza() {
+    const std::string src = std::string(KARVO_SOURCE_DIR) + "/tools/demo";
+    const std::string map = folder_->Linux("mesh/map");
+    folder_->Write("mesh/map/.keep", "");
+    const std::string cmds[] = {
+        "'" + Tool("xmodel") + "' '" + src + "/models/map/plaza.txt' '" + map + "/plaza.x' text",
+        "'" + Tool("xmodel") + "' '" + src + "/models/map/plazaway.txt' '" + map + "/plazaway.x' text",
+        "'" + Tool("maptex") + "' '" + map + "'",
+        "cp '" + src + "/fieldmap/plaza.txt' '" + src + "/fieldmap/plaza_env.txt' '" + map + "/'",
+    };
+    for (const std::string& cmd : cmds) ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
   void WriteModel(const std::string& name, const std::string& description) {
     folder_->Write(name + ".desc", description);
     folder_->Write("mesh/map/.keep", "");
@@ -514,17 +528,8 @@ TEST_F(SceneFieldTest, TheMapCallsThePassesBackBetweenItsParts) {
 }
 
 TEST_F(SceneFieldTest, AReflectingMapDrawsThePassesForItsMirrorImageFirst) {
-  // The demo plaza (its pool reflects), made by the tools as the demo folder makes it.
-  const std::string src = std::string(KARVO_SOURCE_DIR) + "/tools/demo";
-  const std::string map = folder_->Linux("mesh/map");
-  folder_->Write("mesh/map/.keep", "");
-  const std::string cmds[] = {
-      "'" + Tool("xmodel") + "' '" + src + "/models/map/plaza.txt' '" + map + "/plaza.x' text",
-      "'" + Tool("xmodel") + "' '" + src + "/models/map/plazaway.txt' '" + map + "/plazaway.x' text",
-      "'" + Tool("maptex") + "' '" + map + "'",
-      "cp '" + src + "/fieldmap/plaza.txt' '" + src + "/fieldmap/plaza_env.txt' '" + map + "/'",
-  };
-  for (const std::string& cmd : cmds) ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  WritePlaza();
+  if (HasFatalFailure()) return;
   g_Main.ReflectLevel = 1;
   ASSERT_TRUE(scene_->Enter(3));
   ASSERT_TRUE(scene_->LoadField("plaza"));
@@ -539,6 +544,44 @@ TEST_F(SceneFieldTest, AReflectingMapDrawsThePassesForItsMirrorImageFirst) {
   EXPECT_EQ(g_draws, expected);
   // The billboards were prepared again when the flag changed; the picture ends in main mode.
   EXPECT_EQ(scene_->GetBillboardPassMode(), SCENE_BBPASS_MAIN);
+}
+
+// An effect task that counts its draws.
+class CountingEffect : public CEffectTask {
+ public:
+  explicit CountingEffect(int* draws) : CEffectTask(kEffectLayerDepth), draws_(draws) {}
+  bool Update(float) override { return true; }
+  bool Draw() override {
+    ++*draws_;
+    return true;
+  }
+
+ private:
+  int* draws_;
+};
+
+TEST_F(SceneFieldTest, EffectsDrawOncePerPictureUnderAReflectingMap) {
+  // The map's callback runs the scene's passes (for the mirror image and the picture) but not
+  // the effects: the scene draws them once, after the map.
+  WritePlaza();
+  if (HasFatalFailure()) return;
+  g_Main.ReflectLevel = 1;
+  ASSERT_TRUE(scene_->Enter(3));
+  ASSERT_TRUE(scene_->LoadField("plaza"));
+  int draws = 0;
+  new CountingEffect(&draws);  // the task list owns it; the scene's end resets the effects
+  std::vector<int> perFrame;
+  for (int i = 0; i < 4; ++i) {
+    const int before = draws;
+    SetEffectFrameTime(0.02f);
+    ASSERT_TRUE(scene_->Frame(0.02));
+    perFrame.push_back(draws - before);
+  }
+  ASSERT_NE(scene_->GetFieldMap()->GetReflectionTarget(), nullptr);
+  // Every picture draws it once.
+  EXPECT_EQ(perFrame, (std::vector<int>{1, 1, 1, 1}));
+  scene_->Finalize();
+  EXPECT_FALSE(HasEffectTasks());
 }
 
 TEST_F(SceneFieldTest, AFieldThatCannotBeLoadedLogsBothPartsAndLeavesNoField) {

@@ -13,6 +13,15 @@
 // with usage flag 0x2, 14 weight 1; sets 20 {11, 12}, 21 {13}, 22 {14}.
 // Article 501 "Sword" (reach rules {0, 5}, hit sound 7); magic 200 (weight 2), 201 (weight 0),
 // 202 (no visual); technique 300 (Ren's); items 400 and 401; gems 1 to 5.
+// For the battle scene's rewards: enemies 110 "Imp" (base level 10, experience 50, 7.5 per
+// level, money 30; drops gem 6 of list 1 twice surely, then item 400 surely), 111 "Wisp"
+// (experience 35, money 12; drops item 401 never (probability 0), then item 400 three times at
+// 50 per cent), 112 "Ghost" (experience 40, money 5, drops gem 7 of list 0, which only list 1
+// holds); all shown as sprite set 101. Gem 6 lies in list 1, gem 7 in list 1 only, gem 8 in
+// both. Techniques 10 (Ren's from level 1) and 11 (Ren's from level 2), listed in results only
+// (context 2).
+// Battle maps: 1 (no field, camera yaw 10, pitch 20, distance 40, target (1, 2, 3), map angle
+// 30, no projection), 2 (field of view 30, near 0.25, far 0 and aspect -1).
 #pragma once
 #include <cstring>
 #include <vector>
@@ -128,6 +137,28 @@ inline void WriteBattleUnitTables(const GameFolder& folder) {
     earth.head.elementResistance[i] = 20.0f + (float)i;
   }
   enemies.push_back(earth);
+  BtEnemy imp = ZeroRecord<BtEnemy>();
+  imp.head = UnitHead(110, "Imp", 101, 1.0f, 2.0f, 1.0f);
+  imp.head.baseLevel = 10;
+  imp.experience = 50;
+  imp.experiencePerLevel = 7.5f;
+  imp.money = 30;
+  imp.drops[0] = BtDrop{6, 1, 2, 100.0f};
+  imp.drops[1] = BtDrop{400, 2, 1, 100.0f};
+  enemies.push_back(imp);
+  BtEnemy wisp = ZeroRecord<BtEnemy>();
+  wisp.head = UnitHead(111, "Wisp", 101, 1.0f, 2.0f, 1.0f);
+  wisp.experience = 35;
+  wisp.money = 12;
+  wisp.drops[0] = BtDrop{401, 2, 1, 0.0f};
+  wisp.drops[1] = BtDrop{400, 2, 3, 50.0f};
+  enemies.push_back(wisp);
+  BtEnemy ghost = ZeroRecord<BtEnemy>();
+  ghost.head = UnitHead(112, "Ghost", 101, 1.0f, 2.0f, 1.0f);
+  ghost.experience = 40;
+  ghost.money = 5;
+  ghost.drops[0] = BtDrop{7, 0, 1, 100.0f};
+  enemies.push_back(ghost);
   folder.Write("data/BtEnemy.dat", Bytes(enemies));
 
   BtObject model = ZeroRecord<BtObject>();
@@ -169,7 +200,15 @@ inline void WriteBattleUnitTables(const GameFolder& folder) {
   technique.head = ActionHead(300, 1);
   technique.contextMask = 1;
   technique.owner = 1;
-  folder.Write("data/BtTechnique.dat", Bytes(std::vector<BtTechnique>{technique}));
+  std::vector<BtTechnique> techniques(2, ZeroRecord<BtTechnique>());
+  for (int i = 0; i < 2; ++i) {
+    techniques[i].head = ActionHead(10 + i, 1);
+    techniques[i].contextMask = 2;
+    techniques[i].owner = 1;
+    techniques[i].requiredLevel = 1 + i;
+  }
+  techniques.push_back(technique);
+  folder.Write("data/BtTechnique.dat", Bytes(techniques));
 
   std::vector<BtItem> items(2, ZeroRecord<BtItem>());
   items[0].head = ActionHead(400, 1);
@@ -186,7 +225,34 @@ inline void WriteBattleUnitTables(const GameFolder& folder) {
     g.magic[0] = id == 1 ? 200 : 0;
     gems.push_back(g);
   }
+  for (int32_t id = 6; id <= 8; ++id) {
+    BtGem g = ZeroRecord<BtGem>();
+    g.id = id;
+    g.listMask = id == 8 ? 3 : 2;
+    gems.push_back(g);
+  }
   folder.Write("data/BtGem.dat", Bytes(gems));
+
+  std::vector<BtMap> maps(2, ZeroRecord<BtMap>());
+  maps[0].id = 1;
+  maps[0].angle = 30.0f;
+  maps[0].firstEyeDistance = -10.0f;
+  maps[0].secondEyeDistance = 10.0f;
+  maps[0].formationSpacing = 2.0f;
+  maps[0].cameraYaw = 10.0f;
+  maps[0].cameraPitch = 20.0f;
+  maps[0].cameraDistance = 40.0f;
+  maps[0].cameraTarget[0] = 1.0f;
+  maps[0].cameraTarget[1] = 2.0f;
+  maps[0].cameraTarget[2] = 3.0f;
+  maps[0].cameraUp[1] = 1.0f;
+  maps[0].fadeInTime = 0.5f;
+  maps[1] = maps[0];
+  maps[1].id = 2;
+  maps[1].fieldOfView = 30.0f;
+  maps[1].nearPlane = 0.25f;
+  maps[1].aspect = -1.0f;
+  folder.Write("data/BtMap.dat", Bytes(maps));
 
   // Loaded now, from this folder, for the rest of the program.
   GetBtPlayerTable().Count();
@@ -198,6 +264,7 @@ inline void WriteBattleUnitTables(const GameFolder& folder) {
   GetBtTechniqueTable().Count();
   GetBtItemTable().Count();
   GetBtGemTable().Count();
+  GetBtMapTable().Count();
 }
 
 }  // namespace battletest

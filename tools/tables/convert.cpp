@@ -13,6 +13,7 @@
 
 #include "platform/win32/mbcs.h"
 #include "rules/balancer.h"
+#include "rules/battle_group_file.h"
 #include "schema.h"
 
 using json = nlohmann::ordered_json;
@@ -20,6 +21,7 @@ using json = nlohmann::ordered_json;
 namespace {
 
 const char kBalancerTable[] = "BtBalancer";
+const char kGroupTable[] = "BtGroup";
 const char kUnusedPrefix[] = "unused@";
 
 // ---- small helpers -------------------------------------------------------------------------
@@ -435,6 +437,139 @@ bool WriteRecord(const TABLE_SCHEMA& s, const json& rec, uint8_t* record, std::s
   return true;
 }
 
+// ---- battle group files ------------------------------------------------------------------
+
+// A battle group file is named "BtG" and a number ("BtG00012"); its source names the table
+// "BtGroup".
+bool IsGroupTable(const std::string& name) {
+  if (strcasecmp(name.c_str(), kGroupTable) == 0) return true;
+  if (name.size() <= 3 || strncasecmp(name.c_str(), "BtG", 3) != 0) return false;
+  return std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The keys of a group and of an enemy line, the words they fill and how they are written.
+enum GROUP_KEY_KIND { GROUP_INT, GROUP_HEX, GROUP_FLOAT };
+struct GROUP_KEY {
+  const char* name;
+  int32_t word;
+  GROUP_KEY_KIND kind;
+};
+const GROUP_KEY kHeaderKeys[] = {{"map", BATTLE_GROUP_MAP, GROUP_INT},
+                                 {"flags", BATTLE_GROUP_FLAGS, GROUP_HEX},
+                                 {"word 3", 3, GROUP_HEX},
+                                 {"word 4", 4, GROUP_HEX},
+                                 {"word 5", 5, GROUP_HEX}};
+const GROUP_KEY kEnemyKeys[] = {{"id", 0, GROUP_INT},     {"flags", 1, GROUP_HEX}, {"level", 2, GROUP_INT},
+                                {"word 3", 3, GROUP_HEX}, {"row", 4, GROUP_INT},   {"x", 5, GROUP_FLOAT}};
+
+template <size_t N>
+bool ReadGroupWords(const json& j, const GROUP_KEY (&keys)[N], BATTLE_GROUP_RECORD* record, const char* skip,
+                    std::string* error, const std::string& where) {
+  if (!j.is_object()) {
+    *error = where + ": an object is expected";
+    return false;
+  }
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (skip && it.key() == skip) continue;
+    const GROUP_KEY* key = nullptr;
+    for (const GROUP_KEY& k : keys)
+      if (it.key() == k.name) key = &k;
+    if (!key) {
+      *error = where + ": unknown key \"" + it.key() + "\"";
+      return false;
+    }
+    const std::string at = where + ": \"" + it.key() + "\"";
+    if (key->kind == GROUP_FLOAT) {
+      float f;
+      if (!ReadFloat(it.value(), &f, error, at)) return false;
+      std::memcpy(&record->words[key->word], &f, 4);
+    } else if (!ReadInt(it.value(), key->kind == GROUP_INT, &record->words[key->word], error, at)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <size_t N>
+json GroupWordsJson(const BATTLE_GROUP_RECORD& record, const GROUP_KEY (&keys)[N]) {
+  json j = json::object();
+  for (const GROUP_KEY& k : keys) {
+    const uint32_t w = record.words[k.word];
+    // Unused words are written only when they hold something.
+    if (std::strncmp(k.name, "word", 4) == 0 && w == 0) continue;
+    if (k.kind == GROUP_FLOAT) {
+      float f;
+      std::memcpy(&f, &w, 4);
+      j[k.name] = FloatJson(f);
+    } else if (k.kind == GROUP_HEX) {
+      j[k.name] = HexWord(w);
+    } else {
+      j[k.name] = static_cast<int32_t>(w);
+    }
+  }
+  return j;
+}
+
+bool BuildGroupFile(const json& doc, std::vector<uint8_t>* bytes, std::string* error) {
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    if (it.key() != "table" && it.key() != "groups") {
+      *error = "unknown key \"" + it.key() + "\"";
+      return false;
+    }
+  if (!doc.contains("groups") || !doc["groups"].is_array()) {
+    *error = "a group source holds \"groups\", a list of groups";
+    return false;
+  }
+  std::vector<BATTLE_GROUP> groups;
+  for (size_t g = 0; g < doc["groups"].size(); ++g) {
+    const json& source = doc["groups"][g];
+    const std::string where = "group " + std::to_string(g);
+    BATTLE_GROUP group;
+    if (!ReadGroupWords(source, kHeaderKeys, &group.header, "enemies", error, where)) return false;
+    if (source.contains("enemies")) {
+      if (!source["enemies"].is_array()) {
+        *error = where + ": \"enemies\" is a list";
+        return false;
+      }
+      for (size_t e = 0; e < source["enemies"].size(); ++e) {
+        BATTLE_GROUP_RECORD line;
+        if (!ReadGroupWords(source["enemies"][e], kEnemyKeys, &line, nullptr, error,
+                            where + " enemy " + std::to_string(e)))
+          return false;
+        if (line.IsHeader()) {
+          *error = where + " enemy " + std::to_string(e) + ": the id 0xFFFFFFFF marks a header line";
+          return false;
+        }
+        group.enemies.push_back(line);
+      }
+    }
+    groups.push_back(group);
+  }
+  *bytes = WriteBattleGroupFile(groups);
+  return true;
+}
+
+void DumpGroupFile(const uint8_t* bytes, size_t size, json* doc, std::string* warning) {
+  std::vector<BATTLE_GROUP> groups;
+  int32_t loose = 0;
+  ReadBattleGroups(bytes, size, &groups, &loose);
+  (*doc)["table"] = kGroupTable;
+  json list = json::array();
+  for (const BATTLE_GROUP& g : groups) {
+    json group = GroupWordsJson(g.header, kHeaderKeys);
+    json enemies = json::array();
+    for (const BATTLE_GROUP_RECORD& e : g.enemies) enemies.push_back(GroupWordsJson(e, kEnemyKeys));
+    group["enemies"] = enemies;
+    list.push_back(group);
+  }
+  (*doc)["groups"] = list;
+  if (loose > 0) *warning = std::to_string(loose) + " records before the first header line not written";
+  if (size % kBattleGroupRecordSize) {
+    if (!warning->empty()) *warning += "; ";
+    *warning += std::to_string(size % kBattleGroupRecordSize) + " trailing bytes not written";
+  }
+}
+
 // ---- output layout ----------------------------------------------------------------------
 
 // Records one field a line; anything inside a field on one line.
@@ -501,6 +636,7 @@ bool BuildTableFile(const std::string& source, std::vector<uint8_t>* bytes, std:
     return false;
   }
   std::string table = doc["table"].get<std::string>();
+  if (table == kGroupTable) return BuildGroupFile(doc, bytes, error);
   if (table == kBalancerTable) {
     if (!doc.contains("values") || !doc["values"].is_array()) {
       *error = "a balance source holds \"values\", a list of numbers";
@@ -543,7 +679,9 @@ bool DumpTableFile(const std::string& table, const uint8_t* bytes, size_t size,
   std::string name = table;
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0)
     name.resize(name.size() - 4);
-  if (strcasecmp(name.c_str(), kBalancerTable) == 0) {
+  if (IsGroupTable(name)) {
+    DumpGroupFile(bytes, size, &doc, warning);
+  } else if (strcasecmp(name.c_str(), kBalancerTable) == 0) {
     doc["table"] = kBalancerTable;
     json values = json::array();
     for (size_t i = 0; i + 4 <= size; i += 4) {

@@ -9,7 +9,10 @@
 // "BtAffect" or "BtVisual" (type 1, 2 or 3) is written with "ranges" ([[first, end], ...]) or
 // "ids" ([...]) instead of the fields that share its bytes.
 // "BtText" sources hold "records" as a list of texts; "BtBalancer" sources hold "values", a
-// list of floats (31 for a complete file).
+// list of floats (31 for a complete file). Battle group files ("BtG%05d.dat", table "BtGroup")
+// hold "groups": [{"map": id, "flags": ..., "enemies": [{"id": ..., "flags": ..., "level": ...,
+// "row": ..., "x": float}, ...]}, ...]; the header's words 3 to 5 and an enemy line's word 3
+// may be given as "word 3" to "word 5".
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The battle characters' bodies: sprite sets "ch%04d.qja" for the party members 1 to 3 and the
+# The battle characters' bodies: sprite sets "ch%04d.qja" for the party members 1 to 6 and the
 # slime (101), the wolf (102) as 3-D sprite files listed in the battle's extra-sprite database
 # "BtBBExtra.dat" (a body with a mane drawn over it), and the wolf king (103) as a model
 # "mesh\enemy\wolfking.x" named in "BtObject.dat", with its hit sound "sb021". Every set
 # carries every label the battle motions ask for: STAND, STAND2, FAINT, FAINTEX, DAMAGE,
 # DEFENSE, RUN, DASH, BACK, RETURN in their directions 1A and 3A, STAND1A/STAND3A, and
-# ACTION010/ACTION011 with markers A to D.
+# ACTION010/ACTION011 with markers A to D. The "ch%04d.qja" sets are written in the 3-D sprite
+# form, so that the bodies keep their places on the field while the battle camera turns (a
+# sprite of the flat form keeps its place on the screen).
 
 # One battle sprite description: battle_sprite_json MAGIC PICTURE BODY HEAD ACCENT [MANE]
 # (colours ARGB). Eight pages of 48x64: stand (2), damage, defense, faint, run (2), action.
@@ -67,10 +69,13 @@ battle_sprite() {
   battle_sprite_json "$@" >"$battle_bodies_tmp/body.json"
   "$TOOLS/sprite" build "$battle_bodies_tmp/body.json" "$OUT/sprite/$out"
 }
-battle_sprite ch0001.qja QJA4 ch0001.png FF3050C0 FFF0C8A0 FFE0E0E0
-battle_sprite ch0002.qja QJA4 ch0002.png FFB03040 FFF0C8A0 FF40A040
-battle_sprite ch0003.qja QJA4 ch0003.png FF308050 FFE8C090 FFD0B030
-battle_sprite ch0101.qja QJA4 ch0101.png FF40B0E0 FF60C8F0 FF202060
+battle_sprite ch0001.qja QJX4 ch0001.png FF3050C0 FFF0C8A0 FFE0E0E0
+battle_sprite ch0002.qja QJX4 ch0002.png FFB03040 FFF0C8A0 FF40A040
+battle_sprite ch0003.qja QJX4 ch0003.png FF308050 FFE8C090 FFD0B030
+battle_sprite ch0004.qja QJX4 ch0004.png FFC08030 FFF0C8A0 FF6040A0
+battle_sprite ch0005.qja QJX4 ch0005.png FF707880 FFE8C090 FFC03030
+battle_sprite ch0006.qja QJX4 ch0006.png FFD070A8 FFF0D0B0 FF3070C0
+battle_sprite ch0101.qja QJX4 ch0101.png FF40B0E0 FF60C8F0 FF202060
 battle_sprite wolf.qjx QJX4 wolf.png FF707078 FF909098 FFE0E0E0
 battle_sprite wolfmane.qjx QJX4 wolfmane.png FF000000 FF000000 FF000000 FFC0C0D0
 rm -rf "$battle_bodies_tmp"
