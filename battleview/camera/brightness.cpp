@@ -2,7 +2,7 @@
 
 #include "battle/battle_advance.h"
 #include "battle/battle_main.h"
-#include "battle/space_ring_stand_in.h"
+#include "effects/model_effects.h"
 
 namespace {
 // Group flag: the space ring follows the scene's brightness.
@@ -29,7 +29,7 @@ bool BRIGHTNESS::OnStart() {
   start_ = battle->GetBrightness();
   if (start_ == target_) return false;
   if ((battle->GetGroupHeader()[BATTLE_GROUP_FLAGS] & kGroupFlagSpaceRing) && !battle->GetSpaceRings().empty())
-    battle->GetSpaceRings().front()->FadeTo(target_, duration_);
+    CSpaceRing::FadeTo(battle->GetSpaceRings().front(), target_, static_cast<float>(duration_));
   return true;
 }
 
