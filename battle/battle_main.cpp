@@ -7,7 +7,7 @@
 #include "battle/battle_unit.h"
 #include "battle/delayed_popup_stand_in.h"
 #include "battle/hit_effect_record.h"
-#include "battle/space_ring_stand_in.h"
+#include "effects/model_effects.h"
 #include "battleview/hud/oscillator.h"
 #include "battleview/objects/btl_obj_board.h"
 #include "battleview/objects/btl_obj_d3dobj.h"

@@ -10,7 +10,7 @@
 #include "battle/btl_unit_status.h"
 #include "battle/enemy_battle_unit.h"
 #include "battle/player_battle_unit.h"
-#include "battle/space_ring_stand_in.h"
+#include "effects/model_effects.h"
 #include "device/texture.h"
 #include "effects/framework/effect_request.h"
 #include "effects/smoke_field_effects.h"

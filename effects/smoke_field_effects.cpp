@@ -49,6 +49,11 @@ uint32_t SmokePrerunSteps(float duration) {
 
 CEffectSprite* SpawnSmokeColumnPuff(const D3DXVECTOR3& position, float scale, uint32_t color,
                                     const D3DXVECTOR3* drift) {
+  return SpawnSmokeColumnPuffOnLayer(position, scale, color, drift, kEffectLayerAdd);
+}
+
+CEffectSprite* SpawnSmokeColumnPuffOnLayer(const D3DXVECTOR3& position, float scale, uint32_t color,
+                                           const D3DXVECTOR3* drift, int32_t layer) {
   const float k = scale;
   const float size = RandomRange(0.4f, 0.6f) * k;
   const float rotation = RandomAngle();
@@ -66,7 +71,7 @@ CEffectSprite* SpawnSmokeColumnPuff(const D3DXVECTOR3& position, float scale, ui
   CEffectSprite* puff = AdoptSprite(
       "smoke_00", new (std::nothrow) CEffectSprite(MakeSpriteDesc(position, D3DXVECTOR2(size, size), rotation, color,
                                                                   FullTextureRect()),
-                                                   lifetime, kEffectLayerAdd));
+                                                   lifetime, layer));
   if (!puff) return nullptr;
   SetTrack(&puff->m_PositionTrack, velocity, acceleration, EaseLinear, Vec3Ballistic);
   SetTrack(&puff->m_SizeTrack, D3DXVECTOR2(2.4f * size, 2.4f * size), EaseLinear, Vec2Lerp);

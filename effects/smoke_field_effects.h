@@ -82,6 +82,9 @@ CHealCircle* CreateHealEffect(float duration, const D3DXVECTOR3* position, float
 // One rising, spreading column puff "smoke_00" on layer 2, braking as it rises, with an
 // optional drift.
 CEffectSprite* SpawnSmokeColumnPuff(const D3DXVECTOR3& position, float scale, uint32_t color, const D3DXVECTOR3* drift);
+// The same puff on another layer.
+CEffectSprite* SpawnSmokeColumnPuffOnLayer(const D3DXVECTOR3& position, float scale, uint32_t color,
+                                           const D3DXVECTOR3* drift, int32_t layer);
 
 // The step of the smoke's pre-run, and the number of steps it runs for a time.
 constexpr float kSmokePrerunStep = 0.015f;

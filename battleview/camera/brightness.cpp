@@ -2,7 +2,7 @@
 
 #include "battle/battle_advance.h"
 #include "battle/battle_main.h"
-#include "battle/space_ring_stand_in.h"
+#include "effects/model_effects.h"
 
 BRIGHTNESS::BRIGHTNESS(BATTLEMAIN* battle, float target, double seconds)
     : BTLBASESYSTEM(battle), duration_(seconds), start_(target), target_(target) {}
@@ -23,7 +23,7 @@ bool BRIGHTNESS::OnStart() {
   BATTLEMAIN* battle = GetBattle();
   start_ = battle->GetBrightness();
   if (start_ == target_) return false;
-  if (CSpaceRing* ring = battle->GetSpaceRing()) ring->FadeTo(target_, duration_);
+  if (CSpaceRing* ring = battle->GetSpaceRing()) CSpaceRing::FadeTo(ring, target_, static_cast<float>(duration_));
   return true;
 }
 

@@ -1,13 +1,17 @@
 // The rows of the effect-id table. Ids not listed yet fall back to the grey puff.
 #include "effects/framework/effect_id_table.h"
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "effects/caster_fire.h"
+#include "effects/charge_burst.h"
 #include "effects/coloured_bursts.h"
 #include "effects/critical_bursts.h"
 #include "effects/cross_star_chains.h"
 #include "effects/hit_effects.h"
+#include "effects/magic_effects.h"
 #include "effects/wind_ice_chains.h"
 
 namespace {
@@ -66,17 +70,50 @@ const EffectIdRow kRows[] = {
     // Tweened critical-hit bursts.
     {74, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateTweenEffect74(c.position, c.last); }},
     {75, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateTweenEffect75(c.position); }},
+    // Magic and techniques: blast, wind, crosses, circles, balls, explosions, storm, smoke; the
+    // charge burst.
+    {2, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateBlastEffect(c.position, c.last); }},
+    {3, P::kFirstTarget, [](const EffectCall& c) -> CEffectTask* { return CreateChargeBurst(c.position, c.flag); }},
+    {14, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateWindBurst(c.position, c.last); }},
+    {15, P::kFirstTarget, [](const EffectCall& c) -> CEffectTask* { return CreateTornado(c.position, c.flag); }},
+    {19, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateCrossBurst19(c.position, c.last); }},
+    {20, P::kPerTarget, [](const EffectCall& c) { return CreateCrossBurst20(c.position, c.last); }},
+    {21, P::kPerTarget, [](const EffectCall& c) { return CreateCrossBurst21(c.position, c.last); }},
+    {25, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateMagicCircle25(c.position, c.last); }},
+    {26, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateMagicCircle26(c.position, c.last); }},
+    {27, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateSparkleRain(c.position, c.last); }},
+    {33, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateBallSwarm(c.position, c.last); }},
+    {36, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateExplosion36(c.position); }},
+    {39, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateExplosion39(c.position); }},
+    {42, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateBallBurst42(c.position, c.last); }},
+    {45, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateBubbleStorm(c.position, c.last); }},
+    {48, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateStormCloud(c.position, c.last); }},
+    {58, P::kPerTarget, [](const EffectCall& c) { return CreateCrossColumn58(c.position, c.last); }},
+    {68, P::kPerTargetFromCaster,
+     [](const EffectCall& c) -> CEffectTask* { return CreateSmokeThrow(c.source, c.position, c.last); }},
 };
+
+// The rows in ascending order of their ids (the list above keeps each family's rows together).
+const std::vector<EffectIdRow>& SortedRows() {
+  static const std::vector<EffectIdRow> rows = [] {
+    std::vector<EffectIdRow> sorted(std::begin(kRows), std::end(kRows));
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const EffectIdRow& a, const EffectIdRow& b) { return a.id < b.id; });
+    return sorted;
+  }();
+  return rows;
+}
 
 }  // namespace
 
 const EffectIdRow* GetEffectIdTable(size_t* count) {
-  if (count) *count = std::size(kRows);
-  return kRows;
+  const std::vector<EffectIdRow>& rows = SortedRows();
+  if (count) *count = rows.size();
+  return rows.data();
 }
 
 const EffectIdRow* FindEffectIdRow(uint32_t id) {
-  for (const EffectIdRow& row : kRows)
+  for (const EffectIdRow& row : SortedRows())
     if (row.id == id) return &row;
   return nullptr;
 }

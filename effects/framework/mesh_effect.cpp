@@ -54,8 +54,8 @@ CMeshEffectBase::CMeshEffectBase(const EffectMeshDesc& desc, float lifetime, int
       m_Rotation(desc.rotation),
       m_Color(desc.color),
       m_Rect(desc.rect),
-      m_AlphaTop(desc.color >> 24),
-      m_AlphaBottom(desc.color >> 24) {}
+      m_AlphaTop((int32_t)(desc.color >> 24)),
+      m_AlphaBottom((int32_t)(desc.color >> 24)) {}
 
 CMeshEffectBase::~CMeshEffectBase() {
   if (m_pTexture) m_pTexture->Release();
@@ -66,7 +66,7 @@ bool CMeshEffectBase::LoadTexture(const char* name) {
          m_pTexture;
 }
 
-void CMeshEffectBase::SetAlphaPair(uint32_t top, uint32_t bottom) {
+void CMeshEffectBase::SetAlphaPair(int32_t top, int32_t bottom) {
   m_AlphaTop = top;
   m_AlphaBottom = bottom;
 }

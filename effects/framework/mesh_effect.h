@@ -34,9 +34,10 @@ class CMeshEffectBase : public CEffectTask {
 
   // Loads the texture by name into the task (an effect picture); false when it cannot be had.
   bool LoadTexture(const char* name);
-  // The top and bottom alphas (0..255, larger values scaled down by the alpha track) that the
-  // alpha track scales: with different values the grid gets a gradient.
-  void SetAlphaPair(uint32_t top, uint32_t bottom);
+  // The top and bottom alphas that the alpha track scales: with different values the grid gets
+  // a gradient. Values beyond 0..255 are allowed (the rows' alphas are clamped), so that a
+  // gradient can be solid over some rows and clear over others.
+  void SetAlphaPair(int32_t top, int32_t bottom);
 
   EffectMeshDesc m_Init;
   float m_Lifetime;
@@ -51,8 +52,8 @@ class CMeshEffectBase : public CEffectTask {
   float m_Rotation;
   uint32_t m_Color;
   EffectRect m_Rect;
-  uint32_t m_AlphaTop;
-  uint32_t m_AlphaBottom;
+  int32_t m_AlphaTop;
+  int32_t m_AlphaBottom;
 
   EffectTrack<D3DXVECTOR3> m_PositionTrack;
   EffectTrack<D3DXVECTOR3> m_ScaleTrack;

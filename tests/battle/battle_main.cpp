@@ -16,7 +16,7 @@
 #include "battle/battle_phase.h"
 #include "battle/battle_unit.h"
 #include "battle/delayed_popup_stand_in.h"
-#include "battle/space_ring_stand_in.h"
+#include "effects/model_effects.h"
 #include "effects/framework/effect_task.h"
 #include "engine/app_state.h"
 #include "engine/test_hooks.h"
@@ -268,18 +268,11 @@ TEST_F(SceneTest, GroupFlagsPlaceTheRingAndTheSmokesAndMoveUnitOneToTheFront) {
   battle_->SetGroupHeader(header);
   EXPECT_FALSE(battle_->LoadField("nowhere"));  // the field is missing; the extras come all the same
   ASSERT_EQ(battle_->GetFieldEffects().size(), 5u);
-  // The ring at the target, facing away from where the camera record's eye lands: the eye
-  // (0, 0, -10) turned 90 degrees about y is (-10, 0, 0), moved to (-9, 2, 3); the direction
-  // is that point normalised and negated.
+  // The ring is the first effect the field placed (where it stands and the way its stones
+  // stream are the effect's own tests).
   CSpaceRing* ring = battle_->GetSpaceRing();
   ASSERT_NE(ring, nullptr);
   EXPECT_EQ(static_cast<CEffectTask*>(ring), battle_->GetFieldEffects()[0]);
-  const float n = std::sqrt(94.0f);
-  EXPECT_NEAR(ring->GetPosition().x, 1.0f, 1e-6f);
-  EXPECT_NEAR(ring->GetPosition().z, 3.0f, 1e-6f);
-  EXPECT_NEAR(ring->GetDirection().x, 9.0f / n, 1e-5f);
-  EXPECT_NEAR(ring->GetDirection().y, -2.0f / n, 1e-5f);
-  EXPECT_NEAR(ring->GetDirection().z, -3.0f / n, 1e-5f);
   int32_t after[DEPLOY_ROWS][DEPLOY_COLUMNS];
   ASSERT_TRUE(GetDeploy(after));
   for (int32_t r = 0; r < DEPLOY_ROWS; ++r)

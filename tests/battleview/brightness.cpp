@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/space_ring_stand_in.h"
+#include "effects/effect_tasks.h"
+#include "effects/model_effects.h"
 #include "battle_test_env.h"
 
 using namespace battletest;
@@ -69,21 +70,26 @@ TEST_F(BrightnessTest, AZeroLengthFadeSetsItsTargetAtTheFirstStep) {
 }
 
 TEST_F(BrightnessTest, TheSpaceRingFadesAlongWhenTheGroupAsks) {
-  const D3DXVECTOR3 at(0.0f, 0.0f, 0.0f), facing(0.0f, 0.0f, 1.0f);
-  CSpaceRing& ring = *CreateSpaceRingEffect(&at, &facing);
-  battle_->GetFieldEffects().push_back(&ring);
+  // The real ring (its model is not needed to take a fade); the effect list owns it.
+  CSpaceRing* ring = new CSpaceRing(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  battle_->GetFieldEffects().push_back(ring);
   // Without group flag 4 the ring stays as it is.
   ASSERT_TRUE(BRIGHTNESS::Create(battle_, 0.5f, 0.25));
-  EXPECT_EQ(ring.GetFadeCount(), 0);
+  EXPECT_EQ(ring->m_FadeTime, 0.0f);
+  EXPECT_EQ(ring->m_FadeTarget, 1.0f);
   const uint32_t header[BATTLE_GROUP_WORDS] = {0xFFFFFFFFu, 3, 4 | 1, 0, 0, 0};
   battle_->SetGroupHeader(header);
+  ring->m_FadeElapsed = 0.5f;
   ASSERT_TRUE(BRIGHTNESS::Create(battle_, 0.2f, 0.75));
-  EXPECT_EQ(ring.GetFadeCount(), 1);
-  EXPECT_EQ(ring.GetLastTarget(), 0.2f);
-  EXPECT_EQ(ring.GetLastSeconds(), 0.75);
+  EXPECT_EQ(ring->m_FadeTarget, 0.2f);
+  EXPECT_EQ(ring->m_FadeTime, 0.75f);
+  EXPECT_EQ(ring->m_FadeElapsed, 0.0f);
+  EXPECT_EQ(ring->m_FadeStart, 1.0f);
   // Two fades run; the later one's value wins each step.
   Steps(1);
   EXPECT_NEAR(battle_->GetBrightness(), 1.0f - 0.8f / 45.0f, 1e-5f);
+  battle_->GetFieldEffects().clear();
+  ResetEffectTasks();
 }
 
 TEST_F(BrightnessTest, AFadeStillRunningWhenTheBattleEndsGoesWithIt) {

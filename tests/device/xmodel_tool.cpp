@@ -1,10 +1,11 @@
 // The xmodel tool: the demo's descriptions written in every form load into identical meshes,
-// hierarchies, skinning and events; the collision floor keeps its shared corners; a bad
+// hierarchies, skinning, vertex colours and events; the collision floor keeps its shared corners; a bad
 // description names its line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -128,6 +129,56 @@ TEST(XModelTool, SkinnedObjectAnimatesAlikeInEveryForm) {
     if (firstVertices.empty()) firstVertices = out2;
     else EXPECT_EQ(out2, firstVertices) << form;
     o->Release();
+  }
+}
+
+TEST(XModelTool, VertexColoursLoadAlikeInEveryForm) {
+  // The space ring: every vertex coloured, the inner edge (0.85, 0.8, 1, 1), the outer one
+  // (0.55, 0.35, 0.9, 0.3).
+  GameFolder folder;
+  for (const char* form : kForms) {
+    std::string out = folder.Linux(std::string("ring.") + form);
+    ASSERT_EQ(RunTool(Model("obj/last_space_onlyRing.txt"), out, form), 0) << form;
+    std::vector<uint8_t> bytes = ReadAll(out);
+    ID3DXMesh* mesh = nullptr;
+    ID3DXBuffer* materials = nullptr;
+    DWORD count = 0;
+    ASSERT_EQ(D3DXLoadMeshFromXInMemory(bytes.data(), (DWORD)bytes.size(), D3DXMESH_SYSTEMMEM, nullptr, nullptr,
+                                        &materials, nullptr, &count, &mesh),
+              D3D_OK)
+        << form;
+    const DWORD fvf = mesh->GetFVF();
+    ASSERT_TRUE(fvf & D3DFVF_DIFFUSE) << form;
+    const UINT offset = D3DXGetFVFVertexSize(fvf & 0x403E);
+    void* v = nullptr;
+    mesh->LockVertexBuffer(D3DLOCK_READONLY, &v);
+    const uint8_t* vb = static_cast<const uint8_t*>(v);
+    std::vector<uint32_t> colours;
+    for (DWORD i = 0; i < mesh->GetNumVertices(); ++i) {
+      uint32_t c;
+      std::memcpy(&c, vb + i * mesh->GetNumBytesPerVertex() + offset, 4);
+      colours.push_back(c);
+    }
+    mesh->UnlockVertexBuffer();
+    // 0.85 x 255 = 216.75, 0.8 x 255 = 204, 0.55 x 255 = 140.25, 0.35 x 255 = 89.25,
+    // 0.9 x 255 = 229.5, 0.3 x 255 = 76.5: the channels as the loader rounds them.
+    int inner = 0, outer = 0;
+    for (uint32_t c : colours) {
+      if ((c >> 24) == 0xFF) {
+        ++inner;
+        EXPECT_NEAR((int)((c >> 16) & 0xFF), 217, 1) << form;
+        EXPECT_NEAR((int)((c >> 8) & 0xFF), 204, 1) << form;
+        EXPECT_EQ(c & 0xFF, 0xFFu) << form;
+      } else {
+        ++outer;
+        EXPECT_NEAR((int)(c >> 24), 77, 1) << form;
+        EXPECT_NEAR((int)((c >> 16) & 0xFF), 140, 1) << form;
+      }
+    }
+    EXPECT_EQ(inner, 33) << form;
+    EXPECT_EQ(outer, 33) << form;
+    materials->Release();
+    mesh->Release();
   }
 }
 

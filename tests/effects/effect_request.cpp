@@ -6,6 +6,7 @@
 
 #include "effect_fixture.h"
 #include "effects/caster_fire.h"
+#include "effects/charge_burst.h"
 #include "effects/coloured_bursts.h"
 #include "effects/critical_bursts.h"
 #include "effects/cross_star_chains.h"
@@ -15,6 +16,7 @@
 #include "effects/framework/effect_table.h"
 #include "effects/hit_effects.h"
 #include "effects/light_flash.h"
+#include "effects/magic_effects.h"
 #include "effects/particle_spawners.h"
 #include "effects/smoke_field_effects.h"
 #include "effects/wind_ice_chains.h"
@@ -51,9 +53,9 @@ const std::vector<D3DXVECTOR3> kThree = {D3DXVECTOR3(-3.5f, 1.0f, 3.0f), D3DXVEC
 using EffectRequestTest = EffectTest;
 
 TEST_F(EffectRequestTest, IdsOutsideTheTableFallBackToOnePuffAtTheFirstTarget) {
-  // 0 and 80 lie outside 1..79, as does an id that wraps when 1 is taken from it; 2 has no
+  // 0 and 80 lie outside 1..79, as does an id that wraps when 1 is taken from it; 5 has no
   // row yet.
-  for (uint32_t id : {0u, 80u, 0xFFFFFFFFu, 2u}) {
+  for (uint32_t id : {0u, 80u, 0xFFFFFFFFu, 5u}) {
     ResetEffectTasks();
     Targets t(id, kThree);
     CEffectTask* made = CreateEffectById(&t.request);
@@ -143,6 +145,18 @@ TEST_F(EffectRequestTest, EveryIdOfTheTableMakesItsEffect) {
        }},
       {74, is((CTweenSprite74*)nullptr)},
       {75, is((CTweenSprite75*)nullptr)},
+      // Magic and techniques: ids 20 and 21 answer the part they add to id 19's crosses, id 58
+      // its cross burst, the explosions the one on their layer.
+      {2, is((CBlastMark*)nullptr)},     {3, is((CChargeBurst*)nullptr)},  {14, is((CWindBurst*)nullptr)},
+      {15, is((CTornado*)nullptr)},      {19, is((CCrossBurst*)nullptr)},  {20, is((CPillarGlow*)nullptr)},
+      {21, is((CSparkFountain*)nullptr)},
+      {25, [](CEffectTask* t) { auto* m = dynamic_cast<CMagicCircle*>(t); return m && m->m_Mode == 0; }},
+      {26, [](CEffectTask* t) { auto* m = dynamic_cast<CMagicCircle*>(t); return m && m->m_Mode == 1; }},
+      {27, is((CSparkleRain*)nullptr)},  {33, is((CBallSwarm*)nullptr)},
+      {36, [](CEffectTask* t) { auto* e = dynamic_cast<CExplosion*>(t); return e && e->m_SpriteLayer == 2; }},
+      {39, [](CEffectTask* t) { auto* e = dynamic_cast<CExplosion*>(t); return e && e->m_SpriteLayer == 3; }},
+      {42, is((CBallBurst42*)nullptr)},  {45, is((CBubbleStorm*)nullptr)}, {48, is((CStormCloud*)nullptr)},
+      {58, is((CCrossBurst*)nullptr)},   {68, is((CSmokeThrow*)nullptr)},
   };
   size_t rows = 0;
   GetEffectIdTable(&rows);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "device/d3d_application.h"
 #include "effects/effect_tasks.h"
@@ -24,6 +25,7 @@ constexpr D3DCOLOR kSky = 0xFF101828u;
 // The calendar the stage's runs start at (seconds since 1970), pinned as a replayable run pins
 // it, so that effects reseeding a generator with the time draw alike in every run.
 constexpr int64_t kCalendarStart = 1700000000;
+const char* const kEffectModels[] = {"last_space_onlyRing", "space_stone01", "space_stone02", "Binta_stop"};
 
 }  // namespace
 
@@ -46,6 +48,16 @@ bool EffectStage::Open(const std::string& toolsFolder, std::string* error) {
   if (std::system(command.c_str()) != 0) {
     if (error) *error = "effectart failed: " + command;
     return false;
+  }
+  // The effect models, written by the model tool from the demo's descriptions.
+  std::filesystem::create_directories(m_pFolder->Root() + "/mesh/obj");
+  for (const char* model : kEffectModels) {
+    const std::string make = "'" + toolsFolder + "/xmodel' '" KARVO_SOURCE_DIR "/tools/demo/models/obj/" +
+                             std::string(model) + ".txt' '" + m_pFolder->Root() + "/mesh/obj/" + model + ".x' tzip";
+    if (std::system(make.c_str()) != 0) {
+      if (error) *error = "xmodel failed: " + make;
+      return false;
+    }
   }
   g_Main = MainSettings();
   if (!D3D_CreateApplication()) {
@@ -168,7 +180,7 @@ void EffectStage::Run(const EffectStageScene& scene,
   bool drawn = false;
   for (double at : scene.captures) {
     while (!drawn || m_Time < at - 1e-9) {
-      Frame();
+      Frame(scene.step);
       drawn = true;
     }
     char label[128];

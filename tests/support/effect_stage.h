@@ -1,6 +1,7 @@
 // The headless effect stage: one effect at a time in a fixed little world, for the effect tests,
 // their reference pictures and the effect benchmark. The world: a temporary program folder with
-// the effect pictures and sounds made by the project's effectart tool, the device at 800x600, a
+// the effect pictures and sounds made by the project's effectart tool and the effect models made
+// by its xmodel tool (from tools/demo/models/obj), the device at 800x600, a
 // camera looking down on a lit ground grid, a caster and three targets marked on the ground,
 // the fixed frame step of 1/60 s, a fixed random seed and a pinned calendar that moves on by
 // each frame's step.
@@ -28,6 +29,8 @@ struct EffectStageScene {
   void (*start)(EffectStage& stage);
   // Seconds after the start at which frames are captured, ascending.
   std::vector<double> captures;
+  // The frame step the scene runs at.
+  double step = 1.0 / 60.0;
 };
 
 // Every scene of the stage.
@@ -65,7 +68,7 @@ class EffectStage {
   void Frame(double step = kStep);
   double Time() const { return m_Time; }
 
-  // Runs the scene from its start: frames of the fixed step until each capture time is reached
+  // Runs the scene from its start: frames of the scene's step until each capture time is reached
   // (the first frame at or past it), handing each capture with its label
   // "<scene>-<milliseconds, four digits>" and the frame's pixels.
   void Run(const EffectStageScene& scene,

@@ -8,7 +8,10 @@
 #include "effects/framework/sprite_batch.h"
 #include "effects/hit_effects.h"
 #include "effects/light_flash.h"
+#include "effects/model_effects.h"
+#include "effects/screen_ripple_flash.h"
 #include "effects/smoke_field_effects.h"
+#include "effects/summon_cut_in.h"
 #include "support/effect_stage.h"
 
 namespace {
@@ -136,6 +139,54 @@ void StartFieldEffects(EffectStage& stage) {
   CreateSmokeEffect(0.0f, &smoke, 1.0f, 0x82C85032u, 1);
 }
 
+// ---- screen effects, the summon cut-in, the space ring, magic and techniques ----------------
+
+// A ripple lying over the middle of the ground, half-way through its life at 0.5 s, and one
+// standing up toward the camera.
+void StartRipples(EffectStage& stage) {
+  const D3DXVECTOR3 flat = stage.Centre() + D3DXVECTOR3(0.0f, 0.5f, 0.0f);
+  CreateRipple(1.0f, &flat, 4.0f, 255, false);
+  const D3DXVECTOR3 up = stage.Target(2) + D3DXVECTOR3(0.0f, 2.5f, 0.0f);
+  CreateRipple(1.0f, &up, 2.5f, 200, true);
+}
+void StartFlashBrighten(EffectStage&) { CreateScreenFlash(1.0f, 0.3f, 0.7f, 0xFF808080u, kScreenFlashBrighten); }
+void StartFlashDarken(EffectStage&) { CreateScreenFlash(1.0f, 0.3f, 0.7f, 0xFF808080u, kScreenFlashDarken); }
+void StartFlashNormal(EffectStage&) { CreateScreenFlash(1.0f, 0.3f, 0.7f, 0xC0FFE0A0u, 0); }
+void StartCutIn(EffectStage&) { CreateCutIn(2); }
+
+// The ring hangs behind the targets with a small stream of stones near it (the battle's stream
+// stands far away) and dims to a third over a second.
+void StartSpaceRing(EffectStage& stage) {
+  CSpaceRing* ring = new CSpaceRing(stage.Centre() + D3DXVECTOR3(0.0f, 3.0f, 20.0f));
+  CSpaceRing::FadeTo(ring, 0.3f, 1.0f);
+  const D3DXVECTOR3 stones = stage.Centre() + D3DXVECTOR3(-9.0f, 10.0f, 24.0f);
+  CreateSpaceStoneEmitter(0.0f, &stones, 4.0f);
+}
+
+// A request with the large variant's flag.
+void RequestLarge(EffectStage& stage, uint32_t id) {
+  const D3DXVECTOR3 caster = stage.Caster() + D3DXVECTOR3(0.0f, 1.0f, 0.0f);
+  D3DXVECTOR3 targets[EffectStage::kTargetCount];
+  for (int i = 0; i < EffectStage::kTargetCount; ++i) targets[i] = stage.Target(i) + D3DXVECTOR3(0.0f, 1.0f, 0.0f);
+  EffectRequest request;
+  request.id = id;
+  request.flag = 1;
+  request.sourceCount = 1;
+  request.sourcePositions = &caster;
+  request.targetCount = EffectStage::kTargetCount;
+  request.targetPositions = targets;
+  CreateEffectById(&request);
+}
+
+template <uint32_t Id>
+void StartId(EffectStage& stage) {
+  Request(stage, Id);
+}
+template <uint32_t Id>
+void StartIdLarge(EffectStage& stage) {
+  RequestLarge(stage, Id);
+}
+
 }  // namespace
 
 const std::vector<EffectStageScene>& EffectStageScenes() {
@@ -170,6 +221,37 @@ const std::vector<EffectStageScene>& EffectStageScenes() {
       {"caster-fire", StartCasterFire, {0.5, 1.3}},
       {"critical", StartCritical, {0.5, 1.4}},
       {"critical-large", StartCriticalLarge, {1.6, 3.6}},
+      // Screen effects, the summon cut-in, the space ring, magic and techniques. The "-15" scenes
+      // run at 1/15 s steps: those whose emissions or phases lean most on the step (every id
+      // runs to its end at both steps in test_effects_magic_effects).
+      {"ripple", StartRipples, {0.0, 0.5}},
+      {"screen-flash-brighten", StartFlashBrighten, {0.5}},
+      {"screen-flash-darken", StartFlashDarken, {0.5}},
+      {"screen-flash-normal", StartFlashNormal, {0.5}},
+      {"cut-in", StartCutIn, {0.2, 0.85, 1.55, 2.2}},
+      {"space-ring", StartSpaceRing, {0.1, 2.0}},
+      {"id-02", StartId<2>, {0.4, 1.2}},
+      {"id-03", StartId<3>, {0.5, 1.6}},
+      {"id-03-15", StartIdLarge<3>, {1.6}, 1.0 / 15.0},
+      {"id-14", StartId<14>, {0.15, 0.5}},
+      {"id-15", StartId<15>, {0.4, 1.2}},
+      {"id-15-15", StartIdLarge<15>, {1.2}, 1.0 / 15.0},
+      {"id-19", StartId<19>, {0.8, 1.9}},
+      {"id-20", StartId<20>, {0.3, 1.2}},
+      {"id-21", StartId<21>, {0.5, 1.5}},
+      {"id-25", StartId<25>, {0.3, 0.9}},
+      {"id-26", StartId<26>, {0.3, 0.9}},
+      {"id-27", StartId<27>, {0.4, 1.0}},
+      {"id-33", StartId<33>, {0.4, 1.0}},
+      {"id-36", StartId<36>, {0.3, 1.2}},
+      {"id-36-15", StartId<36>, {1.2}, 1.0 / 15.0},
+      {"id-39", StartId<39>, {0.3, 1.2}},
+      {"id-42", StartId<42>, {0.4, 1.0}},
+      {"id-45", StartId<45>, {0.3, 0.9}},
+      {"id-48", StartId<48>, {0.5, 2.0}},
+      {"id-48-15", StartId<48>, {2.0}, 1.0 / 15.0},
+      {"id-58", StartId<58>, {0.5, 1.8}},
+      {"id-68", StartId<68>, {0.3, 1.0}},
   };
   return scenes;
 }

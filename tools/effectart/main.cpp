@@ -231,18 +231,30 @@ std::function<Rgba(double, double)> Sheet(int columns, std::function<Rgba(int, d
   };
 }
 
-// A cut-in picture (wider than tall): a coloured emblem on a band, with the number of stripes
-// telling them apart.
+// A cut-in picture: a coloured emblem in the middle of a clear square (the cut-in draws it
+// square, over most of the screen), with the number of bars below it telling them apart.
 std::function<Rgba(double, double)> CutIn(Rgba color, int marks) {
   return [color, marks](double x, double y) {
-    const double band = Smooth(0.9, 0.75, std::fabs(y));
-    const double emblem = Ring(x * 1.0, y, 0.55, 0.12).a;
-    double stripes = 0;
-    for (int i = 0; i < marks; ++i) stripes = std::max(stripes, Clamp01(1 - std::fabs(x - 1.1 - 0.15 * i) / 0.04));
-    const double a = std::max(band * 0.6, std::max(emblem, stripes * band));
-    const double bright = std::max(emblem, stripes);
+    const double d = std::sqrt(x * x + y * y);
+    const double disc = Smooth(0.62, 0.55, d) * 0.7;
+    const double ring = Ring(x, y, 0.6, 0.06).a;
+    double bars = 0;
+    for (int i = 0; i < marks; ++i) {
+      const double cx = (i - (marks - 1) / 2.0) * 0.12;
+      bars = std::max(bars, Clamp01(1 - std::fabs(x - cx) / 0.03) * Smooth(0.05, 0.0, std::fabs(y - 0.78)));
+    }
+    const double bright = std::max(ring, bars);
+    const double a = std::max(disc, bright);
     return Rgba{color.r + (1 - color.r) * bright, color.g + (1 - color.g) * bright, color.b + (1 - color.b) * bright, a};
   };
+}
+
+// The cut-in's band: soft stripes that tile in both directions (repeated across the band and
+// scrolled along it), wavering a little across.
+Rgba CutInBand(double x, double y) {
+  const double u = (x + 1) / 2, v = (y + 1) / 2;
+  const double wave = 0.5 + 0.5 * std::sin(2 * kPi * (3 * v + 0.15 * std::sin(2 * kPi * u)));
+  return White(0.15 + 0.85 * std::pow(wave, 4));
 }
 
 struct Picture {
@@ -324,15 +336,15 @@ std::vector<Picture> Pictures() {
       P{"kyper0", 128, 128, Sheet(4, [](int i, double x, double y) { return Cross(x, y, 4.0 + 2.0 * (i % 4)); })},
       P{"kyqritcal", 64, 64,
         [](double x, double y) { return White(std::max(Cross(x, y, 10).a, Ring(x, y, 0.6, 0.08).a)); }},
-      P{"cutin", 256, 128, CutIn(Rgba{0.9, 0.9, 1.0, 1}, 0)},
-      P{"cut_byakko", 256, 128, CutIn(Rgba{0.85, 0.85, 0.85, 1}, 1)},
-      P{"cut_genbu", 256, 128, CutIn(Rgba{0.2, 0.45, 0.3, 1}, 2)},
-      P{"cut_kazura", 256, 128, CutIn(Rgba{0.45, 0.7, 0.2, 1}, 3)},
-      P{"cut_kirin", 256, 128, CutIn(Rgba{0.9, 0.75, 0.2, 1}, 4)},
-      P{"cut_seiryu", 256, 128, CutIn(Rgba{0.2, 0.4, 0.9, 1}, 5)},
-      P{"cut_suzaku", 256, 128, CutIn(Rgba{0.9, 0.25, 0.15, 1}, 6)},
-      P{"cut_yata", 256, 128, CutIn(Rgba{0.3, 0.2, 0.4, 1}, 7)},
-      P{"cut_yatufusa", 256, 128, CutIn(Rgba{0.6, 0.35, 0.2, 1}, 8)},
+      P{"cutin", 128, 128, [](double x, double y) { return CutInBand(x, y); }},
+      P{"cut_byakko", 256, 256, CutIn(Rgba{0.85, 0.85, 0.85, 1}, 1)},
+      P{"cut_genbu", 256, 256, CutIn(Rgba{0.2, 0.45, 0.3, 1}, 2)},
+      P{"cut_kazura", 256, 256, CutIn(Rgba{0.45, 0.7, 0.2, 1}, 3)},
+      P{"cut_kirin", 256, 256, CutIn(Rgba{0.9, 0.75, 0.2, 1}, 4)},
+      P{"cut_seiryu", 256, 256, CutIn(Rgba{0.2, 0.4, 0.9, 1}, 5)},
+      P{"cut_suzaku", 256, 256, CutIn(Rgba{0.9, 0.25, 0.15, 1}, 6)},
+      P{"cut_yata", 256, 256, CutIn(Rgba{0.3, 0.2, 0.4, 1}, 7)},
+      P{"cut_yatufusa", 256, 256, CutIn(Rgba{0.6, 0.35, 0.2, 1}, 8)},
   };
 }
 

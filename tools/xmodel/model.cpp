@@ -15,7 +15,8 @@ struct Vertex {
   float p[3];
   float n[3] = {0, 0, 0};
   float uv[2] = {0, 0};
-  bool hasNormal = false, hasUv = false;
+  float color[4] = {1, 1, 1, 1};
+  bool hasNormal = false, hasUv = false, hasColor = false;
 };
 
 struct Material {
@@ -220,6 +221,7 @@ class Builder {
           r.Word(&opt);
           if (opt == "normal" && r.Numbers(v.n, 3)) v.hasNormal = true;
           else if (opt == "uv" && r.Numbers(v.uv, 2)) v.hasUv = true;
+          else if (opt == "color" && r.Numbers(v.color, 4)) v.hasColor = true;
           else return Err(error, "bad vertex option");
         }
         mesh->vertices.push_back(v);
@@ -381,7 +383,7 @@ class Builder {
   int Weld(Mesh* mesh, float x, float y, float z) {
     for (size_t k = 0; k < mesh->vertices.size(); ++k) {
       const Vertex& v = mesh->vertices[k];
-      if (v.p[0] == x && v.p[1] == y && v.p[2] == z && !v.hasNormal && !v.hasUv) return (int)k;
+      if (v.p[0] == x && v.p[1] == y && v.p[2] == z && !v.hasNormal && !v.hasUv && !v.hasColor) return (int)k;
     }
     Vertex v;
     v.p[0] = x;
@@ -424,10 +426,11 @@ class Builder {
       for (size_t i = 0; i < f.size(); ++i) *t += std::to_string(f[i]) + (i + 1 < f.size() ? "," : "");
       *t += std::string(";") + (k + 1 < m.faces.size() ? "," : ";") + "\n";
     }
-    bool normals = false, uvs = false;
+    bool normals = false, uvs = false, colors = false;
     for (const Vertex& v : m.vertices) {
       normals |= v.hasNormal;
       uvs |= v.hasUv;
+      colors |= v.hasColor;
     }
     if (normals) {
       *t += pad + " MeshNormals {\n" + pad + "  " + std::to_string(m.vertices.size()) + ";\n";
@@ -448,6 +451,16 @@ class Builder {
       for (size_t k = 0; k < m.vertices.size(); ++k)
         *t += pad + "  " + F(m.vertices[k].uv[0]) + ";" + F(m.vertices[k].uv[1]) + ";" +
               (k + 1 < m.vertices.size() ? "," : ";") + "\n";
+      *t += pad + " }\n";
+    }
+    if (colors) {
+      // Every vertex is listed; those without a colour are white.
+      *t += pad + " MeshVertexColors {\n" + pad + "  " + std::to_string(m.vertices.size()) + ";\n";
+      for (size_t k = 0; k < m.vertices.size(); ++k) {
+        const float* c = m.vertices[k].color;
+        *t += pad + "  " + std::to_string(k) + ";" + F(c[0]) + ";" + F(c[1]) + ";" + F(c[2]) + ";" + F(c[3]) + ";;" +
+              (k + 1 < m.vertices.size() ? "," : ";") + "\n";
+      }
       *t += pad + " }\n";
     }
     if (!m.materials.empty()) {

@@ -12,8 +12,10 @@
 //                                   translation
 //   mesh NAME FRAME                 starts a mesh in a frame; the statements below add to it
 //   material NAME R G B A [texture FILE] [power P] [specular R G B] [emissive R G B]
-//   vertex X Y Z [normal NX NY NZ] [uv U V]
-//                                   a vertex (never welded with others)
+//   vertex X Y Z [normal NX NY NZ] [uv U V] [color R G B A]
+//                                   a vertex (never welded with others); a mesh with a
+//                                   coloured vertex lists every vertex's colour (white unless
+//                                   given)
 //   face MATERIAL V0 V1 V2 [V3 ...] a polygon on a material (its name or index), file order
 //   rect MATERIAL X0 Z0 X1 Z1 Y     a level rectangle facing up (two triangles, clockwise seen
 //                                   from above)
