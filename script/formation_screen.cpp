@@ -76,17 +76,6 @@ void SetBlend(D3DBLEND source, D3DBLEND dest) {
   device->SetRenderState(D3DRS_DESTBLEND, dest);
 }
 
-void SetFrameStates() {
-  IDirect3DDevice9* device = D3D_GetDevice();
-  if (!device) return;
-  device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-  SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-  device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-  device->SetRenderState(D3DRS_LIGHTING, FALSE);
-  device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
-}
-
 }  // namespace
 
 bool Formation_GetCellRect(int32_t cell, RECT* out) {
@@ -139,10 +128,10 @@ bool Formation_Start() {
 
 int Formation_Frame(double step) {
   const int32_t ms = (int32_t)(step * 1000.0);
-  SetFrameStates();
+  Status_SetFrameStates();
   if (S.textures[STATUS_TEX_BACKGROUND]) S.textures[STATUS_TEX_BACKGROUND]->Draw(0, 0, nullptr, kWhite);
   PartyPanel_Draw(S.partyPanel);
-  SetFrameStates();
+  Status_SetFrameStates();
 
   const int32_t left = std::max(0, F.slideMs - ms);
   const bool landing = F.slideMs > 0 && F.slideMs <= ms;

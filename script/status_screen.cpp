@@ -573,9 +573,18 @@ intptr_t EquipPanel_Callback(MenuWindow* w, int event, intptr_t, uintptr_t) {
 
 // ---- The frame ------------------------------------------------------------------------------
 
+}  // namespace
+
 void Status_SetFrameStates() {
   IDirect3DDevice9* device = D3D_GetDevice();
   if (!device) return;
+  // Pictures are tinted and faded by their vertex colour, whatever the mode before left set.
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
   device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -585,6 +594,8 @@ void Status_SetFrameStates() {
   device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
 }
+
+namespace {
 
 void StatusScreen_Frame(double step) {
   Status_SetFrameStates();

@@ -130,6 +130,9 @@ STATUS_HOTSPOT* Status_HitTest();
 void Status_ResetBalloon();
 // The mouse in client pixels (converted from the screen when windowed or without a device).
 POINT Status_MousePosition();
+// The device states both screens draw with: alpha blending, no alpha test, fog, lighting or
+// depth test, and pictures modulated by their vertex colour.
+void Status_SetFrameStates();
 // Plays a sound of the sound folder once at the sound-effect volume.
 void Status_PlaySound(const char* name);
 // Releases everything of both screens; the game mode is left as it is.
