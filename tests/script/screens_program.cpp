@@ -198,9 +198,9 @@ TEST(ScreensProgram, EachScreenOpensFromTheMainMenuAndClosesWithARightClick) {
   const ProgramRun& r = Road::runs[0];
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
-  EXPECT_EQ(MissingStep(r.log, {"story: choice of 3", "story: choice 0 (1)", "story: choice of 3", "story: choice 1 (2)",
-                                "story: choice of 3", "story: choice 2 (3)", "story: choice of 3",
-                                "story: choice cancelled", "saveload:SaveToSlot: slot 20 saved", "story: choice of 3",
+  EXPECT_EQ(MissingStep(r.log, {"story: choice of 4", "story: choice 0 (1)", "story: choice of 4", "story: choice 1 (2)",
+                                "story: choice of 4", "story: choice 2 (3)", "story: choice of 4",
+                                "story: choice cancelled", "saveload:SaveToSlot: slot 20 saved", "story: choice of 4",
                                 "saveload:SaveToSlot: slot 1 saved"}),
             "")
       << r.log;
@@ -255,7 +255,7 @@ TEST(ScreensProgram, ASwapReachesTheDeployGridAndSurvivesSaveAndLoad) {
   EXPECT_EQ(grid, expected);
   const ProgramRun& r = Road::runs[1];
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(MissingStep(r.log, {"saveload:LoadGameData: slot 1 loaded", "story: choice of 3", "story: choice 1 (2)"}), "")
+  EXPECT_EQ(MissingStep(r.log, {"saveload:LoadGameData: slot 1 loaded", "story: choice of 4", "story: choice 1 (2)"}), "")
       << r.log;
   const std::vector<std::pair<int, int>> stretches = Stretches(r.modes);
   EXPECT_NE(std::find_if(stretches.begin(), stretches.end(), [](auto& s) { return s.first == 7; }), stretches.end())
