@@ -13,6 +13,7 @@
 #include "device/music.h"
 #include "device/resource_report.h"
 #include "battle/battle_mode.h"
+#include "battleview/hud/party_panel.h"
 #include "effects/effect_tasks.h"
 #include "app/app_resources.h"
 #include "device/cursor.h"
@@ -156,6 +157,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   SetScriptModeHooks(&modes);
   // The field starts, draws and ends its effects through hooks of the effect system.
   Effects_InstallFieldHooks();
+  // The formation screen and the member menu show the battle's party panel.
+  PartyPanel_InstallScriptHooks();
   // The field and the battle go on living under a running script.
   StoryPictures_SetUnderlays(Field_Frame, BattleFrameUnderScript);
   GetSystemReport();

@@ -39,9 +39,9 @@ uint32_t ReadU32(const uint8_t* p) {
 }  // namespace
 
 bool IsRestorableGameMode(uint32_t mode) {
-  // The modes whose frame exists: the story, the field, the staff roll, the title, the map
-  // selection and "nothing runs". The battle (3) and the status screen (7) join when they are
-  // built; 5 has no frame.
+  // The modes a save can bring back: the story, the field, the staff roll, the title, the map
+  // selection and "nothing runs". A save holds no state of the battle (3) or of the status and
+  // formation screens (7), so those are refused; 5 has no frame.
   switch (mode) {
     case 1:
     case 2:

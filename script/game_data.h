@@ -23,5 +23,6 @@ struct CScript {
   static const uint8_t* Check(const uint8_t* data, size_t size);
 };
 
-// The game modes a loaded mode stack may hold: those whose frame functions the program has.
+// The game modes a loaded mode stack may hold: those a save can bring back (not the battle or
+// the status and formation screens, whose state a save does not hold).
 bool IsRestorableGameMode(uint32_t mode);

@@ -42,20 +42,20 @@ void SetStorySwitch(int32_t which, int32_t value) {
   }
 }
 
-intptr_t PopupDefaultCallback(MenuWindow* window, int event, intptr_t, uintptr_t user) {
+}  // namespace
+
+intptr_t PopupMessage_Callback(MenuWindow* window, int event, intptr_t, uintptr_t user) {
   if (event != MENUWINDOW_EV_DECIDE && event != MENUWINDOW_EV_CANCEL) return 0;
   delete window;
   MenuWindow_Focus(reinterpret_cast<MenuWindow*>(user));
   return 1;
 }
 
-}  // namespace
-
 MenuWindow* ShowPopupMessage(int x, int y, const char* text, int modal, MENUWINDOW_CALLBACK callback) {
   MenuWindow* previous = MenuWindow_GetFocus();
   MenuWindow* window =
       MenuWindow::Create(x, y, MENUWINDOW_AUTO, MENUWINDOW_AUTO, kPopupItemHeight,
-                         callback ? callback : PopupDefaultCallback, reinterpret_cast<uintptr_t>(previous),
+                         callback ? callback : PopupMessage_Callback, reinterpret_cast<uintptr_t>(previous),
                          modal ? kPopupModalFlags : kPopupFlags);
   if (!window) return nullptr;
   window->AddItem(MenuItem(kPopupItemFlags, text ? text : ""));
@@ -97,8 +97,13 @@ bool ExecSystemCommand(uint16_t subCommand, const CMD_ARGS& args, float dt) {
       ShowPopupMessage(MENUWINDOW_AUTO, kPopupY, ExpandGlobalWords(text ? text : ""), args.Int(2, 1), nullptr);
       return false;
     }
+    case 398:
+      return SysCmd_BattleUnderlay(args);
     default:
       if (IsMapSelectCommand(subCommand)) return SysCmd_MapSelect(subCommand, args);
-      return ExecUnbuiltSubCommand(subCommand, args, dt);
+      if (IsPartyScreenCommand(subCommand)) return SysCmd_PartyScreen(subCommand, args);
+      if (IsPartyCommand(subCommand)) return SysCmd_Party(subCommand, args);
+      // A sub-command without an entry does nothing.
+      return true;
   }
 }

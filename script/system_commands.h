@@ -8,14 +8,15 @@
 #include "sprite/menu_window.h"
 
 bool ExecSystemCommand(uint16_t subCommand, const CMD_ARGS& args, float dt);
-// The sub-commands of the screens, the battle and the party not built yet: each
-// says once in the log that it is not available and answers true.
-bool ExecUnbuiltSubCommand(uint16_t subCommand, const CMD_ARGS& args, float dt);
 
 // Opens a menu window at (x, y) with one row of text: modal (flag 0x80) when `modal` is set.
 // Without a callback, choosing or cancelling the row closes the window and gives the focus
 // back to the window that had it.
 MenuWindow* ShowPopupMessage(int x, int y, const char* text, int modal, MENUWINDOW_CALLBACK callback);
+// The popups' default callback: on decide or cancel it deletes its window and gives the focus
+// back to the window whose pointer is its user value (when that is still alive); 1 for those
+// events, 0 for the others.
+intptr_t PopupMessage_Callback(MenuWindow* window, int event, intptr_t param, uintptr_t user);
 
 // The field's sub-commands (100 to 157 and 197 to 199) go to the handler the field installs;
 // until one is installed they reach ExecSystemCommand like any other sub-command.

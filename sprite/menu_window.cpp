@@ -351,6 +351,8 @@ void MenuWindow_SetFont(const LOGFONTA* font) {
   if (font) g_MenuFont = *font;
 }
 
+const LOGFONTA* MenuWindow_GetFont() { return &g_MenuFont; }
+
 MenuWindow* MenuWindow_GetFocus() { return g_Focus; }
 
 BOOL MenuWindow_Focus(MenuWindow* window) {

@@ -183,6 +183,8 @@ bool MenuWindow_LoadFramePictures(const char* basePath);
 // Releases the global frame pictures.
 void MenuWindow_ReleaseFramePictures();
 void MenuWindow_SetFont(const LOGFONTA* font);
+// The font record new windows copy.
+const LOGFONTA* MenuWindow_GetFont();
 MenuWindow* MenuWindow_GetFocus();
 // SetFocus and a balloon restart when the window is alive; else FALSE.
 BOOL MenuWindow_Focus(MenuWindow* window);

@@ -317,9 +317,9 @@ TEST(DemoRoad, SaveOneHoldsTheSavePoint) {
 
 // The second run as its log tells it: File > Load 1 on the title screen resumes at the choice,
 // whose third answer this time takes the rod's branch; after the picture scene the story enters
-// the plaza field, where Enter opens the main menu, the patrolling guard finds the hero and sends
-// him back, and the hero walks out through its exit; the staff roll follows, Esc ends it, and the
-// title screen's Exit ends the program.
+// the plaza field, where Enter opens the main menu (closed with its last entry), the patrolling
+// guard finds the hero and sends him back, and the hero walks out through its exit; the staff
+// roll follows, Esc ends it, and the title screen's Exit ends the program.
 // The movie showed its first two pictures, was clicked away, and the scene went on to its end
 // within a few frames.
 TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
@@ -331,7 +331,8 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
                                 "story: choice of 3", "story: choice 2 (506)", "story: page ends (click)",
                                 "story: page ends (click)",
                                 // the field: the main menu, the guard's find, the exit
-                                "story: message of 44 bytes", "story: page ends (click)", "story: message of 21 bytes",
+                                "story: message of 44 bytes", "story: choice of 4", "story: choice 3 (4)",
+                                "story: message of 21 bytes",
                                 "story: page ends (click)", "story: message of 20 bytes", "story: page ends (click)"}),
             "")
       << r.log;

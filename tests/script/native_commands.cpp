@@ -15,6 +15,7 @@
 #include "device/sound.h"
 #include "script/backlog.h"
 #include "script/story_menus.h"
+#include "script/story_pictures.h"
 #include "sprite/menu_window.h"
 #include "support/audio_fixtures.h"
 #include "support/story_fixture.h"
@@ -86,8 +87,11 @@ TEST_F(NativeCommands, EveryCommandWithItsArgumentFormsAndDefaults) {
       // ---- dispatcher ----
       {"group above 33", 34, {}, false, {}, [](StoryEnv& e) { EXPECT_TRUE(HasLine(e.Log(), "function: error. no(34)")); }},
       {"group -1", 0xFFFFFFFFu, {}, false, {}, [](StoryEnv& e) { EXPECT_TRUE(HasLine(e.Log(), "function: error. no(-1)")); }},
-      {"group 0 reads its sub-command as 16 bits", 0, {I(100 + 65536)}, true, {},
-       [](StoryEnv& e) { EXPECT_TRUE(HasLine(e.Log(), "sub-command 100:")); }},
+      {"group 0 reads its sub-command as 16 bits", 0, {I(398 + 65536), I(1)}, true, [] { DrawBattleUnderScript = 0; },
+       [](StoryEnv&) {
+         EXPECT_EQ(DrawBattleUnderScript, 1u) << "sub-command 398";
+         DrawBattleUnderScript = 0;
+       }},
       // ---- 1 speaker ----
       {"speaker text", 1, {T("ミナ")}, true, [] { MsgLine = 3; },
        [](StoryEnv&) {

@@ -11,7 +11,7 @@ struct BtlTexSize {
   int width, height;
 };
 inline constexpr BtlTexSize kBtlTexSizes[9] = {{256, 256}, {256, 256}, {128, 128}, {128, 64}, {256, 256},
-                                               {128, 128}, {512, 512}, {64, 32},   {256, 128}};
+                                               {128, 128}, {512, 512}, {64, 32},   {256, 256}};
 
 // 0xFFRRGGBB of the cell (left, top, right, bottom) of btltex<texture>.
 inline uint32_t BtlTexCellColour(int texture, int left, int top, int right, int bottom) {

@@ -2,8 +2,9 @@
 // FOLDER (the picture folder "bmp"). Every cell the HUD cuts from them gets its own flat colour
 // (btltex_cells.h): the 111 parts of the battle UI part table, the digits of the HUD's and the
 // damage figures' digit sheets (with the gauges' separator glyph), and the cells the panels cut:
-// gauge bars, faces, the status wheel and its highlights, the combo counter's digits. Fails when
-// two different cells overlap or share a colour, so that each cell can be told by its colour.
+// gauge bars, faces, the status wheel and its highlights, the combo counter's digits, the status
+// screen's gem sockets and level gauge. Fails when two different cells overlap or share a
+// colour, so that each cell can be told by its colour.
 #include <png.h>
 
 #include <cmath>
@@ -73,6 +74,8 @@ const Rect kPanelCells[] = {
     {6, 0, 256, 64, 336}, {6, 64, 256, 112, 336}, {6, 112, 256, 176, 336}, {6, 176, 256, 240, 336},
     {6, 240, 256, 304, 336}, {6, 304, 256, 368, 336}, {6, 368, 256, 432, 336}, {6, 432, 256, 496, 336},
     {6, 0, 340, 64, 420}, {6, 64, 340, 128, 420},
+    // Status screen: the socket frames (fixed, free) and the gem level gauge (frame, fill).
+    {8, 0, 136, 32, 168}, {8, 32, 136, 64, 168}, {8, 0, 192, 46, 208}, {8, 1, 217, 41, 227},
 };
 
 bool Overlap(const Cell& a, const Cell& b) {

@@ -1,0 +1,59 @@
+// Captured frames against their reference pictures: a PNG reader and the comparison the demo's
+// roads use (each channel within a small tolerance, and only a few pixels per million beyond
+// it), so that a rounding change of the software renderer passes while a missing, moved or
+// wrongly coloured picture does not.
+#pragma once
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace picture_compare {
+
+// How far a channel may be off, and how many pixels (per million) may be further off.
+constexpr int kChannelTolerance = 8;
+constexpr int kDifferingPerMillion = 2000;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows top down
+};
+
+inline bool ReadPng(const std::filesystem::path& path, Image* out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out->width = (int)image.width;
+  out->height = (int)image.height;
+  out->rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+// Empty when the picture matches the reference; else what differs.
+inline std::string Compare(const Image& got, const Image& want) {
+  if (got.width != want.width || got.height != want.height)
+    return "size " + std::to_string(got.width) + "x" + std::to_string(got.height) + ", reference " +
+           std::to_string(want.width) + "x" + std::to_string(want.height);
+  long differing = 0;
+  for (size_t i = 0; i + 2 < got.rgb.size(); i += 3)
+    for (size_t c = 0; c < 3; ++c)
+      if (std::abs((int)got.rgb[i + c] - (int)want.rgb[i + c]) > kChannelTolerance) {
+        ++differing;
+        break;
+      }
+  const long pixels = (long)want.width * want.height;
+  if (differing * 1000000L > (long)kDifferingPerMillion * pixels)
+    return std::to_string(differing) + " of " + std::to_string(pixels) + " pixels differ";
+  return "";
+}
+
+}  // namespace picture_compare
