@@ -9,6 +9,7 @@
 #include "device/d3d_application.h"
 #include "platform/d3d9/d3d9_control.h"
 #include "platform/d3dx9/image.h"
+#include "support/device_holder.h"
 #include "support/game_folder.h"
 #include "support/image_builder.h"
 
@@ -20,10 +21,7 @@ class TextureTest : public ::testing::Test {
     folder_ = new GameFolder();
     D3D9_ResetOverrides();
     D3D_SetTextureDivisor(1);
-    ASSERT_TRUE(D3D_CreateApplication());
-    D3DPRESENT_PARAMETERS pp = g_D3DPresentParameters;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    ASSERT_EQ(g_D3DApplication->SetDevice(nullptr, &pp, 0, D3DDEVTYPE_HAL, 0x44), S_OK);
+    ASSERT_TRUE(StartDeviceHolder(0x44));
     dev_ = g_D3DApplication->m_pDevice;
   }
   void TearDown() override {

@@ -5,7 +5,6 @@
 // alone; a missing, broken or too small picture leaves the program running without a drawn
 // cursor.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/picture_compare.h"
 #include "support/image_builder.h"
 #include "support/program_sandbox.h"
 
@@ -69,19 +69,7 @@ struct Picture {
 };
 
 bool ReadPicture(const fs::path& path, Picture* out) {
-  png_image img;
-  memset(&img, 0, sizeof img);
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-  img.format = PNG_FORMAT_BGRA;  // little-endian words 0xAARRGGBB
-  out->width = (int)img.width;
-  out->height = (int)img.height;
-  out->px.assign((size_t)img.width * img.height, 0);
-  if (!png_image_finish_read(&img, nullptr, out->px.data(), 0, nullptr)) {
-    png_image_free(&img);
-    return false;
-  }
-  return true;
+  return picture_compare::ReadPngAs(path, PNG_FORMAT_BGRA, &out->px, &out->width, &out->height);
 }
 
 // Lines that hold nothing but an error's name: the cursor's own failure lines.

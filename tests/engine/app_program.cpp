@@ -4,7 +4,6 @@
 // losing and regaining the focus does, the quit question drawn in the window and the
 // termination signals.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/picture_compare.h"
 #include "support/program_sandbox.h"
 
 namespace fs = std::filesystem;
@@ -48,29 +48,7 @@ size_t Find(const std::string& text, const std::string& what, size_t from = 0) {
 
 // Counts pixels of the PNG that are pure green (the FPS text).
 int GreenPixels(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return -1;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(f);
-    return -1;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  png_set_strip_alpha(png);
-  std::vector<png_byte> row(png_get_rowbytes(png, info));
-  int green = 0;
-  for (png_uint_32 y = 0; y < h; ++y) {
-    png_read_row(png, row.data(), nullptr);
-    for (png_uint_32 x = 0; x < w && x * 3 + 2 < row.size(); ++x)
-      if (row[x * 3] < 40 && row[x * 3 + 1] > 200 && row[x * 3 + 2] < 40) ++green;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  fclose(f);
-  return green;
+  return picture_compare::CountPixels(path, [](int r, int g, int b) { return r < 40 && g > 200 && b < 40; });
 }
 
 TEST(AppProgram, StartsRunsFramesAndQuitsThroughTheConfirmation) {
@@ -99,29 +77,7 @@ TEST(AppProgram, StartsRunsFramesAndQuitsThroughTheConfirmation) {
 // Counts the pixels of the PNG that are light grey to white (a message box drawn over the
 // black picture of an empty game folder).
 int LightPixels(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return -1;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(f);
-    return -1;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  png_set_strip_alpha(png);
-  std::vector<png_byte> row(png_get_rowbytes(png, info));
-  int light = 0;
-  for (png_uint_32 y = 0; y < h; ++y) {
-    png_read_row(png, row.data(), nullptr);
-    for (png_uint_32 x = 0; x < w && x * 3 + 2 < row.size(); ++x)
-      if (row[x * 3] > 200 && row[x * 3 + 1] > 200 && row[x * 3 + 2] > 200) ++light;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  fclose(f);
-  return light;
+  return picture_compare::CountPixels(path, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; });
 }
 
 // The quit question drawn in the game window, as where the system's message box cannot be

@@ -3,46 +3,22 @@
 // "pressed since the last query" bit set), the title's Exit button, File > Quit and the close box
 // still ask the quit question, drawn in the game window, and its Yes ends the program.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "support/program_sandbox.h"
 
 namespace fs = std::filesystem;
+using program_sandbox::DemoFolder;
 using program_sandbox::ProgramRun;
 using program_sandbox::Sandbox;
 
 namespace {
 
 // The demo folder, built once by the project's tools.
-class DemoFolder : public ::testing::Environment {
- public:
-  static inline fs::path folder;
-  static inline std::string failure;
-
-  void SetUp() override {
-    if (!program_sandbox::HaveProgram()) return;
-    root_ = fs::temp_directory_path() / ("karvo_title_quit_" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    folder = root_ / "demo";
-    const fs::path made = root_ / "build_demo.txt";
-    const std::string make = "\"" KARVO_SOURCE_DIR "/tools/demo/build_demo.sh\" \"" KARVO_BINARY_DIR "\" \"" +
-                             folder.string() + "\" >\"" + made.string() + "\" 2>&1";
-    if (std::system(make.c_str()) != 0) failure = "the demo folder could not be built:\n" + Sandbox::Read(made);
-  }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-
- private:
-  fs::path root_;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_demo = ::testing::AddGlobalTestEnvironment(new DemoFolder);
+[[maybe_unused]] ::testing::Environment* const g_demo =
+    ::testing::AddGlobalTestEnvironment(new DemoFolder("title_quit"));
 
 // A sandbox whose game folder is a copy of the demo folder.
 void CopyDemo(const Sandbox& box) {

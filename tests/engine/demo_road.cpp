@@ -9,29 +9,29 @@
 // character's eyes) must match with hardly a pixel beyond the tolerance, as a change there is
 // too small for the whole-frame bound.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/picture_compare.h"
+#include "support/program_road.h"
+
 namespace fs = std::filesystem;
+using picture_compare::Compare;
+using picture_compare::Image;
+using picture_compare::ReadPng;
+using program_road::LoadErrors;
+using program_road::MissingStep;
+using program_road::Road;
+using program_road::RoadRun;
 
 namespace {
 
 const fs::path kRoad = fs::path(KARVO_SOURCE_DIR) / "tools" / "demo" / "road";
 
-// How far a channel may be off, and how many pixels (per million) may be further off.
-constexpr int kChannelTolerance = 8;
-constexpr int kDifferingPerMillion = 2000;
 // How many pixels of a detail area may be further off.
 constexpr int kDetailDiffering = 4;
 // The top of the message window's band (its fading edge) on the 800x600 screen.
@@ -53,60 +53,6 @@ constexpr Detail kDetails[] = {
     {"wink.png", {176, 464, 224, 512}},       {"wink.png", {576, 464, 624, 512}},
 };
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows top down
-};
-
-bool ReadPng(const fs::path& path, Image* out) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_strip_alpha(png);
-  png_set_gray_to_rgb(png);
-  png_read_update_info(png, info);
-  out->width = (int)png_get_image_width(png, info);
-  out->height = (int)png_get_image_height(png, info);
-  const size_t rowBytes = png_get_rowbytes(png, info);
-  if (rowBytes != (size_t)out->width * 3) longjmp(png_jmpbuf(png), 1);
-  out->rgb.assign(rowBytes * out->height, 0);
-  for (int y = 0; y < out->height; ++y) png_read_row(png, out->rgb.data() + rowBytes * y, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  fclose(f);
-  return true;
-}
-
-// Whether the pixel at byte i is beyond the tolerance in any channel.
-bool Differs(const Image& got, const Image& want, size_t i) {
-  for (size_t c = 0; c < 3; ++c)
-    if (std::abs((int)got.rgb[i + c] - (int)want.rgb[i + c]) > kChannelTolerance) return true;
-  return false;
-}
-
-// Empty when the picture matches the reference; else what differs.
-std::string Compare(const Image& got, const Image& want) {
-  if (got.width != want.width || got.height != want.height)
-    return "size " + std::to_string(got.width) + "x" + std::to_string(got.height) + ", reference " +
-           std::to_string(want.width) + "x" + std::to_string(want.height);
-  long differing = 0;
-  for (size_t i = 0; i < got.rgb.size(); i += 3)
-    if (Differs(got, want, i)) ++differing;
-  const long pixels = (long)want.width * want.height;
-  if (differing * 1000000L > (long)kDifferingPerMillion * pixels)
-    return std::to_string(differing) + " of " + std::to_string(pixels) + " pixels differ";
-  return "";
-}
-
 // The rows of a picture from `top` down.
 Image Rows(const Image& im, int top) {
   Image out;
@@ -122,151 +68,17 @@ std::string CompareArea(const Image& got, const Image& want, const Area& a) {
   int differing = 0;
   for (int y = std::max(a.top, 0); y < std::min(a.bottom, want.height); ++y)
     for (int x = std::max(a.left, 0); x < std::min(a.right, want.width); ++x)
-      if (Differs(got, want, ((size_t)y * want.width + x) * 3)) ++differing;
+      if (picture_compare::Differs(got, want, ((size_t)y * want.width + x) * 3)) ++differing;
   if (differing > kDetailDiffering)
     return std::to_string(differing) + " pixels differ in (" + std::to_string(a.left) + ", " + std::to_string(a.top) +
            ")-(" + std::to_string(a.right) + ", " + std::to_string(a.bottom) + ")";
   return "";
 }
 
-std::string Read(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-// The file names a road script captures ("at N capture NAME" lines), in order.
-std::vector<std::string> Captures(const std::string& script) {
-  std::vector<std::string> names;
-  std::istringstream lines(script);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string at, when, verb, name;
-    if (words >> at >> when >> verb >> name && at == "at" && verb == "capture") names.push_back(name);
-  }
-  return names;
-}
-
 // The road's two runs: a new game saved with File > Save 1, then the program started again in
 // the same folders, loading it.
-const char* const kScripts[] = {"road1.auto", "road2.auto"};
-constexpr int kRuns = 2;
-
-struct RoadRun {
-  int exitCode = -1;
-  std::string err, log;
-  std::vector<int> frameLabels;  // the label of every present after the first, in order
-};
-
-// The labels of the frame-time file: one "MS LABEL" line a present.
-std::vector<int> FrameLabels(const std::string& text) {
-  std::vector<int> labels;
-  std::istringstream in(text);
-  double ms = 0;
-  int label = 0;
-  while (in >> ms >> label) labels.push_back(label);
-  return labels;
-}
-
-// Finds each step in the text in order; empty when all are there, else the first one missing.
-std::string MissingStep(const std::string& text, const std::vector<std::string>& steps) {
-  size_t at = 0;
-  for (const std::string& step : steps) {
-    const size_t found = text.find(step, at);
-    if (found == std::string::npos) return step;
-    at = found + step.size();
-  }
-  return "";
-}
-
-// Builds the demo folder once and plays the road's runs once for every test of this file.
-class Road : public ::testing::Environment {
- public:
-  static inline RoadRun runs[kRuns];
-  static inline bool played = false;
-  static inline std::string skipped;
-  static inline fs::path folder;        // where the captures are
-  static inline std::string saveFile;   // save\save01.dat after the first run
-
-  void SetUp() override {
-    if (access((fs::path(KARVO_BINARY_DIR) / "karvo2").c_str(), X_OK) != 0) {
-      skipped = "karvo2 is not built";
-      return;
-    }
-    root_ = fs::temp_directory_path() / ("karvo_road_" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    for (const char* d : {"run", "config", "runtime"}) fs::create_directories(root_ / d);
-    const fs::path demo = root_ / "demo";
-    const fs::path made = root_ / "build_demo.txt";
-    const std::string make = "\"" KARVO_SOURCE_DIR "/tools/demo/build_demo.sh\" \"" KARVO_BINARY_DIR "\" \"" +
-                             demo.string() + "\" >\"" + made.string() + "\" 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0) << make << "\n" << Read(made);
-    folder = root_ / "run";
-    for (int n = 0; n < kRuns; ++n) {
-      // The road script as it is.
-      runs[n] = Play(Read(kRoad / kScripts[n]), "road" + std::to_string(n + 1));
-      if (n == 0) saveFile = Read(root_ / "demo" / "save" / "save01.dat");
-    }
-    played = true;
-  }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-
-  // Plays an automation script with the program on the demo folder, in the folder where the
-  // captures go and with the road's user configuration; `name` names its stderr and frame-time
-  // files.
-  static RoadRun Play(const std::string& automation, const std::string& name) {
-    const fs::path program = fs::path(KARVO_BINARY_DIR) / "karvo2";
-    const fs::path demo = root_ / "demo";
-    const fs::path errPath = root_ / ("stderr-" + name + ".txt");
-    const fs::path timesPath = root_ / ("frametimes-" + name + ".txt");
-    const std::string script = automation + "\nframetimes " + timesPath.string() + "\n";
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(122);
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-      setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
-      setenv("KARVO_AUTOMATION_SCRIPT", script.c_str(), 1);
-      unsetenv("KARVO_AUTOMATION");
-      if (!freopen(errPath.c_str(), "w", stderr)) _exit(120);
-      execl(program.c_str(), program.c_str(), demo.c_str(), (char*)nullptr);
-      _exit(121);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    RoadRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.err = Read(errPath);
-    r.log = Read(demo / "karvo2.log");  // each run writes the log anew
-    r.frameLabels = FrameLabels(Read(timesPath));
-    return r;
-  }
-
- private:
-  static inline fs::path root_;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_road = ::testing::AddGlobalTestEnvironment(new Road);
-
-#define REQUIRE_ROAD()                                     \
-  if (!Road::skipped.empty()) GTEST_SKIP() << Road::skipped; \
-  ASSERT_TRUE(Road::played)
-
-// The lines of the log that tell of a file that could not be loaded, but for save games, which
-// a new game does not have yet.
-std::string LoadErrors(const std::string& log) {
-  std::string errors;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);)
-    if (line.find("load error") != std::string::npos && line.find("\\save\\save") == std::string::npos)
-      errors += line + "\n";
-  return errors;
-}
+[[maybe_unused]] ::testing::Environment* const g_road =
+    ::testing::AddGlobalTestEnvironment(new Road("road", {"road1.auto", "road2.auto"}));
 
 // The first run as its log tells it: start-up, the prologue, the story's pages (the auto-mode
 // page ended by the click, the timed page by its time), the save point, the second answer of
@@ -367,29 +179,15 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
 // in its detail areas; every reference picture belongs to a capture of the road.
 TEST(DemoRoad, CapturedFramesMatchTheirReferencePictures) {
   REQUIRE_ROAD();
-  std::vector<std::string> names;
-  for (const char* script : kScripts) {
-    const std::vector<std::string> some = Captures(Read(kRoad / script));
-    names.insert(names.end(), some.begin(), some.end());
-  }
-  ASSERT_FALSE(names.empty());
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << "captured twice";
-    Image got, want;
-    ASSERT_TRUE(ReadPng(kRoad / "reference" / name, &want)) << "no reference picture; see update-references.sh";
-    ASSERT_TRUE(ReadPng(Road::folder / name, &got)) << "not captured\n" << Road::runs[0].err << Road::runs[1].err;
-    EXPECT_EQ(Compare(got, want), "");
-    for (const Detail& d : kDetails) {
-      if (name != d.capture) continue;
-      EXPECT_EQ(CompareArea(got, want, d.area), "");
-    }
-  }
+  const std::vector<std::string> names =
+      Road::CheckCaptures([](const std::string& name, const Image& got, const Image& want) {
+        for (const Detail& d : kDetails) {
+          if (name != d.capture) continue;
+          EXPECT_EQ(CompareArea(got, want, d.area), "");
+        }
+      });
   for (const Detail& d : kDetails)
     EXPECT_NE(std::find(names.begin(), names.end(), d.capture), names.end()) << d.capture << " is not captured";
-  for (const auto& e : fs::directory_iterator(kRoad / "reference"))
-    EXPECT_NE(std::find(names.begin(), names.end(), e.path().filename().string()), names.end())
-        << e.path().filename() << " is captured by no step of the road";
 }
 
 // A side road: a new game skipped with F3 from the story's first page. Every page ends on its

@@ -16,17 +16,9 @@
 #include "engine/pack_writer.h"
 #include "platform/win32/memory.h"
 #include "support/game_folder.h"
+#include "support/pack_builder.h"
 
 namespace {
-std::vector<uint8_t> Pack(const std::vector<std::pair<std::string, std::string>>& files) {
-  std::vector<PackWriterEntry> entries;
-  for (auto& [path, data] : files) entries.push_back({path, {data.begin(), data.end()}});
-  std::vector<uint8_t> out;
-  std::string error;
-  EXPECT_TRUE(BuildPack(entries, &out, &error)) << error;
-  return out;
-}
-
 struct Loaded {
   bool ok;
   std::string bytes;

@@ -14,17 +14,9 @@
 #include "engine/pack_writer.h"
 #include "platform/win32/memory.h"
 #include "support/game_folder.h"
+#include "support/pack_builder.h"
 
 namespace {
-std::vector<uint8_t> Pack(const std::vector<std::pair<std::string, std::string>>& files) {
-  std::vector<PackWriterEntry> entries;
-  for (auto& [path, data] : files) entries.push_back({path, {data.begin(), data.end()}});
-  std::vector<uint8_t> out;
-  std::string error;
-  EXPECT_TRUE(BuildPack(entries, &out, &error)) << error;
-  return out;
-}
-
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back((uint8_t)(v >> (8 * i)));
 }

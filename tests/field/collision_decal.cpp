@@ -13,6 +13,7 @@
 #include "field/collision.h"
 #include "field/collision_mesh.h"
 #include "platform/d3d9/d3d9_control.h"
+#include "support/device_holder.h"
 #include "support/floor_builder.h"
 #include "support/game_folder.h"
 
@@ -30,10 +31,7 @@ class DecalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     D3D9_ResetOverrides();
-    ASSERT_TRUE(D3D_CreateApplication());
-    D3DPRESENT_PARAMETERS pp = g_D3DPresentParameters;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    ASSERT_EQ(g_D3DApplication->SetDevice(nullptr, &pp, 0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING), S_OK);
+    ASSERT_TRUE(StartDeviceHolder());
     dev_ = g_D3DApplication->m_pDevice;
     // Looking straight down: world x to the right, world z up the screen.
     D3DXVECTOR3 eye(0, 10, 0), at(0, 0, 0), up(0, 0, 1);

@@ -10,6 +10,7 @@
 #include "device/texture.h"
 #include "field/collision.h"
 #include "platform/d3d9/d3d9_control.h"
+#include "support/device_holder.h"
 #include "support/floor_builder.h"
 #include "support/game_folder.h"
 
@@ -23,10 +24,7 @@ class OutlineTest : public ::testing::Test {
   void SetUp() override {
     folder_ = new GameFolder();
     D3D9_ResetOverrides();
-    ASSERT_TRUE(D3D_CreateApplication());
-    D3DPRESENT_PARAMETERS pp = g_D3DPresentParameters;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    ASSERT_EQ(g_D3DApplication->SetDevice(nullptr, &pp, 0, D3DDEVTYPE_HAL, 0x44), S_OK);
+    ASSERT_TRUE(StartDeviceHolder(0x44));
     dev_ = g_D3DApplication->m_pDevice;
   }
   void TearDown() override {

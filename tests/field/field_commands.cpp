@@ -18,15 +18,16 @@
 #include "script/script_machine.h"
 #include "script/story_pictures.h"
 #include "script/story_state.h"
+#include "support/native_call.h"
 
 using fieldtest::FieldEnv;
 
 namespace {
 
-typedef std::vector<CScriptOperand> Args;
+using native_call::Args;
+using native_call::F;
+using native_call::I;
 
-CScriptOperand I(int32_t v) { return CScriptOperand::Int(v); }
-CScriptOperand F(float f) { return CScriptOperand::Float(f); }
 CScriptOperand T(const char* s) { return CScriptOperand::Text(s); }
 
 uint32_t Bits(float f) {
@@ -37,12 +38,7 @@ uint32_t Bits(float f) {
 
 bool Sub(uint16_t sub, Args args) {
   args.insert(args.begin(), I(sub));
-  std::vector<CScriptOperand*> items;
-  for (CScriptOperand& a : args) items.push_back(&a);
-  SCRIPT_ARGS sa;
-  sa.items = items.data();
-  sa.count = (uint32_t)items.size();
-  return ExecFunction(0, sa, 0.02f);
+  return native_call::Exec(0, std::move(args));
 }
 
 struct Case {

@@ -9,6 +9,7 @@
 #include "device/font.h"
 #include "field/scene_environment.h"
 #include "platform/d3d9/d3d9_control.h"
+#include "support/device_holder.h"
 #include "support/game_folder.h"
 
 namespace {
@@ -52,10 +53,7 @@ class FieldTitleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     D3D9_ResetOverrides();
-    ASSERT_TRUE(D3D_CreateApplication());
-    D3DPRESENT_PARAMETERS pp = g_D3DPresentParameters;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    ASSERT_EQ(g_D3DApplication->SetDevice(nullptr, &pp, 0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING), S_OK);
+    ASSERT_TRUE(StartDeviceHolder());
   }
   void TearDown() override {
     Field_ClearTitle();

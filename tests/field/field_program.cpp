@@ -8,7 +8,6 @@
 // group file) and the field takes over again afterwards, black ground starts the area label, and the
 // captured frame shows the map, the player and the radar.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "support/demo_tables.h"
+#include "support/picture_compare.h"
 #include "support/program_sandbox.h"
 #include "tools/scrasm/scrasm.h"
 
@@ -87,14 +87,7 @@ struct Picture {
 };
 
 bool ReadPicture(const fs::path& path, Picture* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out->width = (int)image.width;
-  out->height = (int)image.height;
-  out->rgba.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
+  return picture_compare::ReadPngAs(path, PNG_FORMAT_RGBA, &out->rgba, &out->width, &out->height);
 }
 
 class FieldProgram : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "field/collision.h"
 #include "platform/d3d9/d3d9_control.h"
 #include "platform/d3dx9/image.h"
+#include "support/device_holder.h"
 #include "support/floor_builder.h"
 #include "support/game_folder.h"
 #include "support/image_builder.h"
@@ -47,10 +48,7 @@ class RadarTest : public ::testing::Test {
     folder_->Write("bmp/scope.png", SolidPng(64, 64, 0xFF808080u));
     folder_->Write("bmp/compass.png", CompassPng());
     D3D9_ResetOverrides();
-    ASSERT_TRUE(D3D_CreateApplication());
-    D3DPRESENT_PARAMETERS pp = g_D3DPresentParameters;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    ASSERT_EQ(g_D3DApplication->SetDevice(nullptr, &pp, 0, D3DDEVTYPE_HAL, 0x44), S_OK);
+    ASSERT_TRUE(StartDeviceHolder(0x44));
     dev_ = g_D3DApplication->m_pDevice;
     // A floor from (0, 0) to (100, 100): extent 100, a 128-pixel outline at scale 0.96.
     FloorBuilder b;

@@ -9,6 +9,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_control.h"
 #include "platform/d3d9/dxerr.h"
+#include "support/d3d9_params.h"
 
 namespace {
 
@@ -23,13 +24,8 @@ class DeviceTest : public ::testing::Test {
   void SetUp() override {
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d_, nullptr);
-    pp_ = {};
-    pp_.BackBufferWidth = 64;
-    pp_.BackBufferHeight = 48;
-    pp_.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp_ = WindowedParams(64, 48);
     pp_.BackBufferCount = 1;
-    pp_.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp_.Windowed = TRUE;
     pp_.EnableAutoDepthStencil = TRUE;
     pp_.AutoDepthStencilFormat = D3DFMT_D16;
     pp_.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;

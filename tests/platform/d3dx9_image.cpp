@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/d3d9_params.h"
 #include "support/image_builder.h"
 #include "platform/d3d9/d3d9_control.h"
 #include "platform/d3dx9/image.h"
@@ -20,12 +21,7 @@ class ImageTest : public ::testing::Test {
   void SetUp() override {
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d_, nullptr);
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.BackBufferWidth = 32;
-    pp.BackBufferHeight = 32;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
+    D3DPRESENT_PARAMETERS pp = WindowedParams(32, 32);
     ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_), D3D_OK);
   }
   void TearDown() override {

@@ -23,6 +23,7 @@
 #include "platform/win32/message.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/window.h"
+#include "support/d3d9_params.h"
 
 namespace {
 
@@ -73,13 +74,8 @@ class GraphTest : public ::testing::Test {
     ASSERT_EQ(kClientH, client.bottom);
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(nullptr, d3d_);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kClientW;
-    pp.BackBufferHeight = kClientH;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    D3DPRESENT_PARAMETERS pp = WindowedParams(kClientW, kClientH);
     pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
     pp.hDeviceWindow = window_;
     ASSERT_EQ(D3D_OK, d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_));
   }

@@ -14,6 +14,7 @@
 #include "platform/win32/resource.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/window.h"
+#include "support/d3d9_params.h"
 
 namespace {
 
@@ -77,13 +78,8 @@ class MenuBarTest : public ::testing::Test {
     SetMenu(window_, menu_);
     ShowWindow(window_, SW_SHOW);
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    D3DPRESENT_PARAMETERS pp = WindowedParams(kWidth, kHeight);
     pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
     pp.hDeviceWindow = window_;
     if (d3d_) d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev_);
     D3D9_AttachWindow(window_, Win32_GetSDLWindow(window_));

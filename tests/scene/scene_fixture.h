@@ -10,6 +10,7 @@
 #include "engine/settings.h"
 #include "field/scene_environment.h"
 #include "platform/d3d9/d3d9_control.h"
+#include "support/device_holder.h"
 #include "support/game_folder.h"
 
 class DeviceFixture : public ::testing::Test {
@@ -19,10 +20,7 @@ class DeviceFixture : public ::testing::Test {
     D3D9_ResetOverrides();
     g_Main = MainSettings();
     *GetSceneEnvironment() = SCENE_ENVIRONMENT();
-    ASSERT_TRUE(D3D_CreateApplication());
-    D3DPRESENT_PARAMETERS pp = g_D3DPresentParameters;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    ASSERT_EQ(g_D3DApplication->SetDevice(nullptr, &pp, 0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING), S_OK);
+    ASSERT_TRUE(StartDeviceHolder());
     dev_ = g_D3DApplication->m_pDevice;
   }
   void TearDown() override {

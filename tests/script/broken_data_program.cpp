@@ -5,8 +5,6 @@
 // program ends by itself; where it can (a damaged save, a damaged player sprite) the game's
 // own handling goes on and the program still ends.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,35 +18,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using program_sandbox::DemoFolder;
 using program_sandbox::ProgramRun;
 using program_sandbox::Sandbox;
 
 // The demo folder, built once for the whole test program.
-class Demo : public ::testing::Environment {
- public:
-  static inline fs::path folder;
-  static inline std::string failed;
-
-  void SetUp() override {
-    if (!program_sandbox::HaveProgram()) return;
-    root_ = fs::temp_directory_path() / ("karvo_broken_" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    folder = root_ / "demo";
-    const fs::path made = root_ / "build_demo.txt";
-    const std::string make = "\"" KARVO_SOURCE_DIR "/tools/demo/build_demo.sh\" \"" KARVO_BINARY_DIR "\" \"" +
-                             folder.string() + "\" >\"" + made.string() + "\" 2>&1";
-    if (std::system(make.c_str()) != 0) failed = make + "\n" + Sandbox::Read(made);
-  }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-
- private:
-  fs::path root_;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_demo = ::testing::AddGlobalTestEnvironment(new Demo);
+[[maybe_unused]] ::testing::Environment* const g_demo =
+    ::testing::AddGlobalTestEnvironment(new DemoFolder("broken"));
 
 std::string Assemble(const char* source) {
   std::vector<uint8_t> bytes;
@@ -61,7 +37,7 @@ std::string Assemble(const char* source) {
 std::string FieldStart() { return Assemble(".label top\n  callfile \"field\" \"top\"\n  end\n"); }
 
 // The first n bytes of a file of the demo folder.
-std::string Head(const char* relative, size_t n) { return Sandbox::Read(Demo::folder / relative).substr(0, n); }
+std::string Head(const char* relative, size_t n) { return Sandbox::Read(DemoFolder::folder / relative).substr(0, n); }
 
 struct Case {
   const char* what;
@@ -74,7 +50,7 @@ struct Case {
 
 TEST(BrokenData, TheProgramNeverHangsSilentlyAndNamesTheFile) {
   REQUIRE_PROGRAM();
-  ASSERT_EQ(Demo::failed, "");
+  ASSERT_EQ(DemoFolder::failure, "");
   const fs::path game = "game";
   const Case cases[] = {
       {"start script missing", [](const Sandbox& b) { fs::remove(b.root() / "game/script/start.scr"); }, "",
@@ -116,7 +92,7 @@ TEST(BrokenData, TheProgramNeverHangsSilentlyAndNamesTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Sandbox box;
-    fs::copy(Demo::folder, box.root() / game, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(DemoFolder::folder, box.root() / game, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     c.breakIt(box);
     const ProgramRun r = box.RunScript(std::string("dialog 109 1001=0 1; framestep 16.667; msgbox ok; ") + c.actions +
                                        "; timeout 60");

@@ -18,6 +18,7 @@
 #include "script/story_pictures.h"
 #include "sprite/menu_window.h"
 #include "support/audio_fixtures.h"
+#include "support/native_call.h"
 #include "support/story_fixture.h"
 
 using storytest::HasLine;
@@ -26,21 +27,14 @@ using storytest::StoryEnv;
 
 namespace {
 
-typedef std::vector<CScriptOperand> Args;
+using native_call::Args;
+using native_call::F;
+using native_call::I;
+using native_call::V;
 
-CScriptOperand I(int32_t v) { return CScriptOperand::Int(v); }
 CScriptOperand T(const std::string& utf8) { return CScriptOperand::Text(Sjis(utf8).c_str()); }
-CScriptOperand V(uint32_t index) { return CScriptOperand::Variable(index); }
-CScriptOperand F(float f) { return CScriptOperand::Float(f); }
 
-bool Call(uint32_t group, Args args, float dt = 0.02f) {
-  std::vector<CScriptOperand*> items;
-  for (CScriptOperand& a : args) items.push_back(&a);
-  SCRIPT_ARGS sa;
-  sa.items = items.data();
-  sa.count = (uint32_t)items.size();
-  return ExecFunction(group, sa, dt);
-}
+bool Call(uint32_t group, Args args, float dt = 0.02f) { return native_call::Exec(group, std::move(args), dt); }
 
 DSSound* Channel(const char* name) { return g_DirectSound->FindSound(name); }
 bool Listed(DSSound* s) {

@@ -18,24 +18,17 @@
 #include "script/story_state.h"
 #include "sprite/menu_window.h"
 #include "support/demo_tables.h"
+#include "support/native_call.h"
 #include "support/story_fixture.h"
 
 using storytest::StoryEnv;
 
 namespace {
 
-typedef std::vector<CScriptOperand> Args;
+using native_call::Args;
+using native_call::I;
 
-CScriptOperand I(int32_t v) { return CScriptOperand::Int(v); }
-
-bool Call(Args args) {
-  std::vector<CScriptOperand*> items;
-  for (CScriptOperand& a : args) items.push_back(&a);
-  SCRIPT_ARGS sa;
-  sa.items = items.data();
-  sa.count = (uint32_t)items.size();
-  return ExecFunction(0, sa, 0.02f);
-}
+bool Call(Args args) { return native_call::Exec(0, std::move(args)); }
 
 constexpr uint32_t kUntouched = 77;
 

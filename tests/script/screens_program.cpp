@@ -8,135 +8,37 @@
 // Every capture must match its reference picture in tools/demo/screens/reference/ (made only by
 // tools/demo/screens/update-references.sh).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/picture_compare.h"
+#include "support/program_road.h"
 
 namespace fs = std::filesystem;
 using picture_compare::Image;
+using program_road::LoadErrors;
+using program_road::MissingStep;
+using program_road::Road;
+using program_road::RoadRun;
 
 namespace {
 
 const fs::path kRoad = fs::path(KARVO_SOURCE_DIR) / "tools" / "demo" / "screens";
-const char* const kScripts[] = {"screens1.auto", "screens2.auto"};
-constexpr int kRuns = 2;
 
-std::string Read(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+// The demo folder with the road's own start script in place of the demo's.
+std::string AssembleStart(const fs::path& demo, const fs::path& output) {
+  return "\"" KARVO_BINARY_DIR "/tools/scrasm\" asm \"" + (kRoad / "start.txt").string() + "\" \"" +
+         (demo / "script" / "start.scr").string() + "\" >>\"" + output.string() + "\" 2>&1";
 }
 
-std::vector<std::string> Captures(const std::string& script) {
-  std::vector<std::string> names;
-  std::istringstream lines(script);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string at, when, verb, name;
-    if (words >> at >> when >> verb >> name && at == "at" && verb == "capture") names.push_back(name);
-  }
-  return names;
-}
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string err, log;
-  std::vector<int> modes;  // the game mode of every present
-};
-
-class Road : public ::testing::Environment {
- public:
-  static inline ProgramRun runs[kRuns];
-  static inline bool played = false;
-  static inline std::string skipped;
-  static inline fs::path folder;
-  static inline std::string saveFile;
-
-  void SetUp() override {
-    const fs::path program = fs::path(KARVO_BINARY_DIR) / "karvo2";
-    if (access(program.c_str(), X_OK) != 0) {
-      skipped = "karvo2 is not built";
-      return;
-    }
-    root_ = fs::temp_directory_path() / ("karvo_screens_" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    for (const char* d : {"run", "config", "runtime"}) fs::create_directories(root_ / d);
-    const fs::path demo = root_ / "demo";
-    const fs::path made = root_ / "build_demo.txt";
-    const std::string make = "\"" KARVO_SOURCE_DIR "/tools/demo/build_demo.sh\" \"" KARVO_BINARY_DIR "\" \"" +
-                             demo.string() + "\" >\"" + made.string() + "\" 2>&1 && \"" KARVO_BINARY_DIR
-                             "/tools/scrasm\" asm \"" +
-                             (kRoad / "start.txt").string() + "\" \"" + (demo / "script" / "start.scr").string() +
-                             "\" >>\"" + made.string() + "\" 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0) << make << "\n" << Read(made);
-    folder = root_ / "run";
-    for (int n = 0; n < kRuns; ++n) {
-      const fs::path errPath = root_ / ("stderr" + std::to_string(n + 1) + ".txt");
-      const fs::path timesPath = root_ / ("frametimes" + std::to_string(n + 1) + ".txt");
-      const std::string script = Read(kRoad / kScripts[n]) + "\nframetimes " + timesPath.string() + "\n";
-      pid_t pid = fork();
-      if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(122);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
-        setenv("KARVO_AUTOMATION_SCRIPT", script.c_str(), 1);
-        unsetenv("KARVO_AUTOMATION");
-        if (!freopen(errPath.c_str(), "w", stderr)) _exit(120);
-        execl(program.c_str(), program.c_str(), demo.c_str(), (char*)nullptr);
-        _exit(121);
-      }
-      int status = 0;
-      waitpid(pid, &status, 0);
-      ProgramRun& r = runs[n];
-      r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      r.err = Read(errPath);
-      r.log = Read(demo / "karvo2.log");
-      std::istringstream times(Read(timesPath));
-      double ms = 0;
-      int mode = 0;
-      while (times >> ms >> mode) r.modes.push_back(mode);
-      if (n == 0) saveFile = Read(demo / "save" / "save01.dat");
-    }
-    played = true;
-  }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-
- private:
-  fs::path root_;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_road = ::testing::AddGlobalTestEnvironment(new Road);
-
-#define REQUIRE_ROAD()                                       \
-  if (!Road::skipped.empty()) GTEST_SKIP() << Road::skipped; \
-  ASSERT_TRUE(Road::played)
-
-std::string MissingStep(const std::string& text, const std::vector<std::string>& steps) {
-  size_t at = 0;
-  for (const std::string& step : steps) {
-    const size_t found = text.find(step, at);
-    if (found == std::string::npos) return step;
-    at = found + step.size();
-  }
-  return "";
-}
+[[maybe_unused]] ::testing::Environment* const g_road =
+    ::testing::AddGlobalTestEnvironment(new Road("screens", {"screens1.auto", "screens2.auto"}, AssembleStart));
 
 // The stretches of one game mode in the order they come: {mode, frames}.
 std::vector<std::pair<int, int>> Stretches(const std::vector<int>& modes) {
@@ -146,16 +48,6 @@ std::vector<std::pair<int, int>> Stretches(const std::vector<int>& modes) {
     ++out.back().second;
   }
   return out;
-}
-
-// The lines of the log that tell of a file that could not be loaded, but for save games.
-std::string LoadErrors(const std::string& log) {
-  std::string errors;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);)
-    if (line.find("load error") != std::string::npos && line.find("\\save\\save") == std::string::npos)
-      errors += line + "\n";
-  return errors;
 }
 
 uint32_t U32(const std::string& s, size_t at) {
@@ -195,7 +87,7 @@ int Tinted(const Image& im, int x0, int y0, int x1, int y1, bool green) {
 
 TEST(ScreensProgram, EachScreenOpensFromTheMainMenuAndClosesWithARightClick) {
   REQUIRE_ROAD();
-  const ProgramRun& r = Road::runs[0];
+  const RoadRun& r = Road::runs[0];
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
   EXPECT_EQ(MissingStep(r.log, {"story: choice of 4", "story: choice 0 (1)", "story: choice of 4", "story: choice 1 (2)",
@@ -207,8 +99,8 @@ TEST(ScreensProgram, EachScreenOpensFromTheMainMenuAndClosesWithARightClick) {
   EXPECT_EQ(LoadErrors(r.log), "");
   // The story (1) with its menu, the status screen (7), the story, the formation screen (7)
   // and the story again: the member menu keeps the story's mode.
-  std::vector<std::pair<int, int>> stretches = Stretches(r.modes);
-  ASSERT_GE(stretches.size(), 5u) << r.modes.size();
+  std::vector<std::pair<int, int>> stretches = Stretches(r.frameLabels);
+  ASSERT_GE(stretches.size(), 5u) << r.frameLabels.size();
   EXPECT_EQ(stretches[0].first, 1);
   EXPECT_EQ(stretches[1].first, 7);
   EXPECT_EQ(stretches[2].first, 1);
@@ -253,35 +145,18 @@ TEST(ScreensProgram, ASwapReachesTheDeployGridAndSurvivesSaveAndLoad) {
   // 4) and Mio (cell 0) have changed places.
   const std::vector<int> expected = {4, 3, 1, 5, 2, 6};
   EXPECT_EQ(grid, expected);
-  const ProgramRun& r = Road::runs[1];
+  const RoadRun& r = Road::runs[1];
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(MissingStep(r.log, {"saveload:LoadGameData: slot 1 loaded", "story: choice of 4", "story: choice 1 (2)"}), "")
       << r.log;
-  const std::vector<std::pair<int, int>> stretches = Stretches(r.modes);
+  const std::vector<std::pair<int, int>> stretches = Stretches(r.frameLabels);
   EXPECT_NE(std::find_if(stretches.begin(), stretches.end(), [](auto& s) { return s.first == 7; }), stretches.end())
       << "the formation screen after the load";
 }
 
 TEST(ScreensProgram, CapturedFramesMatchTheirReferencePictures) {
   REQUIRE_ROAD();
-  std::vector<std::string> names;
-  for (const char* script : kScripts) {
-    const std::vector<std::string> some = Captures(Read(kRoad / script));
-    names.insert(names.end(), some.begin(), some.end());
-  }
-  ASSERT_FALSE(names.empty());
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << "captured twice";
-    Image got, want;
-    ASSERT_TRUE(picture_compare::ReadPng(kRoad / "reference" / name, &want)) << "no reference; see update-references.sh";
-    ASSERT_TRUE(picture_compare::ReadPng(Road::folder / name, &got)) << "not captured\n"
-                                                                      << Road::runs[0].err << Road::runs[1].err;
-    EXPECT_EQ(picture_compare::Compare(got, want), "");
-  }
-  for (const auto& e : fs::directory_iterator(kRoad / "reference"))
-    EXPECT_NE(std::find(names.begin(), names.end(), e.path().filename().string()), names.end())
-        << e.path().filename() << " is captured by no step of the road";
+  Road::CheckCaptures();
 }
 
 }  // namespace

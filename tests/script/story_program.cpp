@@ -4,7 +4,6 @@
 // middle button replays a page's voice, a selection of three sets variables 9 and 10 and a
 // branch follows it, and the end of the last script ends the program. The log tells each step.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "engine/settings.h"
 #include "support/audio_fixtures.h"
 #include "support/image_builder.h"
+#include "support/picture_compare.h"
 #include "support/program_sandbox.h"
 #include "support/title_fixture.h"
 #include "tools/scrasm/scrasm.h"
@@ -135,17 +135,7 @@ int Count(const std::string& text, const std::string& what) {
 
 // The pixels of a captured PNG as 0xAARRGGBB words.
 bool ReadPicture(const fs::path& path, std::vector<uint32_t>* px, int* w, int* h) {
-  png_image img;
-  std::memset(&img, 0, sizeof img);
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-  img.format = PNG_FORMAT_BGRA;
-  *w = (int)img.width;
-  *h = (int)img.height;
-  px->assign((size_t)img.width * img.height, 0);
-  const bool ok = png_image_finish_read(&img, nullptr, px->data(), 0, nullptr) != 0;
-  if (!ok) png_image_free(&img);
-  return ok;
+  return picture_compare::ReadPngAs(path, PNG_FORMAT_BGRA, px, w, h);
 }
 
 // Writes a value of "main" into the sandbox's settings file before the program starts.

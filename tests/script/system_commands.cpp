@@ -16,6 +16,7 @@
 #include "script/title_layout.h"
 #include "sprite/menu_window.h"
 #include "support/demo_tables.h"
+#include "support/native_call.h"
 #include "support/story_fixture.h"
 
 using storytest::Sjis;
@@ -23,19 +24,11 @@ using storytest::StoryEnv;
 
 namespace {
 
-typedef std::vector<CScriptOperand> Args;
-
-CScriptOperand I(int32_t v) { return CScriptOperand::Int(v); }
+using native_call::Args;
+using native_call::I;
 CScriptOperand T(const std::string& utf8) { return CScriptOperand::Text(Sjis(utf8).c_str()); }
 
-bool Call(Args args) {
-  std::vector<CScriptOperand*> items;
-  for (CScriptOperand& a : args) items.push_back(&a);
-  SCRIPT_ARGS sa;
-  sa.items = items.data();
-  sa.count = (uint32_t)items.size();
-  return ExecFunction(0, sa, 0.02f);
-}
+bool Call(Args args) { return native_call::Exec(0, std::move(args)); }
 
 struct Case {
   const char* name;

@@ -13,6 +13,7 @@
 #include "platform/d3d9/d3d9_control.h"
 #include "sprite/bbcontrol_body.h"
 #include "sprite/billboard_texture_cache.h"
+#include "support/device_holder.h"
 #include "support/game_folder.h"
 #include "support/image_builder.h"
 #include "support/sprite_builder.h"
@@ -34,10 +35,7 @@ class BillboardEnv : public ::testing::Test {
     D3D_SetTextureDivisor(1);
     if (withDevice_) {
       D3D9_ResetOverrides();
-      ASSERT_TRUE(D3D_CreateApplication());
-      D3DPRESENT_PARAMETERS pp = g_D3DPresentParameters;
-      pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-      ASSERT_EQ(g_D3DApplication->SetDevice(nullptr, &pp, 0, D3DDEVTYPE_HAL, 0x44), S_OK);
+      ASSERT_TRUE(StartDeviceHolder(0x44));
       dev_ = g_D3DApplication->m_pDevice;
     }
     folder_->Write("sprite/body.png", SolidPng(64, 32, 0xFF20C040));

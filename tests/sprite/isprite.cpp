@@ -20,6 +20,7 @@
 #include "platform/win32/window.h"
 #include "sprite/isprite.h"
 #include "support/audio_fixtures.h"
+#include "support/device_holder.h"
 #include "support/game_folder.h"
 #include "support/image_builder.h"
 #include "support/sprite_builder.h"
@@ -444,10 +445,7 @@ class ISpriteDevice : public ::testing::Test {
     folder_ = new GameFolder();
     D3D9_ResetOverrides();
     D3D_SetTextureDivisor(1);
-    ASSERT_TRUE(D3D_CreateApplication());
-    D3DPRESENT_PARAMETERS pp = g_D3DPresentParameters;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    ASSERT_EQ(g_D3DApplication->SetDevice(nullptr, &pp, 0, D3DDEVTYPE_HAL, 0x44), S_OK);
+    ASSERT_TRUE(StartDeviceHolder(0x44));
     dev_ = g_D3DApplication->m_pDevice;
     // Pictures: 32x16, red on the left half and blue on the right; 8x8 grey; 8x8 white.
     std::vector<uint32_t> halves(32 * 16);

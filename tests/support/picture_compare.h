@@ -23,19 +23,44 @@ struct Image {
   std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows top down
 };
 
-inline bool ReadPng(const std::filesystem::path& path, Image* out) {
+// Reads a PNG as 8-bit pixels of a libpng format (PNG_FORMAT_RGB, PNG_FORMAT_RGBA,
+// PNG_FORMAT_BGRA: little-endian 0xAARRGGBB words, ...) into `pixels`, sized to the picture.
+template <typename T>
+inline bool ReadPngAs(const std::filesystem::path& path, uint32_t format, std::vector<T>* pixels, int* width,
+                      int* height) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = (int)image.width;
-  out->height = (int)image.height;
-  out->rgb.assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr)) {
+  image.format = format;
+  *width = (int)image.width;
+  *height = (int)image.height;
+  pixels->assign((PNG_IMAGE_SIZE(image) + sizeof(T) - 1) / sizeof(T), 0);
+  if (!png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr)) {
     png_image_free(&image);
     return false;
   }
   return true;
+}
+
+inline bool ReadPng(const std::filesystem::path& path, Image* out) {
+  return ReadPngAs(path, PNG_FORMAT_RGB, &out->rgb, &out->width, &out->height);
+}
+
+// Pixels of a PNG whose red, green and blue pass the test; -1 when it cannot be read.
+template <typename Test>
+inline int CountPixels(const std::filesystem::path& path, Test test) {
+  Image im;
+  if (!ReadPng(path, &im)) return -1;
+  int n = 0;
+  for (size_t i = 0; i + 2 < im.rgb.size(); i += 3) n += test(im.rgb[i], im.rgb[i + 1], im.rgb[i + 2]) ? 1 : 0;
+  return n;
+}
+
+// Whether the pixel at byte i is beyond the tolerance in any channel.
+inline bool Differs(const Image& got, const Image& want, size_t i) {
+  for (size_t c = 0; c < 3; ++c)
+    if (std::abs((int)got.rgb[i + c] - (int)want.rgb[i + c]) > kChannelTolerance) return true;
+  return false;
 }
 
 // Empty when the picture matches the reference; else what differs.
@@ -45,11 +70,7 @@ inline std::string Compare(const Image& got, const Image& want) {
            std::to_string(want.width) + "x" + std::to_string(want.height);
   long differing = 0;
   for (size_t i = 0; i + 2 < got.rgb.size(); i += 3)
-    for (size_t c = 0; c < 3; ++c)
-      if (std::abs((int)got.rgb[i + c] - (int)want.rgb[i + c]) > kChannelTolerance) {
-        ++differing;
-        break;
-      }
+    if (Differs(got, want, i)) ++differing;
   const long pixels = (long)want.width * want.height;
   if (differing * 1000000L > (long)kDifferingPerMillion * pixels)
     return std::to_string(differing) + " of " + std::to_string(pixels) + " pixels differ";

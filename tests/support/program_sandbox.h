@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace program_sandbox {
 
@@ -25,6 +26,87 @@ inline bool HaveProgram() { return access(ProgramPath().c_str(), X_OK) == 0; }
 
 #define REQUIRE_PROGRAM() \
   if (!program_sandbox::HaveProgram()) GTEST_SKIP() << "karvo2 is not built"
+
+// The whole file; empty when it cannot be read.
+inline std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// One run of the program: its game folder (its argument), the folders it takes for the user's
+// configuration (the registry) and for runtime files (the instance lock), where its standard
+// error goes, the folder it runs in (captures with a bare name land there; empty: this
+// process's) and its automation script.
+struct Launch {
+  fs::path game, config, runtime, err, workDir;
+  std::string script;
+};
+
+// Starts the program headless as a child; returns the child's pid.
+inline pid_t StartProgram(const Launch& launch) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!launch.workDir.empty() && chdir(launch.workDir.c_str()) != 0) _exit(122);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("XDG_CONFIG_HOME", launch.config.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", launch.runtime.c_str(), 1);
+    setenv("KARVO_AUTOMATION_SCRIPT", launch.script.c_str(), 1);
+    unsetenv("KARVO_AUTOMATION");
+    if (!freopen(launch.err.c_str(), "w", stderr)) _exit(120);
+    const std::string& program = ProgramPath();
+    execl(program.c_str(), program.c_str(), launch.game.c_str(), (char*)nullptr);
+    _exit(121);
+  }
+  return pid;
+}
+
+// Waits for a child of StartProgram; its exit code, or 128 + the signal that ended it.
+inline int WaitProgram(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The shell command that builds the demo folder with the project's tools into `folder`, their
+// output going to the file `output`.
+inline std::string BuildDemoCommand(const fs::path& folder, const fs::path& output) {
+  return "\"" KARVO_SOURCE_DIR "/tools/demo/build_demo.sh\" \"" KARVO_BINARY_DIR "\" \"" + folder.string() + "\" >\"" +
+         output.string() + "\" 2>&1";
+}
+
+// The demo folder, built once for the whole test program (add it with
+// ::testing::AddGlobalTestEnvironment); `failure` tells why it could not be built. Nothing is
+// built where the program is not.
+class DemoFolder : public ::testing::Environment {
+ public:
+  static inline fs::path folder;
+  static inline std::string failure;
+
+  // `name` tells this test program's temporary folder from others'.
+  explicit DemoFolder(std::string name) : name_(std::move(name)) {}
+
+  void SetUp() override {
+    if (!HaveProgram()) return;
+    root_ = fs::temp_directory_path() / ("karvo_" + name_ + "_" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    folder = root_ / "demo";
+    const fs::path made = root_ / "build_demo.txt";
+    const std::string make = BuildDemoCommand(folder, made);
+    if (std::system(make.c_str()) != 0) failure = make + "\n" + ReadFile(made);
+  }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+ private:
+  std::string name_;
+  fs::path root_;
+};
 
 struct ProgramRun {
   int exitCode = -1;
@@ -78,32 +160,21 @@ class Sandbox {
   // Starts the program with the automation script; returns the child's pid. Runs of one
   // sandbox share its registry; `runtime` replaces the runtime folder (the instance lock).
   pid_t Start(const std::string& script, const fs::path& runtime = {}) const {
-    std::string err = (root_ / ("stderr" + std::to_string(starts_))).string();
-    lastErr_ = err;
+    Launch launch;
+    launch.game = root_ / "game";
+    launch.config = root_ / "config";
+    launch.runtime = runtime.empty() ? root_ / "runtime" : runtime;
+    launch.err = root_ / ("stderr" + std::to_string(starts_));
+    launch.script = script;
+    lastErr_ = launch.err.string();
     ++starts_;
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-      setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", (runtime.empty() ? root_ / "runtime" : runtime).c_str(), 1);
-      setenv("KARVO_AUTOMATION_SCRIPT", script.c_str(), 1);
-      unsetenv("KARVO_AUTOMATION");
-      if (!freopen(err.c_str(), "w", stderr)) _exit(120);
-      const std::string& program = ProgramPath();
-      execl(program.c_str(), program.c_str(), (root_ / "game").c_str(), (char*)nullptr);
-      _exit(121);
-    }
-    return pid;
+    return StartProgram(launch);
   }
 
   // Waits for the child of the last Start and collects what it left.
   ProgramRun Wait(pid_t pid) const {
     ProgramRun r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.exitCode = WaitProgram(pid);
     r.err = Read(lastErr_);
     r.log = Read(root_ / "game" / "karvo2.log");
     r.registry = Read(root_ / "config" / "karvo2" / "registry.txt");
@@ -112,12 +183,7 @@ class Sandbox {
 
   ProgramRun RunScript(const std::string& script) const { return Wait(Start(script)); }
 
-  static std::string Read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
+  static std::string Read(const fs::path& p) { return ReadFile(p); }
 
  private:
   fs::path root_;

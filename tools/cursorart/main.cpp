@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "tools/common/png_write.h"
+
 namespace {
 
 constexpr int kCell = 32;
@@ -94,14 +96,5 @@ int main(int argc, char** argv) {
   }
   Cell(&strip, 4).Polygon(Arrow(1, 1, 1.0f), kWhite);
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kCell * kShapes;
-  image.height = kCell;
-  image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, argv[1], 0, strip.data(), 0, nullptr)) {
-    std::fprintf(stderr, "cursorart: cannot write %s: %s\n", argv[1], image.message);
-    return 1;
-  }
-  return 0;
+  return tools_png::Write("cursorart", argv[1], kCell * kShapes, kCell, PNG_FORMAT_RGBA, strip.data()) ? 0 : 1;
 }

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/png_write.h"
+#include "tools/common/wav.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -69,16 +72,7 @@ bool WritePng(const std::string& path, int width, int height, const std::functio
       p[2] = (uint8_t)std::lround(Clamp01(c.b) * a * 255);
       p[3] = (uint8_t)std::lround(a * 255);
     }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = (png_uint_32)width;
-  image.height = (png_uint_32)height;
-  image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-    std::fprintf(stderr, "effectart: cannot write %s: %s\n", path.c_str(), image.message);
-    return false;
-  }
-  return true;
+  return tools_png::Write("effectart", path, width, height, PNG_FORMAT_RGBA, rgba.data());
 }
 
 // ---- shapes (x, y in -1..1) -----------------------------------------------------------------
@@ -360,28 +354,9 @@ const char* const kSounds[] = {
 };
 
 bool WriteWav(const std::string& path, const std::vector<int16_t>& mono) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "effectart: cannot write %s\n", path.c_str());
-    return false;
-  }
-  const uint32_t data = (uint32_t)(mono.size() * 2);
-  auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-  auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-  std::fwrite("RIFF", 1, 4, f);
-  u32(36 + data);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  u32(16);
-  u16(1);  // PCM
-  u16(1);  // mono
-  u32(kRate);
-  u32(kRate * 2);
-  u16(2);
-  u16(16);
-  std::fwrite("data", 1, 4, f);
-  u32(data);
-  std::fwrite(mono.data(), 2, mono.size(), f);
-  return std::fclose(f) == 0;
+  if (tools_wav::Write(path, mono, 1, kRate)) return true;
+  std::fprintf(stderr, "effectart: cannot write %s\n", path.c_str());
+  return false;
 }
 
 // A short tone: the three digits set the pitch, a letter suffix (a variant) sweeps it down;

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/png_write.h"
+
 namespace {
 
 struct Rgba {
@@ -38,16 +40,7 @@ bool Write(const std::string& path, int size, const std::function<Rgba(int, int)
       p[2] = (uint8_t)Clamp(c.b);
       p[3] = (uint8_t)Clamp(c.a);
     }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = (png_uint_32)size;
-  image.height = (png_uint_32)size;
-  image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-    std::fprintf(stderr, "fieldart: cannot write %s: %s\n", path.c_str(), image.message);
-    return false;
-  }
-  return true;
+  return tools_png::Write("fieldart", path, size, size, PNG_FORMAT_RGBA, rgba.data());
 }
 
 // Distance of the pixel centre (x, y) from the centre of a square of `size`, in pixels.

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/png_write.h"
+
 namespace {
 
 // Pixels as RGBA bytes in memory order (little-endian words 0xAABBGGRR).
@@ -42,16 +44,7 @@ class Picture {
       for (int x = x0; x < x1; ++x) Set(x, y, c);
   }
   bool Write(const std::string& path) const {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = (png_uint_32)w_;
-    image.height = (png_uint_32)h_;
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, px_.data(), 0, nullptr)) {
-      std::fprintf(stderr, "frameart: cannot write %s: %s\n", path.c_str(), image.message);
-      return false;
-    }
-    return true;
+    return tools_png::Write("frameart", path, w_, h_, PNG_FORMAT_RGBA, px_.data());
   }
   int w_, h_;
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/png_write.h"
+
 namespace {
 
 constexpr int kSize = 64;
@@ -48,16 +50,7 @@ bool Write(const std::string& path, const std::function<Rgb(int, int)>& pixel) {
       p[2] = (uint8_t)Clamp(c.b);
       p[3] = 255;
     }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kSize;
-  image.height = kSize;
-  image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-    std::fprintf(stderr, "maptex: cannot write %s: %s\n", path.c_str(), image.message);
-    return false;
-  }
-  return true;
+  return tools_png::Write("maptex", path, kSize, kSize, PNG_FORMAT_RGBA, rgba.data());
 }
 
 Rgb Floor(int x, int y) {

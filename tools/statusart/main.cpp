@@ -22,6 +22,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "tools/common/png_write.h"
+#include "tools/common/wav.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -57,16 +60,7 @@ struct Picture {
         if (std::fabs((float)x + 0.5f - cx) / hw + std::fabs((float)y + 0.5f - cy) / hh <= 1.0f) Set(x, y, c);
   }
   bool Write(const std::string& path) const {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = (png_uint_32)w;
-    image.height = (png_uint_32)h;
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, px.data(), 0, nullptr)) {
-      std::fprintf(stderr, "statusart: cannot write %s: %s\n", path.c_str(), image.message);
-      return false;
-    }
-    return true;
+    return tools_png::Write("statusart", path, w, h, PNG_FORMAT_RGBA, px.data());
   }
 };
 
@@ -207,31 +201,7 @@ bool Form(const std::string& path) {
 
 // ---- Sounds --------------------------------------------------------------------------------
 
-std::vector<uint8_t> Wav(const std::vector<int16_t>& mono) {
-  const uint32_t data = (uint32_t)(mono.size() * 2);
-  std::vector<uint8_t> v(44 + data);
-  auto put32 = [&v](size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = (uint8_t)(x >> (8 * i));
-  };
-  auto put16 = [&v](size_t at, uint16_t x) {
-    v[at] = (uint8_t)x;
-    v[at + 1] = (uint8_t)(x >> 8);
-  };
-  std::memcpy(v.data(), "RIFF", 4);
-  put32(4, 36 + data);
-  std::memcpy(v.data() + 8, "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, kRate);
-  put32(28, kRate * 2);
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(v.data() + 36, "data", 4);
-  put32(40, data);
-  for (size_t i = 0; i < mono.size(); ++i) put16(44 + 2 * i, (uint16_t)mono[i]);
-  return v;
-}
+std::vector<uint8_t> Wav(const std::vector<int16_t>& mono) { return tools_wav::Bytes(mono, 1, kRate); }
 
 // Tones one after another: {frequency, seconds} each, square (buzz) or sine, fading out.
 std::vector<int16_t> Tones(const std::vector<std::pair<double, double>>& notes, bool square) {

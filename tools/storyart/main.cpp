@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "tools/common/wav.h"
+
 namespace {
 
 constexpr int kRate = 44100;
@@ -79,31 +81,7 @@ bool WriteFace(const std::string& path) {
 
 // ---- Sounds ------------------------------------------------------------------------------
 
-std::vector<uint8_t> Wav(const std::vector<int16_t>& mono) {
-  const uint32_t data = (uint32_t)(mono.size() * 2);
-  std::vector<uint8_t> v(44 + data);
-  auto put32 = [&v](size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = (uint8_t)(x >> (8 * i));
-  };
-  auto put16 = [&v](size_t at, uint16_t x) {
-    v[at] = (uint8_t)x;
-    v[at + 1] = (uint8_t)(x >> 8);
-  };
-  std::copy_n("RIFF", 4, v.begin());
-  put32(4, 36 + data);
-  std::copy_n("WAVEfmt ", 8, v.begin() + 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, kRate);
-  put32(28, kRate * 2);
-  put16(32, 2);
-  put16(34, 16);
-  std::copy_n("data", 4, v.begin() + 36);
-  put32(40, data);
-  for (size_t i = 0; i < mono.size(); ++i) put16(44 + 2 * i, (uint16_t)mono[i]);
-  return v;
-}
+std::vector<uint8_t> Wav(const std::vector<int16_t>& mono) { return tools_wav::Bytes(mono, 1, kRate); }
 
 // A blip gliding from one pitch to another, with a short fade in and a longer fade out.
 std::vector<int16_t> Blip(double fromHz, double toHz, double seconds) {

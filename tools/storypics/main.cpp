@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "tools/common/png_write.h"
+#include "tools/common/wav.h"
+
 namespace {
 
 constexpr int kWidth = 800;
@@ -47,16 +50,7 @@ bool WritePng(const std::string& path, const std::function<Rgb(int, int)>& pixel
       p[1] = (uint8_t)Clamp(c.g);
       p[2] = (uint8_t)Clamp(c.b);
     }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-    std::fprintf(stderr, "storypics: cannot write %s: %s\n", path.c_str(), image.message);
-    return false;
-  }
-  return true;
+  return tools_png::Write("storypics", path, kWidth, kHeight, PNG_FORMAT_RGB, rgb.data());
 }
 
 // The height of the hills' ridge at x (pixels from the top).
@@ -79,25 +73,7 @@ Rgb Dusk(int x, int y) {
 }
 
 bool WriteWav(const std::string& path, const std::vector<int16_t>& stereo) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const uint32_t data = (uint32_t)(stereo.size() * 2);
-  auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-  auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-  std::fwrite("RIFF", 1, 4, f);
-  u32(36 + data);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  u32(16);
-  u16(1);
-  u16(2);
-  u32(kRate);
-  u32(kRate * 4);
-  u16(4);
-  u16(16);
-  std::fwrite("data", 1, 4, f);
-  u32(data);
-  std::fwrite(stereo.data(), 2, stereo.size(), f);
-  return std::fclose(f) == 0;
+  return tools_wav::Write(path, stereo, 2, kRate);
 }
 
 // Samples of `seconds` seconds, the same on both channels.

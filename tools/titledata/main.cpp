@@ -30,6 +30,7 @@
 
 #include "platform/win32/mbcs.h"
 #include "script/title_layout.h"
+#include "tools/common/png_write.h"
 
 namespace {
 
@@ -196,16 +197,7 @@ class Picture {
     }
   }
   bool Write(const std::string& path) const {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = (png_uint_32)w_;
-    image.height = (png_uint_32)h_;
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, px_.data(), 0, nullptr)) {
-      std::fprintf(stderr, "titledata: cannot write %s: %s\n", path.c_str(), image.message);
-      return false;
-    }
-    return true;
+    return tools_png::Write("titledata", path, w_, h_, PNG_FORMAT_RGBA, px_.data());
   }
 
  private:
