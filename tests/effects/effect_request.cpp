@@ -53,9 +53,15 @@ const std::vector<D3DXVECTOR3> kThree = {D3DXVECTOR3(-3.5f, 1.0f, 3.0f), D3DXVEC
 using EffectRequestTest = EffectTest;
 
 TEST_F(EffectRequestTest, IdsOutsideTheTableFallBackToOnePuffAtTheFirstTarget) {
-  // 0 and 80 lie outside 1..79, as does an id that wraps when 1 is taken from it; 5 has no
-  // row yet.
-  for (uint32_t id : {0u, 80u, 0xFFFFFFFFu, 5u}) {
+  // 0 and 80 lie outside 1..79, as does an id that wraps when 1 is taken from it; the first id
+  // of 1..79 without a row, while the table has one, falls back too.
+  std::vector<uint32_t> ids = {0u, 80u, 0xFFFFFFFFu};
+  for (uint32_t id = 1; id <= kEffectIdCount; ++id)
+    if (!FindEffectIdRow(id)) {
+      ids.push_back(id);
+      break;
+    }
+  for (uint32_t id : ids) {
     ResetEffectTasks();
     Targets t(id, kThree);
     CEffectTask* made = CreateEffectById(&t.request);
