@@ -18,8 +18,9 @@ namespace effect_runs {
 inline const D3DXVECTOR3 kCaster(0.0f, 1.0f, -5.0f);
 inline const D3DXVECTOR3 kTargets[3] = {D3DXVECTOR3(-3.5f, 1.0f, 3.0f), D3DXVECTOR3(0.0f, 1.0f, 4.0f),
                                         D3DXVECTOR3(3.5f, 1.0f, 3.0f)};
-// The centre of the three targets.
-inline const D3DXVECTOR3 kCentre(0.0f, 1.0f, 10.0f / 3.0f);
+// The centre of the three targets, summed and divided as the dispatcher does (the division
+// multiplies by 1/3, which rounds apart from 10/3).
+inline const D3DXVECTOR3 kCentre = (D3DXVECTOR3(0.0f, 0.0f, 0.0f) + kTargets[0] + kTargets[1] + kTargets[2]) / 3.0f;
 
 // A request of the id for the first `targets` targets from the caster.
 inline CEffectTask* Request(uint32_t id, uint32_t flag = 0, int32_t level = 0, uint32_t targets = 3) {

@@ -3,6 +3,7 @@
 // falling crystals shattering with their sparks; the large ice field; its crystals at a low
 // frame rate; the stone spikes' spots per wave; a crystal without sparks; the dropped rock cut
 // off at the ground (read back).
+#include <algorithm>
 #include <cmath>
 
 #include "effect_fixture.h"
@@ -116,7 +117,9 @@ TEST_F(IceStoneEffectTest, TheLargeIceFieldIsHalfAsWideAndLongAgain) {
     const auto flashes = TasksOf<CLightFlash>();
     ASSERT_EQ(flashes.size(), 1u);
     EXPECT_FLOAT_EQ(flashes[0]->m_pLight->m_Radius, 20.4f * s);
-    for (int i = 0; i < 20; ++i) EffectsFrame(1.0f / 60.0f);
+    // One crystal a frame at 1/60 s (a step holds one whole 0.01 s tick): the first update
+    // is at step 0, so 25 steps later all are out.
+    for (int i = 0; i <= 25; ++i) EffectsFrame(1.0f / 60.0f);
     const auto crystals = Crystals();
     ASSERT_EQ(crystals.size(), 25u);
     const D3DXVECTOR3* d = GetIceFieldDirections();
@@ -139,12 +142,13 @@ TEST_F(IceStoneEffectTest, TheLargeIceFieldIsHalfAsWideAndLongAgain) {
       EXPECT_LE(c->m_Grid.GetColumns(), 4u);
       EXPECT_EQ(c->m_Grid.GetRows(), 2u);
     }
-    // Every crystal ends when the field is 2 s old: made in its first quarter second, it lives
-    // the rest of the two.
-    for (CMeshEffect* c : crystals) {
-      EXPECT_LE(c->m_Lifetime, 2.0f - 1.0f / 60.0f + 1e-5f);
-      EXPECT_GE(c->m_Lifetime, 2.0f - 0.25f - 1e-5f);
-    }
+    // Every crystal ends when the field is 2 s old: made at age n/60, it lives the rest of
+    // the two.
+    std::vector<float> lives;
+    for (CMeshEffect* c : crystals) lives.push_back(c->m_Lifetime);
+    std::sort(lives.begin(), lives.end());
+    EXPECT_NEAR(lives.back(), 2.0f - 1.0f / 60.0f, 1e-4f);
+    EXPECT_NEAR(lives.front(), 2.0f - 25.0f / 60.0f, 1e-4f);
   }
 }
 
@@ -160,10 +164,13 @@ TEST_F(IceStoneEffectTest, AtALowFrameRateTheFieldsCrystalsComeTenAtATimeAndStop
   EffectsFrame(0.5f);  // fifty more are due; five are left
   EXPECT_EQ(field->m_Spawned, 25u);
   EXPECT_EQ(Crystals().size(), 25u);
-  // At 1/60 all 25 are out by 0.25 s.
+  // At 1/60 s a step holds one tick (1.67 of them, truncated): one crystal a step, the 25th
+  // in the 25th step.
   ResetEffectTasks();
   field = dynamic_cast<CIceField*>(Request(12));
-  for (int i = 0; i <= 15; ++i) EffectsFrame(1.0f / 60.0f);
+  for (int i = 0; i <= 24; ++i) EffectsFrame(1.0f / 60.0f);
+  EXPECT_EQ(field->m_Spawned, 24u);
+  EffectsFrame(1.0f / 60.0f);
   EXPECT_EQ(field->m_Spawned, 25u);
 }
 
@@ -243,7 +250,8 @@ TEST_F(IceStoneEffectTest, TheDroppedRockShowsNothingBelowTheGround) {
     EXPECT_EQ(rock->m_ClipPlane, D3DXPLANE(0.0f, 1.0f, 0.0f, -1.0f));
     rock->m_Clip = clip ? 1 : 0;
     rock->m_Elapsed = 0.4999f;
-    EffectsFrame(0.0f);
+    // Its first update is at step 0, so the age set here is the age it is drawn at.
+    EffectsFrame(1.0f / 60.0f);
     const std::vector<uint32_t> px = ReadBack();
     int lit = 0;
     *lowest = -1;

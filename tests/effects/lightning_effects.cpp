@@ -99,11 +99,14 @@ TEST_F(LightningEffectTest, Id50WaitsForItsCutInThenLetsSixWalkersLoose) {
   const auto cuts = TasksOf<CCutIn>();
   ASSERT_EQ(cuts.size(), 1u);
   EXPECT_EQ(cuts[0]->m_Kind, 4);
-  // Ages 0, 1/60, ..: the wait ends in the update at 78/60 s (1.3 s); the walkers come with the
-  // next one.
+  // Ages 0, 1/60, ..: the wait ends in the first update at 1.3 s (78/60 s, or 79/60 where the
+  // summed steps round below 1.3); the walkers come with the next one.
   int frames = 0;
-  while (TasksOf<CLightningWalker>().empty() && frames < 200) EffectsFrame(1.0f / 60.0f), ++frames;
-  EXPECT_EQ(frames, 80);
+  while (storm->m_State == 0 && frames < 200) EffectsFrame(1.0f / 60.0f), ++frames;
+  EXPECT_GE(frames, 79);
+  EXPECT_LE(frames, 80);
+  EXPECT_TRUE(TasksOf<CLightningWalker>().empty());
+  EffectsFrame(1.0f / 60.0f);
   EXPECT_TRUE(TasksOf<CThunderStorm>().empty());
   const auto walkers = TasksOf<CLightningWalker>();
   ASSERT_EQ(walkers.size(), 6u);
