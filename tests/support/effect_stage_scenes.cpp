@@ -259,11 +259,11 @@ const std::vector<EffectStageScene>& EffectStageScenes() {
       // Lightning and storms, ice and stone spells, the four summons and the armour pieces: the
       // moments that show each stage (every id runs to its end at 1/60 and 1/15 s in their
       // own tests).
-      {"id-05", StartId<5>, {0.3, 0.8}},
+      {"id-05", StartId<5>, {0.47, 0.8}},
       {"id-06", StartId<6>, {0.2, 0.6}},
       {"id-08", StartId<8>, {0.3}},
       {"id-09", StartId<9>, {0.5}},
-      {"id-11", StartId<11>, {0.3, 0.8}},
+      {"id-11", StartId<11>, {0.45, 0.8}},
       {"id-12", StartId<12>, {1.0, 2.2}},
       {"id-46", StartId<46>, {2.2}},
       {"id-47", StartId<47>, {1.5, 2.6, 4.0}},
