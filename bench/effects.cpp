@@ -4,6 +4,10 @@
 // that every frame updates them all and draws them as batches. Run headless with
 // SDL_VIDEODRIVER=offscreen on the software renderer; the last line reports milliseconds per
 // frame: "effects_ms sprites100 A sprites1000 B sprites4000 C".
+// The heaviest single effects run whole, from their request to the end of everything they made,
+// at the fixed step: the storm of 200 armour pieces (id 77) and the four summons (ids 46, 47,
+// 49, 52); the last line reports their mean milliseconds per frame, the summon's being the
+// heaviest of the four: "effects_heavy_ms id77 A summon B".
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 
 #include "device/d3d_application.h"
 #include "effects/effect_tasks.h"
+#include "effects/framework/effect_request.h"
 #include "effects/framework/effect_sprite.h"
 #include "effects/framework/effect_task.h"
 #include "effects/framework/sprite_batch.h"
@@ -94,8 +99,48 @@ void BM_EffectSprites(benchmark::State& state) {
   ResetEffectTasks();
 }
 
+std::map<int, double> g_heavyMs;
+
+// Runs the effect id's stage scene (its request for the stage's three targets) to its end, once
+// per iteration: the mean time of its frames.
+void BM_WholeEffect(benchmark::State& state) {
+  EffectStage* stage = Stage();
+  if (!stage->IsOpen()) {
+    state.SkipWithError("the effect stage could not be opened");
+    return;
+  }
+  const int id = (int)state.range(0);
+  char name[16];
+  std::snprintf(name, sizeof name, "id-%02d", id);
+  const EffectStageScene* scene = nullptr;
+  for (const EffectStageScene& s : EffectStageScenes())
+    if (std::string(s.name) == name) scene = &s;
+  if (!scene) {
+    state.SkipWithError("no stage scene for the id");
+    return;
+  }
+  int64_t frames = 0;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    stage->Begin();
+    scene->start(*stage);
+    const double start = GetTime();
+    for (int n = 0; HasEffectTasks() && n < 60 * 15; ++n) {
+      Frame(stage);
+      ++frames;
+    }
+    seconds += GetTime() - start;
+    ResetEffectTasks();
+  }
+  const double ms = frames ? seconds * 1000.0 / (double)frames : 0.0;
+  g_heavyMs[id] = ms;
+  state.counters["ms_per_frame"] = ms;
+  state.counters["frames"] = (double)frames / (double)state.iterations();
+}
+
 }  // namespace
 
+BENCHMARK(BM_WholeEffect)->ArgName("id")->Arg(77)->Arg(46)->Arg(47)->Arg(49)->Arg(52)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EffectSprites)->ArgName("sprites")->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
@@ -103,6 +148,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   delete Stage();
+  int heaviest = 46;
+  for (int id : {47, 49, 52})
+    if (g_heavyMs[id] > g_heavyMs[heaviest]) heaviest = id;
   std::printf("effects_ms sprites100 %.2f sprites1000 %.2f sprites4000 %.2f\n", g_ms[100], g_ms[1000], g_ms[4000]);
+  std::printf("heaviest summon: id %d (46 %.2f, 47 %.2f, 49 %.2f, 52 %.2f)\n", heaviest, g_heavyMs[46], g_heavyMs[47],
+              g_heavyMs[49], g_heavyMs[52]);
+  std::printf("effects_heavy_ms id77 %.2f summon %.2f\n", g_heavyMs[77], g_heavyMs[heaviest]);
   return 0;
 }

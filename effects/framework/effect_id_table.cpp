@@ -11,7 +11,11 @@
 #include "effects/critical_bursts.h"
 #include "effects/cross_star_chains.h"
 #include "effects/hit_effects.h"
+#include "effects/ice_stone_effects.h"
+#include "effects/lightning_effects.h"
 #include "effects/magic_effects.h"
+#include "effects/mononohu_effects.h"
+#include "effects/summon_effects.h"
 #include "effects/wind_ice_chains.h"
 
 namespace {
@@ -91,6 +95,23 @@ const EffectIdRow kRows[] = {
     {58, P::kPerTarget, [](const EffectCall& c) { return CreateCrossColumn58(c.position, c.last); }},
     {68, P::kPerTargetFromCaster,
      [](const EffectCall& c) -> CEffectTask* { return CreateSmokeThrow(c.source, c.position, c.last); }},
+    // Lightning and storms, ice and stone spells, four summons, armour pieces.
+    {5, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateStoneDrop(c.position, c.last); }},
+    {6, P::kFirstTarget, [](const EffectCall& c) -> CEffectTask* { return CreateStoneSpikes(c.position, c.flag); }},
+    {8, P::kPerTargetFromCaster,
+     [](const EffectCall& c) -> CEffectTask* { return CreateCasterLightning(c.source, c.position, c.last); }},
+    {9, P::kFirstTarget, [](const EffectCall& c) -> CEffectTask* { return CreateThunderStrike(c.position, c.flag); }},
+    {11, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateIceCrystal(c.position, c.last); }},
+    {12, P::kFirstTarget, [](const EffectCall& c) -> CEffectTask* { return CreateIceField(c.position, c.flag); }},
+    {46, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateIvySummon(c.position); }},
+    {47, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateWaveSummon(c.position); }},
+    {49, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateIceRingSummon(c.position); }},
+    {50, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateThunderStorm(c.position); }},
+    {52, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateStoneRiseSummon(c.position); }},
+    {56, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateThunderBurst(c.position, c.last); }},
+    {57, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateStoneWindBurst(c.position, c.last); }},
+    {76, P::kPerTarget, [](const EffectCall& c) { return CreateMononohuEffect(c.position, c.level, c.last); }},
+    {77, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateMononohuStorm(c.position); }},
 };
 
 // The rows in ascending order of their ids (the list above keeps each family's rows together).

@@ -25,6 +25,9 @@ float EaseRoot8(float x) { return std::sqrt(std::sqrt(std::sqrt(x))); }
 float EaseSquare(float x) { return x * x; }
 float EaseCube(float x) { return x * x * x; }
 float EaseFlicker10(float x) { return std::fabs(std::sin(10.0f * kPi * x)); }
+float EaseFlicker2(float x) { return std::fabs(std::sin(2.0f * kPi * x)); }
+float EaseFlicker3(float x) { return std::fabs(std::sin(3.0f * kPi * x)); }
+float EaseFlicker4(float x) { return std::fabs(std::sin(4.0f * kPi * x)); }
 float EffectPow(float x, float y) { return std::pow(x, y); }
 
 void FloatLerp(float* out, const float& start, float time, float life, EffectEase ease, const float& p1, const float&) {

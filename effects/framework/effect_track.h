@@ -41,6 +41,9 @@ float EaseSquare(float x);     // x^2
 float EaseCube(float x);       // x^3
 // SquareRoot (engine/math_util.h), the float square root, serves as an easing too.
 float EaseFlicker10(float x);  // |sin(10 pi x)|: ten flashes over the lifetime
+float EaseFlicker2(float x);   // |sin(2 pi x)|: sparks that twinkle twice
+float EaseFlicker3(float x);   // |sin(3 pi x)|
+float EaseFlicker4(float x);   // |sin(4 pi x)|
 // x^y, for effects' own formulas.
 float EffectPow(float x, float y);
 

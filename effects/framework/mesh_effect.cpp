@@ -99,11 +99,8 @@ void CMeshEffectBase::Animate() {
   }
 }
 
-bool CMeshEffectBase::DrawGrid(bool cull, bool clip, const D3DXPLANE& plane) {
-  IDirect3DDevice9* device = D3D_GetDevice();
-  if (!device || !m_Grid.m_pMesh) return true;
-
-  // World: scale, turn, then move to the position.
+void CMeshEffectBase::GetWorld(D3DXMATRIX* out) const {
+  // Scale, turn, then move to the position.
   D3DXQUATERNION q;
   if (!m_Orient) {
     D3DXQuaternionRotationAxis(&q, &m_Axis, m_Rotation);
@@ -117,8 +114,21 @@ bool CMeshEffectBase::DrawGrid(bool cull, bool clip, const D3DXPLANE& plane) {
     QuaternionBetween(&stand, y, axis);
     D3DXQuaternionMultiply(&q, &spin, &stand);
   }
+  D3DXMatrixTransformation(out, nullptr, nullptr, &m_Scale, nullptr, &q, &m_Position);
+}
+
+void CMeshEffectBase::GetTextureMatrix(D3DXMATRIX* out) const {
+  D3DXMatrixScaling(out, m_Rect.right - m_Rect.left, m_Rect.bottom - m_Rect.top, 0.0f);
+  out->_31 = m_Rect.left;
+  out->_32 = m_Rect.top;
+}
+
+bool CMeshEffectBase::DrawGrid(bool cull, bool clip, const D3DXPLANE& plane) {
+  IDirect3DDevice9* device = D3D_GetDevice();
+  if (!device || !m_Grid.m_pMesh) return true;
+
   D3DXMATRIX world;
-  D3DXMatrixTransformation(&world, nullptr, nullptr, &m_Scale, nullptr, &q, &m_Position);
+  GetWorld(&world);
   g_D3DApplication->SetTransform(D3DTS_WORLD, &world);
 
   // The texture rectangle through the texture transform: (u, v) -> (left + u w, top + v h),
@@ -127,9 +137,7 @@ bool CMeshEffectBase::DrawGrid(bool cull, bool clip, const D3DXPLANE& plane) {
   transformFlags.BeginStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
   D3DXMATRIX savedTexture, texture;
   device->GetTransform(D3DTS_TEXTURE0, &savedTexture);
-  D3DXMatrixScaling(&texture, m_Rect.right - m_Rect.left, m_Rect.bottom - m_Rect.top, 0.0f);
-  texture._31 = m_Rect.left;
-  texture._32 = m_Rect.top;
+  GetTextureMatrix(&texture);
   device->SetTransform(D3DTS_TEXTURE0, &texture);
 
   g_D3DApplication->D3D_SetTexture(0, m_pTexture);

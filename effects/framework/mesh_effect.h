@@ -38,6 +38,10 @@ class CMeshEffectBase : public CEffectTask {
   // a gradient. Values beyond 0..255 are allowed (the rows' alphas are clamped), so that a
   // gradient can be solid over some rows and clear over others.
   void SetAlphaPair(int32_t top, int32_t bottom);
+  // The grid's placement in the world (scale, the turn the axis and orient flag ask for, the
+  // position) and the texture transform of the rectangle, as the task draws them now.
+  void GetWorld(D3DXMATRIX* out) const;
+  void GetTextureMatrix(D3DXMATRIX* out) const;
 
   EffectMeshDesc m_Init;
   float m_Lifetime;

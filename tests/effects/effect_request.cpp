@@ -15,10 +15,14 @@
 #include "effects/framework/effect_sound.h"
 #include "effects/framework/effect_table.h"
 #include "effects/hit_effects.h"
+#include "effects/ice_stone_effects.h"
 #include "effects/light_flash.h"
+#include "effects/lightning_effects.h"
 #include "effects/magic_effects.h"
+#include "effects/mononohu_effects.h"
 #include "effects/particle_spawners.h"
 #include "effects/smoke_field_effects.h"
+#include "effects/summon_effects.h"
 #include "effects/wind_ice_chains.h"
 
 namespace {
@@ -53,9 +57,15 @@ const std::vector<D3DXVECTOR3> kThree = {D3DXVECTOR3(-3.5f, 1.0f, 3.0f), D3DXVEC
 using EffectRequestTest = EffectTest;
 
 TEST_F(EffectRequestTest, IdsOutsideTheTableFallBackToOnePuffAtTheFirstTarget) {
-  // 0 and 80 lie outside 1..79, as does an id that wraps when 1 is taken from it; 5 has no
-  // row yet.
-  for (uint32_t id : {0u, 80u, 0xFFFFFFFFu, 5u}) {
+  // 0 and 80 lie outside 1..79, as does an id that wraps when 1 is taken from it; the first id
+  // of 1..79 without a row, while the table has one, falls back too.
+  std::vector<uint32_t> ids = {0u, 80u, 0xFFFFFFFFu};
+  for (uint32_t id = 1; id <= kEffectIdCount; ++id)
+    if (!FindEffectIdRow(id)) {
+      ids.push_back(id);
+      break;
+    }
+  for (uint32_t id : ids) {
     ResetEffectTasks();
     Targets t(id, kThree);
     CEffectTask* made = CreateEffectById(&t.request);
@@ -157,6 +167,13 @@ TEST_F(EffectRequestTest, EveryIdOfTheTableMakesItsEffect) {
       {39, [](CEffectTask* t) { auto* e = dynamic_cast<CExplosion*>(t); return e && e->m_SpriteLayer == 3; }},
       {42, is((CBallBurst42*)nullptr)},  {45, is((CBubbleStorm*)nullptr)}, {48, is((CStormCloud*)nullptr)},
       {58, is((CCrossBurst*)nullptr)},   {68, is((CSmokeThrow*)nullptr)},
+      // Lightning, ice and stone, the four summons and the armour pieces answer their
+      // controllers (id 76 at level 0: the ring of pieces).
+      {5, is((CStoneDrop*)nullptr)},      {6, is((CStoneSpikes*)nullptr)},      {8, is((CCasterLightning*)nullptr)},
+      {9, is((CThunderStrike*)nullptr)},  {11, is((CIceCrystal*)nullptr)},      {12, is((CIceField*)nullptr)},
+      {46, is((CIvySummon*)nullptr)},     {47, is((CWaveSummon*)nullptr)},      {49, is((CIceRingSummon*)nullptr)},
+      {50, is((CThunderStorm*)nullptr)},  {52, is((CStoneRiseSummon*)nullptr)}, {56, is((CThunderBurst*)nullptr)},
+      {57, is((CStoneWindBurst*)nullptr)}, {76, is((CMononohuRing*)nullptr)},   {77, is((CMononohuStorm*)nullptr)},
   };
   size_t rows = 0;
   GetEffectIdTable(&rows);

@@ -38,9 +38,12 @@ class SoundTimeline {
   const std::vector<Entry>& Entries() const { return entries_; }
 
   // Empty when every expected sound was heard once, no earlier than its moment and at most
-  // `late` seconds after it, and nothing else was heard; else what differs.
-  std::string Compare(std::vector<Entry> expected, double late) const {
+  // `late` seconds after it, and nothing else was heard but the loose names (sounds an effect
+  // picks at random, counted with Count); else what differs.
+  std::string Compare(std::vector<Entry> expected, double late, const std::vector<std::string>& loose = {}) const {
     std::vector<bool> used(entries_.size(), false);
+    for (size_t i = 0; i < entries_.size(); ++i)
+      used[i] = std::find(loose.begin(), loose.end(), entries_[i].name) != loose.end();
     std::ostringstream out;
     std::sort(expected.begin(), expected.end(), [](const Entry& a, const Entry& b) { return a.time < b.time; });
     for (const Entry& want : expected) {
@@ -55,6 +58,13 @@ class SoundTimeline {
     for (size_t i = 0; i < entries_.size(); ++i)
       if (!used[i]) out << "unexpected " << entries_[i].name << " at " << entries_[i].time << "; ";
     return out.str();
+  }
+
+  // How many of the sounds heard have one of the names.
+  size_t Count(const std::vector<std::string>& names) const {
+    size_t n = 0;
+    for (const Entry& e : entries_) n += std::find(names.begin(), names.end(), e.name) != names.end() ? 1 : 0;
+    return n;
   }
 
   std::string Describe() const {

@@ -25,7 +25,9 @@ constexpr D3DCOLOR kSky = 0xFF101828u;
 // The calendar the stage's runs start at (seconds since 1970), pinned as a replayable run pins
 // it, so that effects reseeding a generator with the time draw alike in every run.
 constexpr int64_t kCalendarStart = 1700000000;
-const char* const kEffectModels[] = {"last_space_onlyRing", "space_stone01", "space_stone02", "Binta_stop"};
+const char* const kEffectModels[] = {"last_space_onlyRing", "space_stone01", "space_stone02", "Binta_stop",
+                                     "mononohu0",           "mononohu1",     "mononohu2",     "mononohu3",
+                                     "mononohu4",           "mononohu5",     "mononohu6"};
 
 }  // namespace
 

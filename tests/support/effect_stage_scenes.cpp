@@ -186,6 +186,10 @@ template <uint32_t Id>
 void StartIdLarge(EffectStage& stage) {
   RequestLarge(stage, Id);
 }
+template <uint32_t Id, int32_t Level>
+void StartIdLevel(EffectStage& stage) {
+  Request(stage, Id, Level);
+}
 
 }  // namespace
 
@@ -252,6 +256,26 @@ const std::vector<EffectStageScene>& EffectStageScenes() {
       {"id-48-15", StartId<48>, {2.0}, 1.0 / 15.0},
       {"id-58", StartId<58>, {0.5, 1.8}},
       {"id-68", StartId<68>, {0.3, 1.0}},
+      // Lightning and storms, ice and stone spells, the four summons and the armour pieces: the
+      // moments that show each stage (every id runs to its end at 1/60 and 1/15 s in their
+      // own tests).
+      {"id-05", StartId<5>, {0.47, 0.8}},
+      {"id-06", StartId<6>, {0.2, 0.6}},
+      {"id-08", StartId<8>, {0.3}},
+      {"id-09", StartId<9>, {0.5}},
+      {"id-11", StartId<11>, {0.45, 0.8}},
+      {"id-12", StartId<12>, {1.0, 2.2}},
+      {"id-46", StartId<46>, {2.2}},
+      {"id-47", StartId<47>, {1.5, 2.6, 4.0}},
+      {"id-49", StartId<49>, {1.8, 2.9, 3.4}},
+      {"id-50", StartId<50>, {1.6, 2.5}},
+      {"id-52", StartId<52>, {2.0, 3.0}},
+      {"id-56", StartId<56>, {0.2, 0.6}},
+      {"id-57", StartId<57>, {0.3, 0.8}},
+      {"id-76", StartIdLevel<76, 0>, {0.3, 0.95}},
+      {"id-76-level1", StartIdLevel<76, 1>, {0.4, 1.2}},
+      {"id-76-level2", StartIdLevel<76, 2>, {0.5}},
+      {"id-77", StartId<77>, {0.5}},
   };
   return scenes;
 }

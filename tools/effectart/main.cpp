@@ -320,7 +320,15 @@ std::vector<Picture> Pictures() {
       P{"wave00", 64, 64, [](double x, double y) { return Wave(x, y); }},
       P{"bubble_00", 64, 64, [](double x, double y) { return Bubble(x, y); }},
       P{"leaf00", 64, 64, [](double x, double y) { return Leaf(x, y); }},
-      P{"blood_00", 64, 64, [](double x, double y) { return Drop(x, y); }},
+      P{"blood_00", 128, 128,
+        Sheet(4,
+              [](int i, double x, double y) {
+                // Four rows of four frames: a drop that spreads into a splash and thins out.
+                const double t = (i % 4 + 0.5) / 4.0, s = 0.45 + 0.5 * t;
+                Rgba c = Drop(x / s, y / (s * (1.0 - 0.4 * t)));
+                c.a *= (1 - 0.7 * t) * (0.8 + 0.2 * Noise(x * 32 + 32, y * 32 + 32, 6, 90 + (uint32_t)i));
+                return c;
+              })},
       P{"giza", 64, 64, [](double x, double y) { return Zigzag(x, y); }},
       P{"magic_00", 64, 64, [](double x, double y) { return MagicCircle(x, y, 5); }},
       P{"magic_01", 64, 64, [](double x, double y) { return MagicCircle(x, y, 6); }},
