@@ -6,7 +6,7 @@
 #include "battle/battle_unit.h"
 #include "battle/btl_unit_status.h"
 #include "battle/btl_condition_list.h"
-#include "battle/delayed_popup_stand_in.h"
+#include "battle/delayed_popup.h"
 #include "device/d3d_application.h"
 #include "device/texture.h"
 #include "engine/random.h"
@@ -177,6 +177,7 @@ void BATTLEMAIN::Finalize() {
   m_FormationWatcher.Abort();
   for (DELAYEDPOPUP* popup : m_DelayedPopups) delete popup;
   m_DelayedPopups.clear();
+  m_CmdManager.Stop();
 
   // Every participant leaves with its battle flags cleared and at least 1 HP.
   while (m_Participants.Size() > 0) {

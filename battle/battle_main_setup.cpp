@@ -122,6 +122,7 @@ bool BATTLEMAIN::Initialize(int32_t group) {
     m_VoiceManager.Start();
     m_Victory = false;
     m_Results.Reset();
+    m_CmdManager.Start();
     m_EquipWatcher.Reset();
     m_FormationWatcher.Reset();
 

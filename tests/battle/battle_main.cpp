@@ -15,7 +15,7 @@
 
 #include "battle/battle_phase.h"
 #include "battle/battle_unit.h"
-#include "battle/delayed_popup_stand_in.h"
+#include "battle/delayed_popup.h"
 #include "effects/model_effects.h"
 #include "effects/framework/effect_task.h"
 #include "engine/app_state.h"
@@ -290,9 +290,15 @@ TEST_F(SceneTest, GroupFlagsPlaceTheRingAndTheSmokesAndMoveUnitOneToTheFront) {
 class CountingPopup : public DELAYEDPOPUP {
  public:
   CountingPopup(BATTLEMAIN* battle, double delay, int* shown, int* gone)
-      : DELAYEDPOPUP(battle, reinterpret_cast<UNIT_STATUS*>(battle), delay), shown_(shown), gone_(gone) {}
+      : DELAYEDPOPUP(battle, reinterpret_cast<UNIT_STATUS*>(battle), delay, POPUPTIMING{0.7, 0.3, 0.2, 1.0f}, nullptr),
+        shown_(shown),
+        gone_(gone) {}
   ~CountingPopup() override { ++*gone_; }
-  void Fire() override { ++*shown_; }
+  POPUP* Fire() override {
+    ++*shown_;
+    ClearUnit();
+    return nullptr;
+  }
 
  private:
   int* shown_;
