@@ -31,6 +31,7 @@ BATTLEMAIN::BATTLEMAIN()
     : SCENE_BASE(&m_Camera),
       m_CameraSystem(this),
       m_CmdManager(this),
+      m_StatusPanel(this),
       m_NamePanel(this),
       m_ComboCounter(this),
       m_Turn(this),

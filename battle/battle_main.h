@@ -27,6 +27,7 @@
 #include "battleview/camera/btl_camera_system.h"
 #include "battleview/hud/combo_counter.h"
 #include "battleview/hud/name_panel.h"
+#include "battleview/hud/status_panel.h"
 #include "battleview/hud/voice_manager.h"
 #include "rules/battle_group_file.h"
 #include "rules/target_spec.h"
@@ -106,6 +107,7 @@ class BATTLEMAIN : public SCENE_BASE {
   BTLCAMERASYSTEM& GetCameraSystem() { return m_CameraSystem; }
   BTLCMDMANAGER& GetCommandManager() { return m_CmdManager; }
   BATTLETURN& GetTurn() { return m_Turn; }
+  STATUSPANEL& GetStatusPanel() { return m_StatusPanel; }
   NAMEPANEL& GetNamePanel() { return m_NamePanel; }
   COMBOCOUNTER& GetComboCounter() { return m_ComboCounter; }
   VOICEMANAGER& GetVoiceManager() { return m_VoiceManager; }
@@ -187,7 +189,8 @@ class BATTLEMAIN : public SCENE_BASE {
   BTLCAMERASYSTEM m_CameraSystem;
   // 3. The command manager.
   BTLCMDMANAGER m_CmdManager;
-  // 4. The name banner and the combo counter.
+  // 4. The party's status panel, the name banner and the combo counter.
+  STATUSPANEL m_StatusPanel;
   NAMEPANEL m_NamePanel;
   COMBOCOUNTER m_ComboCounter;
   // 5. The turn machine.

@@ -198,6 +198,8 @@ void BATTLEMAIN::Finalize() {
 
   m_Turn.Stop();
   m_ComboCounter.Stop();
+  m_NamePanel.Stop();
+  m_StatusPanel.Stop();
   m_VoiceManager.Stop();
 
   if (g_D3DApplication) g_D3DApplication->D3D_SetTexture(0, nullptr);

@@ -141,5 +141,7 @@ bool FORMATIONWATCHER::Refresh() {
       if (id == windowUnit && input) input->SetCursorUnit(unit->GetStatus(), true);
     }
   }
+  // The party panel shows the members in their new places.
+  battle->GetStatusPanel().RefreshParty(true);
   return true;
 }
