@@ -336,4 +336,32 @@ TEST_F(BattleCommandTest, APaidMagicPostsItsScriptEventOnce) {
   EXPECT_EQ(1u, battle_->GetScriptEvents().size());
 }
 
+
+TEST_F(BattleCommandTest, AHealerCallsTheNameOfOneAllyItHelps) {
+  for (const char* n : {"trB_019", "trB_020", "saB_019"}) WriteVoice(n);
+  TestStatus* healer = Stand(Party(1), 0.0f);
+  TestStatus* mio = Stand(Party(2), 1.0f);
+  TestStatus* kai = Stand(Party(3), 2.0f);
+  TestStatus* foe = Stand(MakeStatus(102, 0), 6.0f);
+  TestCommand* c = Attack(healer, Visual(10));
+  c->AddResult(mio, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_RECOVERY)->change[VITAL_HP] = 5.0f;
+  c->AddResult(foe, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_RECOVERY)->change[VITAL_HP] = 5.0f;
+  c->AddResult(kai, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_RECOVERY)->change[VITAL_HP] = 5.0f;
+  EXPECT_EQ(0, c->GetCalledAllyId());
+  ASSERT_TRUE(c->Begin());
+  // One of the two allies' names (voice 17 + its record id); the enemy is not called.
+  const int32_t called = c->GetCalledAllyId();
+  ASSERT_TRUE(called == 2 || called == 3) << called;
+  EXPECT_EQ(std::vector<std::string>{called == 2 ? "trB_019.mp3" : "trB_020.mp3"}, Voices(1));
+  // A record with flag 0x100 calls no names.
+  TestStatus* other = Stand(Party(5), -1.0f);
+  BtVisual* quiet = Visual(10);
+  quiet->visualFlags = BTLCMD_VISUAL_NO_NAME_CALLS;
+  TestCommand* q = Attack(other, quiet);
+  q->AddResult(mio, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_RECOVERY);
+  ASSERT_TRUE(q->Begin());
+  EXPECT_EQ(0, q->GetCalledAllyId());
+  EXPECT_TRUE(Voices(5).empty());
+}
+
 }  // namespace
