@@ -17,6 +17,8 @@
 #include "battleview/command_test_env.h"
 #include "battleview/hud/draw_something.h"
 #include "rules/action_records.h"
+#include "rules/battle_group_file.h"
+#include "support/scripted_random.h"
 
 using namespace battletest;
 
@@ -362,6 +364,130 @@ TEST_F(BattleCommandTest, AHealerCallsTheNameOfOneAllyItHelps) {
   ASSERT_TRUE(q->Begin());
   EXPECT_EQ(0, q->GetCalledAllyId());
   EXPECT_TRUE(Voices(5).empty());
+}
+
+
+// ---------------------------------------------------------------------------------------
+// The battle's resolution rules
+
+// A unit in a given formation row and across position.
+class RowUnit : public TestUnit {
+ public:
+  RowUnit(BATTLEMAIN* battle, UNIT_STATUS* status, int32_t row, float x) : TestUnit(battle, status), row_(row), x_(x) {}
+  int32_t FormationRow() override { return row_; }
+  float FormationX() override { return x_; }
+
+ private:
+  int32_t row_;
+  float x_;
+};
+
+class BattleRulesTest : public BattleCommandTest {
+ protected:
+  // A status on a started unit of that row and across position, at home at (hx, 0, 0).
+  TestStatus* At(int32_t id, int32_t row, float x, float hx) {
+    TestStatus* s = MakeStatus(id, 0);
+    BATTLEUNIT* u = new RowUnit(battle_, s, row, x);
+    EXPECT_TRUE(u->Start());
+    u->SetHome(D3DXVECTOR3(hx, 0, 0), 0.0f);
+    units_.push_back(u);
+    s->SetBattleUnit(u);
+    return s;
+  }
+};
+
+TEST_F(BattleRulesTest, FurtherTargetsByTheSpreadFlags) {
+  TestStatus* actor = At(101, 0, 0.0f, -5.0f);
+  TestStatus* main = At(201, 0, 0.0f, 0.0f);
+  TestStatus* sameRow = At(202, 0, 4.0f, 2.9f);
+  TestStatus* behind = At(203, 1, 0.5f, 3.1f);
+  TestStatus* behindFar = At(204, 1, 1.5f, 1.0f);
+  TestStatus* bare = MakeStatus(205, 0);
+  TestCommand* c = Command(actor, Visual(10));
+  const struct {
+    uint32_t flags;
+    TestStatus* candidate;
+    bool expected;
+  } cases[] = {
+      {0x8, behindFar, true},      {0x2, sameRow, true},   {0x2, behind, false},   {0x1, behind, true},
+      {0x1, behindFar, false},     {0x1, sameRow, false},  {0x4, sameRow, true},   {0x4, behind, false},
+      {0x408, behind, false},      {0x400, actor, true},   {0x0, behind, false},   {0x8, bare, false},
+  };
+  for (const auto& k : cases) {
+    BtActionHead action{};
+    action.damageFlags = k.flags;
+    action.spreadRange = 1.0f;
+    EXPECT_EQ(k.expected, BTLCMD::SpreadTest(k.candidate, main, &action, c)) << std::hex << k.flags << " " << std::dec
+                                                                              << k.candidate->GetId();
+  }
+  // Flag 0x100: a draw of 50 or more drops the candidate; below 50 the other flags decide, and
+  // alone it never includes one.
+  BtActionHead half{};
+  half.damageFlags = 0x108;
+  ScriptedRandom draws({ScriptedRandom::WordForInt(100, 50), ScriptedRandom::WordForInt(100, 49),
+                        ScriptedRandom::WordForInt(100, 0)});
+  EXPECT_FALSE(BTLCMD::SpreadTest(behind, main, &half, c));
+  EXPECT_TRUE(BTLCMD::SpreadTest(behind, main, &half, c));
+  half.damageFlags = 0x100;
+  EXPECT_FALSE(BTLCMD::SpreadTest(behind, main, &half, c));
+  EXPECT_EQ(3u, draws.Drawn());
+}
+
+TEST_F(BattleRulesTest, CriticalHitsAndWhatACommandMayDo) {
+  TestStatus* enemy = Stand(MakeStatus(101, 0), 0.0f);
+  TestStatus* member = Stand(Party(1), 2.0f);
+  BtMagic magic{};
+  // A magic of a player under status bit 0x08 cannot be carried out; an enemy's can.
+  for (TestStatus* user : {enemy, member}) {
+    TestCommand* c = Command(user, Visual(10));
+    EXPECT_FALSE(c->CanExecute()) << "no action";
+    c->SetMagicRecord(&magic);
+    EXPECT_TRUE(c->CanExecute());
+    user->SetStatusBits(0x08);
+    EXPECT_EQ(user == enemy, c->CanExecute()) << user->GetId();
+    user->SetStatusBits(0);
+  }
+  // A hit is critical below 10 in 100; a miss never draws.
+  TestCommand* c = Command(enemy, Visual(10));
+  COMMAND_RESULT* hit = c->AddResult(member, RESULT_ROLE_TARGET, HIT_YES, 0);
+  COMMAND_RESULT* miss = c->AddResult(member, RESULT_ROLE_TARGET, HIT_MISSED, 0);
+  ScriptedRandom draws({ScriptedRandom::WordForInt(100, 9), ScriptedRandom::WordForInt(100, 10)});
+  EXPECT_TRUE(c->RollCritical(hit));
+  EXPECT_FALSE(c->RollCritical(hit));
+  EXPECT_FALSE(c->RollCritical(miss));
+  EXPECT_EQ(2u, draws.Drawn());
+  // A unit without a battle unit gets no result.
+  COMMAND_RESULT* none = c->MakeResult(MakeStatus(300, 0), RESULT_ROLE_TARGET);
+  EXPECT_EQ(nullptr, none);
+  COMMAND_RESULT* made = c->MakeResult(member, RESULT_ROLE_TARGET);
+  ASSERT_NE(nullptr, made);
+  EXPECT_NE(nullptr, dynamic_cast<BTLCMD_RESULT*>(made));
+  delete made;
+}
+
+TEST_F(BattleRulesTest, EscapingIsRefusedWhereTheGroupBarsIt) {
+  TestStatus* actor = Stand(Party(1), 0.0f);
+  BtMagic magic{};
+  TestCommand* c = Command(actor, Visual(10));
+  c->SetMagicRecord(&magic);
+  COMMAND_RESULT* own = c->AddResult(actor, RESULT_ROLE_USER, HIT_YES, 0);
+  BtAffect escape{};
+  escape.type = 11;
+  float scale = 1.0f;
+  EXPECT_TRUE(c->AdjustAffect(&escape, own, scale));
+  uint32_t header[BATTLE_GROUP_WORDS] = {};
+  header[BATTLE_GROUP_FLAGS] = BATTLE_GROUP_FLAG_NO_ESCAPE;
+  battle_->SetGroupHeader(header);
+  EXPECT_FALSE(c->AdjustAffect(&escape, own, scale));
+  // The guard affect passes whatever the command may do; without an action nothing does.
+  BtAffect guard{};
+  guard.type = 10;
+  actor->SetStatusBits(0x08);
+  EXPECT_TRUE(c->AdjustAffect(&guard, own, scale));
+  BtAffect damage{};
+  damage.type = 20;
+  EXPECT_FALSE(c->AdjustAffect(&damage, own, scale)) << "the magic is barred";
+  EXPECT_FALSE(Command(actor, Visual(10))->AdjustAffect(&escape, own, scale));
 }
 
 }  // namespace
