@@ -178,6 +178,9 @@ void BATTLEMAIN::Finalize() {
   for (DELAYEDPOPUP* popup : m_DelayedPopups) delete popup;
   m_DelayedPopups.clear();
   m_CmdManager.Stop();
+  // Also what a manager that never started holds: its commands go while the panels they may
+  // have written to still stand.
+  m_CmdManager.Clear(BTLCMD_GROUP_ALL);
 
   // Every participant leaves with its battle flags cleared and at least 1 HP.
   while (m_Participants.Size() > 0) {
