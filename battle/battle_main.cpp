@@ -5,7 +5,7 @@
 #include "battle/battle_mode.h"
 #include "battle/battle_phase.h"
 #include "battle/battle_unit.h"
-#include "battle/delayed_popup_stand_in.h"
+#include "battle/delayed_popup.h"
 #include "battle/hit_effect_record.h"
 #include "effects/model_effects.h"
 #include "battleview/hud/oscillator.h"
@@ -30,6 +30,8 @@ constexpr float kHitEffect4Size = 4.0f;
 BATTLEMAIN::BATTLEMAIN()
     : SCENE_BASE(&m_Camera),
       m_CameraSystem(this),
+      m_CmdManager(this),
+      m_StatusPanel(this),
       m_NamePanel(this),
       m_ComboCounter(this),
       m_Turn(this),
@@ -40,6 +42,7 @@ BATTLEMAIN::BATTLEMAIN()
       m_UnitBodies(this) {
   m_CameraSystem.SetUnitSource(&m_UnitBodies);
   ClearHitEffectCalls();
+  ClearShownPopups();
   EFFECT_BATTLE_HOOKS hooks;
   hooks.ShakeCamera = ShakeBattleCamera;
   SetEffectBattleHooks(&hooks);
@@ -143,6 +146,30 @@ void BATTLEMAIN::PostScriptEvent(const char* script, const char* label, int32_t 
   event.label = label ? label : "";
   event.value = value;
   m_ScriptEvents.push_back(event);
+}
+
+bool BATTLEMAIN::AddPopupA(UNIT_STATUS* unit, float value, int32_t style, double delay, const POPUPTIMING& timing,
+                           const char* sound) {
+  DELAYEDPOPUP* popup = new DELAYEDNUMBERPOPUP(this, unit, value, style, delay, timing, sound);
+  if (delay > 0.0) {
+    m_DelayedPopups.push_back(popup);
+    return true;
+  }
+  const bool made = popup->Fire() != nullptr;
+  delete popup;
+  return made;
+}
+
+bool BATTLEMAIN::AddPopupB(UNIT_STATUS* unit, int32_t part, double delay, const POPUPTIMING& timing,
+                           const char* sound) {
+  DELAYEDPOPUP* popup = new DELAYEDICONPOPUP(this, unit, part, delay, timing, sound);
+  if (delay > 0.0) {
+    m_DelayedPopups.push_back(popup);
+    return true;
+  }
+  const bool made = popup->Fire() != nullptr;
+  delete popup;
+  return made;
 }
 
 // ---------------------------------------------------------------------------------------

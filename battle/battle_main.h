@@ -1,8 +1,8 @@
 // BATTLEMAIN: the one battle scene, on the 3D scene base (fixed 1/60 s steps, the update manager
 // "mainSystem", the draw managers, the view, the camera and the field map). It holds the
-// battle's systems (camera system, combo counter, turn machine, voice manager) and data (the
-// group header, the map record, the enemy statuses, the participants, the outcome and the
-// results), and connects the battle to the story: a queue of posted script events, the two
+// battle's systems (camera system, command manager, combo counter, turn machine, voice manager)
+// and data (the group header, the map record, the enemy statuses, the participants, the outcome
+// and the results), and connects the battle to the story: a queue of posted script events, the two
 // script watchers and the delayed pop-ups. Exactly one exists at a time, reached through
 // GetBattleMain; every battle object keeps a pointer to it.
 //
@@ -22,10 +22,12 @@
 #include "battle/battle_result.h"
 #include "battle/battle_turn.h"
 #include "battle/btl_global_conditions.h"
-#include "battle/script_watcher_stand_in.h"
+#include "battle/btl_cmd_manager.h"
+#include "battle/script_watcher.h"
 #include "battleview/camera/btl_camera_system.h"
 #include "battleview/hud/combo_counter.h"
 #include "battleview/hud/name_panel.h"
+#include "battleview/hud/status_panel.h"
 #include "battleview/hud/voice_manager.h"
 #include "rules/battle_group_file.h"
 #include "rules/target_spec.h"
@@ -39,6 +41,7 @@ class CEffectTask;
 class CSpaceRing;
 class D3DTexture;
 class DELAYEDPOPUP;
+struct POPUPTIMING;
 struct BtEnemy;
 
 // A story script that the battle starts at the end of a frame, with variable 9 set first.
@@ -102,7 +105,9 @@ class BATTLEMAIN : public SCENE_BASE {
   // The battle camera (also the scene's camera) and the camera system that drives it.
   CAMERA& GetBattleCamera() { return m_Camera; }
   BTLCAMERASYSTEM& GetCameraSystem() { return m_CameraSystem; }
+  BTLCMDMANAGER& GetCommandManager() { return m_CmdManager; }
   BATTLETURN& GetTurn() { return m_Turn; }
+  STATUSPANEL& GetStatusPanel() { return m_StatusPanel; }
   NAMEPANEL& GetNamePanel() { return m_NamePanel; }
   COMBOCOUNTER& GetComboCounter() { return m_ComboCounter; }
   VOICEMANAGER& GetVoiceManager() { return m_VoiceManager; }
@@ -145,6 +150,12 @@ class BATTLEMAIN : public SCENE_BASE {
   // Queues a story script for the end of a frame (one per frame, first in first out).
   void PostScriptEvent(const char* script, const char* label, int32_t value);
   const std::deque<SCRIPT_EVENT>& GetScriptEvents() const { return m_ScriptEvents; }
+  // A figure (style kind 0 healing, 1 damage, any other by the sign) or an icon of the battle
+  // part over the unit, with a sound when it shows: with a delay of 0 or less at once (true
+  // when a pop-up was made), otherwise after the delay (true).
+  bool AddPopupA(UNIT_STATUS* unit, float value, int32_t style, double delay, const POPUPTIMING& timing,
+                 const char* sound);
+  bool AddPopupB(UNIT_STATUS* unit, int32_t part, double delay, const POPUPTIMING& timing, const char* sound);
   // A pop-up that waits in the battle's list until its delay has run out (owned from here).
   void AddDelayedPopup(DELAYEDPOPUP* popup) { m_DelayedPopups.push_back(popup); }
   const std::vector<DELAYEDPOPUP*>& GetDelayedPopups() const { return m_DelayedPopups; }
@@ -176,7 +187,10 @@ class BATTLEMAIN : public SCENE_BASE {
   CAMERA m_Camera;
   // 2. The camera system, constructed with the battle.
   BTLCAMERASYSTEM m_CameraSystem;
-  // 4. The name banner and the combo counter.
+  // 3. The command manager.
+  BTLCMDMANAGER m_CmdManager;
+  // 4. The party's status panel, the name banner and the combo counter.
+  STATUSPANEL m_StatusPanel;
   NAMEPANEL m_NamePanel;
   COMBOCOUNTER m_ComboCounter;
   // 5. The turn machine.

@@ -6,7 +6,7 @@
 #include "battle/battle_unit.h"
 #include "battle/btl_unit_status.h"
 #include "battle/btl_condition_list.h"
-#include "battle/delayed_popup_stand_in.h"
+#include "battle/delayed_popup.h"
 #include "device/d3d_application.h"
 #include "device/texture.h"
 #include "engine/random.h"
@@ -177,6 +177,10 @@ void BATTLEMAIN::Finalize() {
   m_FormationWatcher.Abort();
   for (DELAYEDPOPUP* popup : m_DelayedPopups) delete popup;
   m_DelayedPopups.clear();
+  m_CmdManager.Stop();
+  // Also what a manager that never started holds: its commands go while the panels they may
+  // have written to still stand.
+  m_CmdManager.Clear(BTLCMD_GROUP_ALL);
 
   // Every participant leaves with its battle flags cleared and at least 1 HP.
   while (m_Participants.Size() > 0) {
@@ -197,6 +201,8 @@ void BATTLEMAIN::Finalize() {
 
   m_Turn.Stop();
   m_ComboCounter.Stop();
+  m_NamePanel.Stop();
+  m_StatusPanel.Stop();
   m_VoiceManager.Stop();
 
   if (g_D3DApplication) g_D3DApplication->D3D_SetTexture(0, nullptr);

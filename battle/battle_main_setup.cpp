@@ -118,10 +118,13 @@ bool BATTLEMAIN::Initialize(int32_t group) {
                               D3DPOOL_MANAGED, D3DX_FILTER_NONE);
     PreloadBattleEffectTextures();
 
+    m_StatusPanel.Start();
+    m_NamePanel.Start();
     m_ComboCounter.Start();
     m_VoiceManager.Start();
     m_Victory = false;
     m_Results.Reset();
+    m_CmdManager.Start();
     m_EquipWatcher.Reset();
     m_FormationWatcher.Reset();
 

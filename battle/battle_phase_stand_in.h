@@ -25,6 +25,26 @@ class INPUTPHASE : public BATTLEPHASE {
     SetDone(true);
     return true;
   }
+
+  // What the script watchers tell the phase: a script starts (its windows close), a script
+  // has ended (the unit's action menu is to open again), and a party unit moved in the
+  // formation. The stand-in has no windows: it counts the calls and keeps the last values.
+  void CloseWindows() { ++closeCalls_; }
+  void ResumeAfterScript(int32_t unitId) { resumeRequest_ = unitId; }
+  // The unit id of the current command window's unit; 0 without a window.
+  int32_t GetWindowUnitId() const { return 0; }
+  bool SetCursorUnit(UNIT_STATUS* unit, bool) {
+    cursorUnit_ = unit;
+    return unit != nullptr;
+  }
+  int32_t GetCloseCalls() const { return closeCalls_; }
+  int32_t GetResumeRequest() const { return resumeRequest_; }
+  UNIT_STATUS* GetCursorUnit() const { return cursorUnit_; }
+
+ private:
+  int32_t closeCalls_ = 0;
+  int32_t resumeRequest_ = 0;
+  UNIT_STATUS* cursorUnit_ = nullptr;
 };
 
 class ACTIONPHASE : public BATTLEPHASE {

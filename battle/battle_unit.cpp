@@ -437,6 +437,20 @@ const D3DXVECTOR3& BATTLEUNIT::GetPosition() {
   return position_;
 }
 
+void BATTLEUNIT::TakeFormationPlace() {
+  D3DXVECTOR3 home(0.0f, 0.0f, 0.0f);
+  float facing = 0.0f;
+  GetPlacement(&home, &facing);
+  query_ = COLLISION_QUERY(home);
+  Collision_Place(&query_, &home, facing);
+  groundPoint_ = home;
+  home_ = query_.position;
+  facing_ = facing;
+  if (object_) object_->SetAngle(facing_);
+  SetPosition(home_);
+  UpdateCover();
+}
+
 void BATTLEUNIT::SetHome(const D3DXVECTOR3& home, float facing) {
   home_ = home;
   facing_ = facing;

@@ -130,6 +130,10 @@ class BATTLEUNIT : public BTLBASESYSTEM {
   // Removes the candidates the unit cannot use now (keeping the order); true when any remain.
   virtual bool PruneCandidates(ACTION_CANDIDATES& candidates);
 
+  // The formation place again (after the party's deploy grid changed): home and facing from
+  // the placement on the ground, the unit moved there at once, its cover brought up to date.
+  void TakeFormationPlace();
+
   // Whether the unit may use the action now: usage flag 0x1 is barred by condition kind 7 and
   // battle-wide condition 1; usage flag 0x2 by battle-wide condition 2 (unless the action has
   // flag 0x8) and, for an enemy, by condition kind 3.

@@ -4,7 +4,7 @@
 
 #include "battle/battle_main.h"
 #include "battle/battle_unit.h"
-#include "battle/btl_cmd_stand_in.h"
+#include "battle/btl_cmd.h"
 #include "battleview/hud/sprite_anime_system.h"
 #include "battleview/objects/btl_obj_board.h"
 #include "rules/command_result.h"

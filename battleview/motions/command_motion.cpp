@@ -6,7 +6,7 @@
 
 #include "battle/battle_main.h"
 #include "battle/battle_unit.h"
-#include "battle/btl_cmd_stand_in.h"
+#include "battle/btl_cmd.h"
 #include "battleview/hud/oscillator.h"
 #include "engine/file.h"
 #include "rules/action_records.h"

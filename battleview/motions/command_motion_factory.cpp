@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "battle/btl_cmd_stand_in.h"
+#include "battle/btl_cmd.h"
 #include "battleview/motions/asuka_special_motion.h"
 #include "battleview/motions/attack_motion.h"
 #include "battleview/motions/eat_motion.h"

@@ -2,7 +2,7 @@
 
 #include "battle/battle_advance.h"
 #include "battle/battle_unit.h"
-#include "battle/btl_cmd_stand_in.h"
+#include "battle/btl_cmd.h"
 #include "rules/command_result.h"
 #include "rules/unit_status.h"
 

@@ -1,7 +1,7 @@
 #include "battleview/motions/missile_motion.h"
 
 #include "battle/battle_advance.h"
-#include "battle/btl_cmd_stand_in.h"
+#include "battle/btl_cmd.h"
 #include "rules/command_result.h"
 #include "rules/visual_records.h"
 

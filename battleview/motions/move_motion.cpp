@@ -5,7 +5,7 @@
 #include "battle/battle_advance.h"
 #include "battle/battle_main.h"
 #include "battle/battle_unit.h"
-#include "battle/btl_cmd_manager_stand_in.h"
+#include "battle/btl_cmd_manager.h"
 #include "engine/value_curve.h"
 #include "scene/view.h"
 

@@ -2,7 +2,7 @@
 
 #include "battle/battle_advance.h"
 #include "battle/battle_unit.h"
-#include "battle/btl_cmd_stand_in.h"
+#include "battle/btl_cmd.h"
 #include "battle/hit_effect_record.h"
 #include "battleview/objects/motion_name.h"
 #include "battleview/objects/motion_timer.h"

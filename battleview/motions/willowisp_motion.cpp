@@ -1,7 +1,7 @@
 #include "battleview/motions/willowisp_motion.h"
 
 #include "battle/battle_unit.h"
-#include "battle/btl_cmd_stand_in.h"
+#include "battle/btl_cmd.h"
 #include "rules/command_result.h"
 
 WILLOWISPSDMOTION::WILLOWISPSDMOTION(BATTLEMAIN* battle, BTLCMD* command) : STDATTACKMOTION(battle, command) {}

@@ -15,7 +15,8 @@
 
 #include "battle/battle_phase.h"
 #include "battle/battle_unit.h"
-#include "battle/delayed_popup_stand_in.h"
+#include "battle/delayed_popup.h"
+#include "battleview/objects/btl_obj_board.h"
 #include "effects/model_effects.h"
 #include "effects/framework/effect_task.h"
 #include "engine/app_state.h"
@@ -23,6 +24,7 @@
 #include "field/collision.h"
 #include "rules/party_functions.h"
 #include "rules/player_data.h"
+#include "scene/view.h"
 #include "script/script_machine.h"
 #include "support/battle_unit_fixture.h"
 #include "support/scripted_random.h"
@@ -290,9 +292,15 @@ TEST_F(SceneTest, GroupFlagsPlaceTheRingAndTheSmokesAndMoveUnitOneToTheFront) {
 class CountingPopup : public DELAYEDPOPUP {
  public:
   CountingPopup(BATTLEMAIN* battle, double delay, int* shown, int* gone)
-      : DELAYEDPOPUP(battle, reinterpret_cast<UNIT_STATUS*>(battle), delay), shown_(shown), gone_(gone) {}
+      : DELAYEDPOPUP(battle, reinterpret_cast<UNIT_STATUS*>(battle), delay, POPUPTIMING{0.7, 0.3, 0.2, 1.0f}, nullptr),
+        shown_(shown),
+        gone_(gone) {}
   ~CountingPopup() override { ++*gone_; }
-  void Fire() override { ++*shown_; }
+  POPUP* Fire() override {
+    ++*shown_;
+    ClearUnit();
+    return nullptr;
+  }
 
  private:
   int* shown_;
@@ -396,6 +404,111 @@ TEST_F(SceneTest, TheFinaliserLeavesEveryoneStandingWithClearedFlags) {
   }
   // Safe to run again.
   battle_->Finalize();
+}
+
+
+TEST_F(SceneTest, TheSetUpStartsTheCommandManagerAndThePanelsAndTheFinaliserStopsThem) {
+  WriteGroup(4, Bytes({Header(1), Line(110)}));
+  ASSERT_TRUE(battle_->Initialize(4));
+  EXPECT_TRUE(battle_->GetCommandManager().IsStarted());
+  EXPECT_FALSE(battle_->GetCommandManager().IsRunning());
+  EXPECT_TRUE(battle_->GetStatusPanel().IsStarted());
+  EXPECT_EQ(0, battle_->GetStatusPanel().GetShowCount()) << "hidden until a phase shows it";
+  EXPECT_TRUE(battle_->GetNamePanel().IsStarted());
+  battle_->Finalize();
+  EXPECT_FALSE(battle_->GetCommandManager().IsStarted());
+  EXPECT_FALSE(battle_->GetStatusPanel().IsStarted());
+  EXPECT_FALSE(battle_->GetNamePanel().IsStarted());
+}
+
+// ---------------------------------------------------------------------------------------
+// The script watchers
+
+TEST_F(SceneTest, WatchersStartTheirScriptsOneAFrameTheEquipmentFirst) {
+  WriteGroup(4, Bytes({Header(1), Line(110), Line(111)}));
+  ASSERT_TRUE(battle_->Initialize(4));
+  EQUIPWATCHER& equip = battle_->GetEquipWatcher();
+  FORMATIONWATCHER& formation = battle_->GetFormationWatcher();
+  EXPECT_STREQ("util", equip.GetScript());
+  EXPECT_STREQ("equip", equip.GetLabel());
+  EXPECT_STREQ("BtlScript", formation.GetScript());
+  EXPECT_STREQ("formation", formation.GetLabel());
+  // A value of 0 starts nothing.
+  EXPECT_TRUE(equip.Post(0));
+  EXPECT_FALSE(equip.Fire());
+  EXPECT_EQ(0, equip.Finish());
+
+  battle_->PostScriptEvent("BtlScript", "used_magic", 7);
+  EXPECT_TRUE(formation.Post(3));
+  EXPECT_TRUE(equip.Post(1));
+  EXPECT_TRUE(equip.Post(2)) << "a later post replaces the earlier";
+  SetVar(9, 0);
+  // Both posted in one frame: the equipment script first, the sprite boards hidden meanwhile.
+  EXPECT_TRUE(battle_->Frame(1.0 / 60.0));
+  EXPECT_EQ(2u, GetVar(9));
+  EXPECT_EQ(2, equip.GetRunning());
+  EXPECT_EQ(0, equip.GetPending());
+  EXPECT_EQ(3, formation.GetPending());
+  EXPECT_TRUE(IsGlobalHideA());
+  EXPECT_TRUE(IsGlobalHideB());
+  // The next frame finishes it and starts the formation script; the event waits behind them.
+  EXPECT_TRUE(battle_->Frame(1.0 / 60.0));
+  EXPECT_EQ(0, equip.GetRunning());
+  EXPECT_EQ(3, formation.GetRunning());
+  EXPECT_EQ(3u, GetVar(9));
+  EXPECT_TRUE(IsGlobalHideA());
+  EXPECT_EQ(1u, battle_->GetScriptEvents().size());
+  EXPECT_TRUE(battle_->Frame(1.0 / 60.0));
+  EXPECT_EQ(0, formation.GetRunning());
+  EXPECT_EQ(7u, GetVar(9));
+  EXPECT_FALSE(IsGlobalHideA());
+  EXPECT_FALSE(IsGlobalHideB());
+
+  // A watch that is aborted gives the boards back; finishing it then answers 0.
+  formation.Post(5);
+  EXPECT_TRUE(battle_->Frame(1.0 / 60.0));
+  EXPECT_EQ(5, formation.GetRunning());
+  formation.Abort();
+  EXPECT_FALSE(IsGlobalHideA());
+  EXPECT_EQ(0, formation.Finish());
+  // The finaliser aborts a running watch.
+  equip.Post(1);
+  EXPECT_TRUE(battle_->Frame(1.0 / 60.0));
+  ASSERT_TRUE(IsGlobalHideB());
+  battle_->Finalize();
+  EXPECT_EQ(0, equip.GetRunning());
+  EXPECT_FALSE(IsGlobalHideB());
+}
+
+TEST_F(SceneTest, TheFormationWatcherMovesThePartyOnlyWhenTheGridChanged) {
+  WriteGroup(4, Bytes({Header(1), Line(110), Line(111)}));
+  ASSERT_TRUE(battle_->Initialize(4));
+  BATTLEUNIT* ren = battle_->GetParticipantUnit(battle_->GetParticipants().FindById(1, -1));
+  BATTLEUNIT* mio = battle_->GetParticipantUnit(battle_->GetParticipants().FindById(2, -1));
+  ASSERT_TRUE(ren && mio);
+  const D3DXVECTOR3 renHome = ren->GetHomePosition();
+  const D3DXVECTOR3 mioHome = mio->GetHomePosition();
+  ASSERT_GT(GetHorizontalLength(renHome - mioHome), 0.5f);
+  FORMATIONWATCHER& formation = battle_->GetFormationWatcher();
+  formation.Post(1);
+  EXPECT_TRUE(battle_->Frame(1.0 / 60.0));
+  ASSERT_EQ(1, formation.GetRunning());
+
+  // The script leaves the grid as it was: nothing moves.
+  ren->SetPosition(renHome + D3DXVECTOR3(1, 0, 0));
+  EXPECT_FALSE(formation.Refresh());
+  EXPECT_FLOAT_EQ(renHome.x + 1.0f, ren->GetPosition().x);
+  // Ren and Mio change places: each takes the other's place at once.
+  const int32_t swapped[DEPLOY_ROWS][DEPLOY_COLUMNS] = {{0, 2, 0}, {1, 0, 3}};
+  ASSERT_TRUE(GetPlayerData().SetDeploy(swapped));
+  EXPECT_TRUE(formation.Refresh());
+  EXPECT_LT(GetHorizontalLength(ren->GetHomePosition() - mioHome), 0.01f);
+  EXPECT_LT(GetHorizontalLength(mio->GetHomePosition() - renHome), 0.01f);
+  EXPECT_LT(GetHorizontalLength(ren->GetPosition() - mioHome), 0.01f);
+  EXPECT_FALSE(formation.Refresh()) << "seen once";
+  EXPECT_NE(nullptr, battle_->GetStatusPanel().GetPartyPanel());
+  // Finishing the watch looks once more.
+  EXPECT_EQ(1, formation.Finish());
 }
 
 }  // namespace

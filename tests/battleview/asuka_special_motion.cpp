@@ -45,7 +45,7 @@ TEST_F(AsukaTest, TheRainsCircle) {
                {{}, 12.0f, D3DXVECTOR3(0, 0, 0)}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.radius);
-    BTLCMD* c = Command(actorStatus_, Shot(55));
+    TestCommand* c = Command(actorStatus_, Shot(55));
     c->SetChosenTarget(a);
     for (TestStatus* t : k.targets) c->AddResult(t, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
     SAMIDAREMOTION* m = Keep(new SAMIDAREMOTION(battle_, c));
@@ -56,7 +56,7 @@ TEST_F(AsukaTest, TheRainsCircle) {
   }
   // Two more within 4 of each other: at least 4.
   TestStatus* d = Target(21, 1);
-  BTLCMD* c = Command(actorStatus_, Shot(55));
+  TestCommand* c = Command(actorStatus_, Shot(55));
   c->AddResult(c2, RESULT_ROLE_TARGET, HIT_YES, 0);
   c->AddResult(d, RESULT_ROLE_TARGET, HIT_YES, 0);
   D3DXVECTOR3 centre;
@@ -66,7 +66,7 @@ TEST_F(AsukaTest, TheRainsCircle) {
 TEST_F(AsukaTest, AnArrowBurstsWhereItLandsAndStrikesEveryTarget) {
   TestStatus* a = Target(20, -2);
   TestStatus* b = Target(20, 2);
-  BTLCMD* c = Command(actorStatus_, Shot(55));
+  TestCommand* c = Command(actorStatus_, Shot(55));
   c->AddResult(a, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   c->AddResult(b, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   SAMIDAREMOTION* m = Post<SAMIDAREMOTION>(c);
@@ -91,7 +91,7 @@ TEST_F(AsukaTest, AnArrowBurstsWhereItLandsAndStrikesEveryTarget) {
 TEST_F(AsukaTest, TheThunderGodsLightningStrikesHalfASecondAfterTheShot) {
   TestStatus* a = Target(20, -2);
   TestStatus* b = Target(20, 2);
-  BTLCMD* c = Command(actorStatus_, Shot(56));
+  TestCommand* c = Command(actorStatus_, Shot(56));
   c->AddResult(a, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   c->AddResult(b, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   RAIJINMOTION* m = Post<RAIJINMOTION>(c);

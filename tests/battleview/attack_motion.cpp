@@ -43,7 +43,7 @@ TEST_F(AttackTest, AWeaponSpriteSwingsAtEveryTarget) {
   v->hitEffect = 1;
   v->hitSound = 7;
   v->actionPointDistance = 1.0f;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   for (float z : {-2.0f, 0.0f, 2.0f}) c->AddResult(Target(z), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   Step(1);
   const size_t idle = battle_->UpdateManager().Size();
@@ -67,7 +67,7 @@ TEST_F(AttackTest, AWeaponSpriteSwingsAtEveryTarget) {
 TEST_F(AttackTest, NoWeaponSpriteForANumberOfZero) {
   BtVisual* v = Visual(10);
   v->hitEffect = 3;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   TestStatus* t = Target(0.0f);
   c->AddResult(t, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   STDATTACKMOTION* m = new STDATTACKMOTION(battle_, c);

@@ -61,7 +61,7 @@ TEST_F(RoadTest, OneHitStepByStep) {
   v->shakeStrength = 2.0f;
   v->shakeTime = 0.21f;  // 12.6 steps: it shakes in 12 of them
   v->damageTime = 0.5f;
-  BTLCMD* command = Command(actorStatus, v);
+  TestCommand* command = Command(actorStatus, v);
   command->SetMaxChain(1);
   command->AddResult(actorStatus, RESULT_ROLE_USER, HIT_UNTESTED, 0);
   command->AddResult(targetStatus, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
@@ -180,7 +180,7 @@ class CommandRules : public CommandEnv {
   BATTLEUNIT* actor_ = nullptr;
   BATTLEUNIT* target_ = nullptr;
   BtVisual* visual_ = nullptr;
-  BTLCMD* command_ = nullptr;
+  TestCommand* command_ = nullptr;
   std::vector<MOTIONDATA*> motions_;
   std::vector<std::unique_ptr<PartyStatus>> party_;
 };
@@ -494,7 +494,7 @@ TEST_F(CommandRules, AnActorIgnoresHitReactionsOnItself) {
   WriteCharacter(13, set);
   TestStatus* s = MakeStatus(103, 0);
   BATTLEUNIT* u = Place(13, s, D3DXVECTOR3(0, 0, 3));
-  BTLCMD* c = Command(s, Visual(10));
+  TestCommand* c = Command(s, Visual(10));
   ASSERT_TRUE(u->GetMotionQueue().Post(new STDATTACKMOTION(battle_, c)));
   Step(2);
   ASSERT_STREQ(CurrentClass(u), "STDATTACKMOTION");

@@ -116,7 +116,7 @@ TEST_F(FactoryTest, EveryKindBuildsItsClassAndNoOtherKindBuildsOne) {
 
 TEST_F(FactoryTest, TheMissileKindsShootTheirOwnProjectiles) {
   TestStatus* user = MakeStatus(20, 0);
-  BTLCMD* c = Command(user, Visual(10));
+  TestCommand* c = Command(user, Visual(10));
   COMMAND_RESULT* r = c->AddResult(user, RESULT_ROLE_TARGET, HIT_YES, 0);
   struct Case {
     int32_t kind;

@@ -1,6 +1,6 @@
 // The command motions' test world: the road of one hit's world (battle_hit_fixture.h) with
-// battle units on sprite boards tied to their statuses, battle commands (the command stand-in
-// filled by hand: visual record, results, chain, target) and visual records built in place.
+// battle units on sprite boards tied to their statuses, battle commands filled by hand (visual
+// record, results, chain, target: battle_command_fixture.h) and visual records built in place.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,11 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "battle/btl_cmd_stand_in.h"
+#include "battle/btl_cmd.h"
 #include "battleview/motions/motion_data.h"
 #include "battleview/objects/btl_obj_board.h"
 #include "rules/unit_list.h"
 #include "rules/visual_records.h"
+#include "support/battle_command_fixture.h"
 #include "support/battle_hit_fixture.h"
 
 namespace battletest {
@@ -65,9 +66,9 @@ class CommandEnv : public BattleHitEnv {
   }
 
   // A command of the user with the record (kept until the test ends).
-  BTLCMD* Command(UNIT_STATUS* user, const BtVisual* visual) {
-    commands_.push_back(std::make_unique<BTLCMD>(battle_, &pool_, user));
-    BTLCMD* c = commands_.back().get();
+  TestCommand* Command(UNIT_STATUS* user, const BtVisual* visual) {
+    commands_.push_back(std::make_unique<TestCommand>(battle_, &pool_, user));
+    TestCommand* c = commands_.back().get();
     c->SetVisualRecord(visual);
     return c;
   }
@@ -80,7 +81,7 @@ class CommandEnv : public BattleHitEnv {
 
   std::deque<BtVisual> visuals_;
   BTLUNIT_LIST pool_;
-  std::vector<std::unique_ptr<BTLCMD>> commands_;
+  std::vector<std::unique_ptr<TestCommand>> commands_;
 };
 
 }  // namespace battletest

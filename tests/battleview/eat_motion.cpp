@@ -27,7 +27,7 @@ TEST_F(EatTest, TheGroundDragsItsTargetsDown) {
   BtVisual* v = Strike(Record(62, 14));
   v->steps[1].flags = VISUAL_STEP_TIMED | VISUAL_STEP_LOOPS;
   v->steps[1].value = 4;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->AddResult(flying, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   c->AddResult(standing, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   EATGROUNDMOTION* m = Post<EATGROUNDMOTION>(c);
@@ -46,7 +46,7 @@ TEST_F(EatTest, TossedTargetsVanishInTheEater) {
   // The strike's pass, then a silent one the motion waits for.
   BtVisual* v = Strike(Record(63, 14));
   v->steps[1].flags = 0;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->AddResult(t, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   EATPOPUPMOTION* m = Post<EATPOPUPMOTION>(c);
   ASSERT_GT(StepUntil([&] { return m->IsPopping(); }, 120), 0);

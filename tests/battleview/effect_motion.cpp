@@ -57,8 +57,8 @@ class EffectMotionTest : public CommandEnv {
     return v;
   }
   // A command of the actor on three targets at z -3, 0, 3 (and the user's own result).
-  BTLCMD* Cast(BtVisual* v) {
-    BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* Cast(BtVisual* v) {
+    TestCommand* c = Command(actorStatus_, v);
     c->AddResult(actorStatus_, RESULT_ROLE_USER, HIT_UNTESTED, 0);
     for (float z : {-3.0f, 0.0f, 3.0f}) c->AddResult(Target(10, z), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
     return c;
@@ -102,7 +102,7 @@ TEST_F(EffectMotionTest, TheRequestsPoints) {
   // point, and the request's flag.
   for (bool widened : {false, true}) {
     SCOPED_TRACE(widened);
-    BTLCMD* c = Cast(Spell(EFFECT_FLAG_CENTRE_WIDENED));
+    TestCommand* c = Cast(Spell(EFFECT_FLAG_CENTRE_WIDENED));
     c->SetWidened(widened);
     STDEFFECTMOTION* m = Idle(c);
     m->StartEffect();
@@ -187,7 +187,7 @@ TEST_F(EffectMotionTest, AnEndNoticeFirstLeavesTheTargetsUnhit) {
 TEST_F(EffectMotionTest, NoEffectFinishesAtOnceAndHitsOnceAtTheEnd) {
   // Only a further target: no target point, so no effect; the end still hits it.
   BtVisual* v = Spell();
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->AddResult(Target(10, 0), RESULT_ROLE_FURTHER, HIT_YES, RESULT_FLAG_DAMAGED);
   STDEFFECTMOTION* m = Post(c);
   ASSERT_GT(StepUntil([&] { return m->IsEffectStarted(); }, 60), 0);

@@ -23,7 +23,7 @@ TEST_F(InazumaTest, TheLeapEndsItsStepWithLightning) {
   v->actionPointDistance = 2.0f;
   v->motionParameter = 300;
   v->hitTime = 3.0f;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->SetChosenTarget(t);
   c->AddResult(t, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   INAZUMAMOTION* m = Post<INAZUMAMOTION>(c);
@@ -53,7 +53,7 @@ TEST_F(InazumaTest, TheLeapEndsItsStepWithLightning) {
 
 TEST_F(InazumaTest, TheVariantSparesFurtherTargetsOnLaterChannels) {
   TestStatus* t = Target(10, 0);
-  BTLCMD* c = Command(actorStatus_, Record(58));
+  TestCommand* c = Command(actorStatus_, Record(58));
   COMMAND_RESULT* target = c->AddResult(t, RESULT_ROLE_TARGET, HIT_YES, 0);
   COMMAND_RESULT* further = c->AddResult(t, RESULT_ROLE_FURTHER, HIT_YES, 0);
   SANGEMOTION* m = Keep(new SANGEMOTION(battle_, c));

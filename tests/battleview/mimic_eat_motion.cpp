@@ -22,8 +22,8 @@ class MimicTest : public SpecialEnv {
     eaten_ = Target(6, 0);
     missed_ = Target(6, 4);
   }
-  BTLCMD* Bite(int32_t kind, int32_t base) {
-    BTLCMD* c = Command(actorStatus_, Record(kind, base));
+  TestCommand* Bite(int32_t kind, int32_t base) {
+    TestCommand* c = Command(actorStatus_, Record(kind, base));
     c->AddResult(actorStatus_, RESULT_ROLE_USER, HIT_YES, 0);
     c->AddResult(eaten_, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
     c->AddResult(missed_, RESULT_ROLE_TARGET, HIT_MISSED, 0);

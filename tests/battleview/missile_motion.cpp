@@ -125,7 +125,7 @@ TEST_F(MissileTest, TwoEventsOnThreeTargetsLaunchSixProjectilesThatHitInOrder) {
   // lands in the results' order.
   ScriptedRandom middle({}, ScriptedRandom::WordForFraction(0.5));
   BtVisual* v = Shot(20, MISSILE_KIND_WEAPON, 3);
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   std::vector<float> zs;
   const D3DXVECTOR2 offsets[3] = {D3DXVECTOR2(24.48f, 7.14f), D3DXVECTOR2(25.5f, 0.0f), D3DXVECTOR2(20.4f, -15.3f)};
   for (const D3DXVECTOR2& o : offsets) {
@@ -159,7 +159,7 @@ TEST_F(MissileTest, TwoEventsOnThreeTargetsLaunchSixProjectilesThatHitInOrder) {
 
 TEST_F(MissileTest, AFlightLastsItsDistanceOverTheSpeedAndArcs) {
   TestStatus* t = Target(26, 0);
-  BTLCMD* c = Command(actorStatus_, nullptr);
+  TestCommand* c = Command(actorStatus_, nullptr);
   COMMAND_RESULT* r = c->AddResult(t, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   FLYINGMISSILEMOTION* m = Idle<FLYINGMISSILEMOTION>(c);
   struct Case {
@@ -223,7 +223,7 @@ TEST_F(MissileTest, AStandingStrikeHitsOncePerEventOfItsAnimationOrOnceAtItsEnd)
     BtVisual* v = Shot(22, MISSILE_KIND_WEAPON, k.sprite, 11);
     v->actionPointFlags = 0;
     v->actionPointDistance = 0.0f;
-    BTLCMD* c = Command(actorStatus_, v);
+    TestCommand* c = Command(actorStatus_, v);
     c->AddResult(Target(8, 0), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
     STANDINGMISSILEMOTION* m = Post<STANDINGMISSILEMOTION>(c);
     ASSERT_GT(StepUntil([&] { return !m->GetProjectiles().empty(); }, 60), 0);
@@ -239,7 +239,7 @@ TEST_F(MissileTest, AStandingStrikeHitsOncePerEventOfItsAnimationOrOnceAtItsEnd)
   v->actionPointDistance = 0.0f;
   v->hitTime = 0.1f;
   v->endTime = 0.2f;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->AddResult(Target(8, 4), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   STANDINGMISSILEMOTION* m = Post<STANDINGMISSILEMOTION>(c);
   ASSERT_GT(StepUntil([&] { return !m->GetProjectiles().empty(); }, 60), 0);
@@ -258,7 +258,7 @@ TEST_F(MissileTest, AStandingStrikeHitsOncePerEventOfItsAnimationOrOnceAtItsEnd)
 TEST_F(MissileTest, AReturningShotHitsAtTheFarPointAndGoesWhenBack) {
   ScriptedRandom middle({}, ScriptedRandom::WordForFraction(0.5));
   BtVisual* v = Shot(21, MISSILE_KIND_WEAPON, 3, 11);
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->AddResult(Target(26, 0), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   RETURNINGMISSILEMOTION* m = Post<RETURNINGMISSILEMOTION>(c);
   ASSERT_GT(StepUntil([&] { return !m->GetProjectiles().empty(); }, 60), 0);
@@ -278,7 +278,7 @@ TEST_F(MissileTest, AReturningShotHitsAtTheFarPointAndGoesWhenBack) {
 TEST_F(MissileTest, AModelProjectilePlaysNoActionSound) {
   BtVisual* v = Shot(20, MISSILE_KIND_MODEL, 150, 11);
   std::snprintf(v->actionSound, sizeof v->actionSound, "golem");
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->AddResult(Target(26, 0), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   FLYINGMISSILEMOTION* m = Post<FLYINGMISSILEMOTION>(c);
   ASSERT_GT(StepUntil([&] { return !m->GetProjectiles().empty(); }, 60), 0);
@@ -296,7 +296,7 @@ TEST_F(MissileTest, KindsWithoutAProjectileLaunchNothingAndStillFinish) {
     SCOPED_TRACE(look);
     ClearHitEffectCalls();
     BtVisual* v = Shot(20, look == 3u ? 7 : MISSILE_KIND_WEAPON, look, 11);
-    BTLCMD* c = Command(actorStatus_, v);
+    TestCommand* c = Command(actorStatus_, v);
     c->AddResult(Target(26, 0), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
     FLYINGMISSILEMOTION* m = Post<FLYINGMISSILEMOTION>(c);
     size_t most = 0;

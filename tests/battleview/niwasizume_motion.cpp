@@ -32,7 +32,7 @@ TEST_F(NiwasizumeTest, EachTargetIsServedAsTheRunnerPassesIt) {
   BtVisual* v = Record(59, 13);
   v->steps[0].flags = VISUAL_STEP_TIMED | VISUAL_STEP_LOOPS;
   v->steps[0].value = 10;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->SetChosenTarget(ahead);
   for (TestStatus* t : {late, quarter, ahead, together}) c->AddResult(t, RESULT_ROLE_TARGET, HIT_YES, 0);
   c->AddResult(actorStatus_, RESULT_ROLE_TARGET, HIT_YES, 0);

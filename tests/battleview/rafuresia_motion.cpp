@@ -26,7 +26,7 @@ TEST_F(RafuresiaTest, RootsRiseFallAndHitWhereTheyLand) {
   // A second step of 3 s that the motion does not wait for.
   v->steps[1].flags = VISUAL_STEP_TIMED | VISUAL_STEP_LOOPS;
   v->steps[1].value = 10;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->AddResult(Target(8, -2), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   c->AddResult(Target(8, 2), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   RAFURESIASINGLEATTACKMOTION* m = Post<RAFURESIASINGLEATTACKMOTION>(c);
@@ -67,7 +67,7 @@ TEST_F(RafuresiaTest, TheMagicChargesUntilItStarts) {
   v->steps[0].value = 3;
   v->steps[1].flags = 0;
   v->hitTime = 0.2f;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->AddResult(actorStatus_, RESULT_ROLE_USER, HIT_UNTESTED, 0);
   c->AddResult(Target(8, -2), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   c->AddResult(Target(8, 2), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
@@ -96,7 +96,7 @@ TEST_F(RafuresiaTest, TheFullAttackRumblesFiveSecondsAfterItsLastStrike) {
   v->effectWord = 3;
   v->steps[1].flags = VISUAL_STEP_TIMED | VISUAL_STEP_LOOPS;
   v->steps[1].value = 20;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->AddResult(Target(8, -2), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   c->AddResult(Target(8, 2), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   RAFURESIAFULLATTACKMOTION* m = Post<RAFURESIAFULLATTACKMOTION>(c);

@@ -16,7 +16,7 @@ TEST_F(ShadowRebirthTest, TheFallenComeBack) {
   TestStatus* hit = Target(6, -2);
   TestStatus* missed = Target(6, 2);
   for (TestStatus* s : {hit, missed}) UnitOf(s)->ShiftOut(1);
-  BTLCMD* c = Command(actorStatus_, Record(61));
+  TestCommand* c = Command(actorStatus_, Record(61));
   c->AddResult(hit, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   c->AddResult(missed, RESULT_ROLE_TARGET, HIT_MISSED, 0);
   Post<SHADOWREBIRTHMOTION>(c);

@@ -50,7 +50,7 @@ TEST_F(SyuraTest, AStrikeReachesOnlyTheNearestTarget) {
   BtVisual* v = Record(60, 14);
   v->steps[1].flags = VISUAL_STEP_TIMED | VISUAL_STEP_LOOPS;
   v->steps[1].value = 20;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->AddResult(actorStatus_, RESULT_ROLE_USER, HIT_YES, RESULT_FLAG_DAMAGED);
   c->AddResult(near, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   c->AddResult(far, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);

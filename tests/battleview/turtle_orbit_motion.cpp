@@ -21,7 +21,7 @@ TEST_F(TurtleTest, TwiceAroundATargetTenAwayInPiSeconds) {
   BtVisual* v = Record(52, 13);
   v->steps[0].flags = VISUAL_STEP_TIMED | VISUAL_STEP_LOOPS;
   v->steps[0].value = 20;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->SetChosenTarget(target);
   c->AddResult(target, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   TURTLEORBITMOTION* m = Post<TURTLEORBITMOTION>(c);

@@ -111,9 +111,10 @@ TEST_F(VisualTest, ARecordOfSkippedStepsEndsAtOnceShowingItsResults) {
   EXPECT_TRUE(m->numbers.empty());
   EXPECT_TRUE(m->IsFinished());
   EXPECT_FALSE(m->IsStarted());
-  const BTLCMD* c = m->GetCommand();
-  EXPECT_EQ(c->GetShowResultsCalls(), 2);
+  // The results were shown once; a later call shows nothing.
+  BTLCMD* c = m->GetCommand();
   EXPECT_TRUE(c->IsResultsShown());
+  EXPECT_FALSE(c->ShowResults());
   EXPECT_EQ(m->GetAnimationNumber(), -1);
 }
 

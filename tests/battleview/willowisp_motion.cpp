@@ -23,7 +23,7 @@ TEST_F(WillowispTest, TheSacrificeFaintsTheWisp) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.flags);
     actor_->RequestStance(MOTIONREQUEST{MOTION_STAND, 0});
-    BTLCMD* c = Command(actorStatus_, Record(54));
+    TestCommand* c = Command(actorStatus_, Record(54));
     c->AddResult(actorStatus_, RESULT_ROLE_USER, k.hit, k.flags);
     c->AddResult(Target(6, 0), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
     Post<WILLOWISPSDMOTION>(c);

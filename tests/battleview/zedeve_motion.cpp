@@ -34,8 +34,8 @@ class ZedeveTest : public SpecialEnv {
     SpecialEnv::TearDown();
   }
   // An attack whose animation hits on channel 0 and sings on channel 2.
-  BTLCMD* Song() {
-    BTLCMD* c = Command(actorStatus_, Record(40, 12));
+  TestCommand* Song() {
+    TestCommand* c = Command(actorStatus_, Record(40, 12));
     c->AddResult(target_, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
     return c;
   }
@@ -91,7 +91,7 @@ TEST_F(ZedeveTest, ASongThatIsOverLeavesTheStance) {
 TEST_F(ZedeveTest, TheEffectMotionsChannel2StartsNoEffect) {
   BtVisual* v = Record(41, 11);
   v->effect = 1;
-  BTLCMD* c = Command(actorStatus_, v);
+  TestCommand* c = Command(actorStatus_, v);
   c->AddResult(target_, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
   ZEDEVEEFFECTMOTION* m = Post<ZEDEVEEFFECTMOTION>(c);
   ASSERT_GT(StepUntil([&] { return m->GetSong().length > 0.0; }, 60), 0);
