@@ -116,7 +116,8 @@ void CRisingColumn::EmitSpark(uint32_t color) {
   const float offset = RandomRange(2.0f, 4.0f);
   start.y += m_Falling ? offset : -offset;
   const float speed = RandomRange(2.0f, 4.0f);
-  const float turn = RandomRange(kPi / 4.0f, kPi / 2.0f) * (RandomUInt(2) == 0 ? 1.0f : -1.0f);
+  const float turnAngle = RandomRange(kPi / 4.0f, kPi / 2.0f);
+  const float turn = turnAngle * (RandomUInt(2) == 0 ? 1.0f : -1.0f);
   CTrailSprite* spark = AdoptSprite(
       m_Falling ? "ball_05" : "cross_00",
       new (std::nothrow) CTrailSprite(MakeSpriteDesc(start, D3DXVECTOR2(size, size), rotation, color, FullTextureRect()),

@@ -137,7 +137,8 @@ CGreyPuffs::CGreyPuffs(const D3DXVECTOR3& position) : CEffectTask(kEffectLayerCo
 bool CGreyPuffs::Update(float dt) {
   if (m_Elapsed >= kGreyPuffsRunTime) return false;
   for (uint32_t n = EmitCount(0.02f, m_Elapsed, dt); n > 0; --n) {
-    const D3DXVECTOR3 offset = RandomDirection() * RandomRange(1.0f, 4.0f);
+    const D3DXVECTOR3 direction = RandomDirection();
+    const D3DXVECTOR3 offset = direction * RandomRange(1.0f, 4.0f);
     const float size = RandomRange(1.5f, 3.0f);
     const uint32_t alpha = RandomUIntRange(70, 140);
     const D3DXVECTOR3 drift(-offset.x / 2.0f, RandomRange(3.0f, 5.0f), -offset.z / 2.0f);

@@ -290,7 +290,8 @@ bool CWindBurst::Update(float dt) {
     const float lifetime = RandomRange(0.75f, 1.0f);
     const float rotation = RandomAngle();
     const float size = RandomRange(0.7f, 1.3f) * m_Size;
-    const float spin = RandomRange(kPi, kTwoPi) * RandomSign();
+    const float spinSpeed = RandomRange(kPi, kTwoPi);
+    const float spin = spinSpeed * RandomSign();
     CFlatSprite* ring = Flat("wind_00", Desc(m_Position, 0.0f, 0.0f, rotation, m_Color), lifetime, kEffectLayerAdd,
                              normal, true);
     if (!ring) continue;
@@ -320,7 +321,8 @@ bool CTornado::Update(float dt) {
   const float r = m_Radius;
   for (uint32_t n = EmitCount(0.02f, m_Elapsed, dt); n > 0; --n) {
     const float raise = RandomRange(0.0f, r);
-    D3DXVECTOR3 normal = RandomDirectionXZ() + D3DXVECTOR3(0.0f, RandomRange(6.0f, 10.0f), 0.0f);
+    D3DXVECTOR3 normal = RandomDirectionXZ();
+    normal.y += RandomRange(6.0f, 10.0f);
     D3DXVec3Normalize(&normal, &normal);
     const float rotation = RandomAngle();
     const float size = RandomRange(1.5f, 3.0f) * r;
@@ -408,7 +410,8 @@ bool CCrossBurst::Update(float dt) {
     const D3DXVECTOR3 top = m_Position + D3DXVECTOR3(0.0f, 5.0f, 0.0f);
     for (int i = 0; i < 32; ++i) {
       CEffectSprite* cross = EmitCross(top, (i & 1) ? 1.0f : -1.0f);
-      D3DXVECTOR3 velocity = RandomDirectionXZ() * RandomRange(0.0f, 3.0f);
+      D3DXVECTOR3 velocity = RandomDirectionXZ();
+      velocity *= RandomRange(0.0f, 3.0f);
       velocity.y = RandomRange(5.0f, 8.0f);
       if (cross)
         SetTrack(&cross->m_PositionTrack, velocity, D3DXVECTOR3(0.0f, -10.0f, 0.0f), EaseLinear, Vec3Ballistic);
@@ -420,8 +423,9 @@ bool CCrossBurst::Update(float dt) {
   }
   for (uint32_t n = EmitCount(0.2f, m_Elapsed, dt); n > 0; --n) {
     const float lifetime = RandomRange(1.0f, 1.5f);
-    const D3DXVECTOR3 at =
-        m_Position + D3DXVECTOR3(0.0f, 2.5f, 0.0f) + RandomDirection() * (RandomRange(0.7f, 1.5f) * 3.0f);
+    const D3DXVECTOR3 direction = RandomDirection();
+    const float distance = RandomRange(0.7f, 1.5f) * 3.0f;
+    const D3DXVECTOR3 at = m_Position + D3DXVECTOR3(0.0f, 2.5f, 0.0f) + direction * distance;
     SpawnCrossFlare(lifetime, at, RandomRange(0.8f, 1.2f) * 2.0f, kPi / 4.0f, 0xC8FFFFFFu);
     SpawnCrossFlare(lifetime, at, RandomRange(0.8f, 1.2f) * 4.0f, kPi / 4.0f, 0xC8FFFFFFu);
   }
@@ -484,7 +488,8 @@ bool CSparkFountain::Update(float dt) {
     const float size = RandomRange(0.6f, 1.2f);
     const float rotation = RandomAngle();
     const float rise = RandomRange(3.0f, 6.0f);
-    const float turn = RandomRange(kPi / 4.0f, kPi / 2.0f) * RandomSign();
+    const float turnAngle = RandomRange(kPi / 4.0f, kPi / 2.0f);
+    const float turn = turnAngle * RandomSign();
     CTrailSprite* cross =
         Trail("cross_00", Desc(m_Position + offset, size, size, rotation, 0x80FFFFFFu), lifetime, kEffectLayerAdd);
     if (!cross) continue;
@@ -570,7 +575,8 @@ bool CSparkleRain::Update(float dt) {
           m_Position + (HelixRing(tau, 0.0f) + D3DXVECTOR3(0.0f, HelixHeight(tau), 0.0f)) * sigma;
       const D3DXVECTOR3 end = m_Position + (HelixRing(next, 0.0f) + D3DXVECTOR3(0.0f, HelixHeight(next), 0.0f)) * sigma +
                               D3DXVECTOR3(0.0f, sigma * RandomRange(0.7f, 1.4f), 0.0f);
-      const float endAngle = rotation + RandomRange(kPi / 4.0f, kPi / 2.0f) * RandomSign();
+      const float turn = RandomRange(kPi / 4.0f, kPi / 2.0f);
+      const float endAngle = rotation + turn * RandomSign();
       const float alpha = RandomRange(0.2f, 0.4f);
       CTrailSprite* cross =
           Trail("cross_00", Desc(start, size, size, rotation, kPalette[k]), lifetime, kEffectLayerAdd);
@@ -613,7 +619,8 @@ bool CBallBurst42::Update(float dt) {
       const D3DXVECTOR3 start = m_Position + HelixRing(tau, side) - D3DXVECTOR3(0.0f, HelixHeight(tau), 0.0f);
       const D3DXVECTOR3 end = m_Position + HelixRing(next, side) - D3DXVECTOR3(0.0f, HelixHeight(next), 0.0f) -
                               D3DXVECTOR3(0.0f, RandomRange(0.7f, 1.4f), 0.0f);
-      const float endAngle = rotation + RandomRange(kPi / 4.0f, kPi / 2.0f) * RandomSign();
+      const float turn = RandomRange(kPi / 4.0f, kPi / 2.0f);
+      const float endAngle = rotation + turn * RandomSign();
       const float alpha = RandomRange(0.2f, 0.4f);
       CTrailSprite* ball = Trail("ball_02", Desc(start, size, size, rotation, kColors[j]), lifetime, kEffectLayerAdd);
       rotation = endAngle;
@@ -703,11 +710,13 @@ CBubbleStorm::CBubbleStorm(const D3DXVECTOR3& position, bool last)
   CreateWhirlwind(&m_Position, 0x80145014u, kEffectLayerOverlay);
   for (int i = 0; i < 10; ++i) {
     const uint32_t lightAlpha = RandomUIntRange(40, 80);
-    const D3DXVECTOR3 lightDrift = RandomDirectionXZ() * RandomRange(2.0f, 4.0f);
+    D3DXVECTOR3 lightDrift = RandomDirectionXZ();
+    lightDrift *= RandomRange(2.0f, 4.0f);
     SpawnSmokePuffLayer(position, 2.5f, WithAlpha(0x32C832u, lightAlpha), &lightDrift, kEffectLayerOverlay);
     const D3DXVECTOR3 d = RandomDirectionXZ();
     const uint32_t darkAlpha = RandomUIntRange(40, 80);
-    const D3DXVECTOR3 darkDrift = RandomDirectionXZ() * RandomRange(2.0f, 4.0f);
+    D3DXVECTOR3 darkDrift = RandomDirectionXZ();
+    darkDrift *= RandomRange(2.0f, 4.0f);
     SpawnSmokePuffLayer(position + d, 2.5f, WithAlpha(0x145014u, darkAlpha), &darkDrift, kEffectLayerOverlay);
   }
   Flash(0.7f, 0.8f, 0.7f, position, 0xFF32C832u, 14.0f);
@@ -731,7 +740,8 @@ bool CBubbleStorm::Update(float dt) {
         lift = D3DXVECTOR3(0.0f, RandomRange(1.0f, 3.0f), 0.0f);
       } else {
         // Rises from around the position.
-        start = m_Position + RandomDirectionXZ() * RandomRange(1.0f, 3.0f);
+        const D3DXVECTOR3 direction = RandomDirectionXZ();
+        start = m_Position + direction * RandomRange(1.0f, 3.0f);
         start.y += RandomRange(-2.0f, 2.0f);
         rise = D3DXVECTOR3(0.0f, RandomRange(5.0f, 10.0f), 0.0f);
       }
@@ -803,8 +813,9 @@ bool CStormCloud::Update(float dt) {
     const float speed = RandomRange(kPi, kTwoPi);
     if (m_Elapsed <= 2.0f) {
       // Wind lying nearly flat, leaning a little toward the camera.
-      D3DXVECTOR3 normal = RandomDirectionXZ() + D3DXVECTOR3(0.0f, 6.0f * RandomRange(6.0f, 10.0f), 0.0f) -
-                           CD3DXInfo::Instance()->GetViewDirection() * kStormLean;
+      D3DXVECTOR3 normal = RandomDirectionXZ();
+      normal.y += 6.0f * RandomRange(6.0f, 10.0f);
+      normal -= CD3DXInfo::Instance()->GetViewDirection() * kStormLean;
       D3DXVec3Normalize(&normal, &normal);
       const uint32_t alpha = RandomUIntRange(100, 140);
       const float rotation = RandomAngle();

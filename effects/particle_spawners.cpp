@@ -85,7 +85,8 @@ CEffectSprite* SpawnSparkBurst(const D3DXVECTOR3& position, float spread, uint32
     const float lifetime = RandomRange(0.3f, 0.5f);
     const float size = RandomRange(0.3f, 0.7f);
     const uint32_t alpha = RandomUIntRange(128, 255);
-    const D3DXVECTOR3 target = position + RandomDirection() * (RandomRange(0.6f, 1.2f) * spread);
+    const D3DXVECTOR3 direction = RandomDirection();
+    const D3DXVECTOR3 target = position + direction * (RandomRange(0.6f, 1.2f) * spread);
     CEffectSprite* sprite = AdoptSprite(
         "ball_03", NewBillboard(Desc(position, size, size, 0.0f, WithAlpha(rgb, alpha)), lifetime, kEffectLayerAdd));
     if (!sprite) continue;
@@ -169,7 +170,8 @@ CEffectSprite* SpawnSmokePuffAged(const D3DXVECTOR3& position, float scale, uint
 CFlatSprite* SpawnWindRing(float lifetime, const D3DXVECTOR3& position, float startSize, float endSize, uint32_t color,
                            int32_t layer) {
   const float rotation = RandomAngle();
-  const float spin = RandomRange(0.5f, 1.0f) * RandomSign();
+  const float speed = RandomRange(0.5f, 1.0f);
+  const float spin = speed * RandomSign();
   CFlatSprite* sprite = AdoptSprite(
       "wind_00", NewFlatSprite(Desc(position, startSize, startSize, rotation, color), lifetime, layer, kUp, true));
   if (!sprite) return nullptr;
@@ -330,7 +332,8 @@ bool CWindFloor::Update(float dt) {
     const float lifetime = RandomRange(1.6f, 2.0f);
     const float rotation = RandomAngle();
     const float size = RandomRange(0.8f, 1.2f) * m_Size;
-    const float spin = RandomRange(0.5f, 1.0f) * RandomSign();
+    const float speed = RandomRange(0.5f, 1.0f);
+    const float spin = speed * RandomSign();
     CFlatSprite* sprite = AdoptSprite(
         "wind_00", NewFlatSprite(Desc(m_Position, 0.0f, 0.0f, rotation, m_Color), lifetime, m_SpriteLayer, kUp, true));
     if (!sprite) continue;
@@ -367,7 +370,8 @@ bool CWhirlwind::Update(float dt) {
     const float azimuth = RandomRange(base - (1.0f - k), base + (1.0f - k));
     const D3DXVECTOR3 normal = DirectionFromAngles(azimuth, elevation);
     const float rotation = RandomAngle();
-    const float spin = RandomRange(1.6f, 2.4f) * RandomSign();
+    const float speed = RandomRange(1.6f, 2.4f);
+    const float spin = speed * RandomSign();
     CFlatSprite* ring =
         AdoptSprite("wind_00", NewFlatSprite(Desc(m_Position + D3DXVECTOR3(0.0f, height, 0.0f), 0.0f, 0.0f, rotation,
                                                   m_Color),

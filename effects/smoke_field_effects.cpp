@@ -58,7 +58,8 @@ CEffectSprite* SpawnSmokeColumnPuffOnLayer(const D3DXVECTOR3& position, float sc
   const float size = RandomRange(0.4f, 0.6f) * k;
   const float rotation = RandomAngle();
   const float lifetime = RandomRange(0.8f, 1.2f);
-  const D3DXVECTOR3 out = DirectionFromAngleXZ(RandomAngle()) * (RandomRange(0.0f, 5.0f) * k);
+  const D3DXVECTOR3 outward = DirectionFromAngleXZ(RandomAngle());
+  const D3DXVECTOR3 out = outward * (RandomRange(0.0f, 5.0f) * k);
   D3DXVECTOR3 velocity = out;
   velocity.y += k;
   // The puff spreads, brakes against its outward speed and rises.
@@ -138,7 +139,8 @@ CFallbackPuff::CFallbackPuff(const D3DXVECTOR3& position) : CEffectTask(kEffectL
 bool CFallbackPuff::Update(float dt) {
   if (m_Elapsed >= kFallbackRunTime) return false;
   for (uint32_t n = EmitCount(0.02f, m_Elapsed, dt); n > 0; --n) {
-    const D3DXVECTOR3 offset = RandomDirection() * RandomRange(1.0f, 4.0f);
+    const D3DXVECTOR3 direction = RandomDirection();
+    const D3DXVECTOR3 offset = direction * RandomRange(1.0f, 4.0f);
     const float size = RandomRange(1.5f, 3.0f);
     const uint32_t alpha = RandomUIntRange(70, 140);
     const D3DXVECTOR3 drift(-offset.x / 2.0f, RandomRange(3.0f, 5.0f), -offset.z / 2.0f);
@@ -169,14 +171,16 @@ bool CCrossSparkle::Update(float dt) {
   const bool endless = m_Duration == 0.0f;
   if (!endless && m_Elapsed >= m_Duration) return false;
   for (uint32_t n = EmitCount(endless ? 0.03f : 0.01f, m_Elapsed, dt); n > 0; --n) {
-    const D3DXVECTOR3 start = m_Position + DirectionFromAngleXZ(RandomAngle()) * RandomRange(0.0f, m_Radius);
+    const D3DXVECTOR3 outward = DirectionFromAngleXZ(RandomAngle());
+    const D3DXVECTOR3 start = m_Position + outward * RandomRange(0.0f, m_Radius);
     const float lifetime = RandomRange(0.5f, 0.8f) * 2.2f;
     const float size = RandomRange(0.4f, 1.0f) * m_Radius;
     const float rotation = RandomAngle();
     const D3DXVECTOR3 velocity(0.0f, RandomRange(0.75f, 1.25f) * m_Height / (2.0f * lifetime), 0.0f);
-    const D3DXVECTOR3 aside =
-        DirectionFromAngleXZ(RandomAngle()) * RandomRange(0.04f * m_Height, 0.08f * m_Height);
-    const float turn = RandomRange(kPi, kTwoPi) * RandomSign();
+    const D3DXVECTOR3 sideways = DirectionFromAngleXZ(RandomAngle());
+    const D3DXVECTOR3 aside = sideways * RandomRange(0.04f * m_Height, 0.08f * m_Height);
+    const float turnAngle = RandomRange(kPi, kTwoPi);
+    const float turn = turnAngle * RandomSign();
     const float alpha = (float)(RandomUIntRange(128, 255) * m_Alpha / 255) / 255.0f;
     CEffectSprite* cross = SparkleCross(start, size, rotation, m_Rgb, lifetime);
     if (!cross) continue;
@@ -225,11 +229,12 @@ bool CHealCircle::Update(float dt) {
     const float lifetime = 2.0f * RandomRange(0.6f, 0.9f);
     const float size = RandomRange(0.25f, 0.6f);
     const float rotation = RandomAngle();
-    D3DXVECTOR3 start =
-        m_Position + DirectionFromAngleXZ(RandomAngle()) * RandomRange(0.5f * m_Radius, m_Radius);
+    const D3DXVECTOR3 outward = DirectionFromAngleXZ(RandomAngle());
+    D3DXVECTOR3 start = m_Position + outward * RandomRange(0.5f * m_Radius, m_Radius);
     start.y += RandomRange(0.6f, 0.2f * m_Height);
     const D3DXVECTOR3 rise(0.0f, RandomRange(0.2f, 0.3f) * m_Height, 0.0f);
-    const float turn = RandomRange(kPi, kTwoPi) * RandomSign();
+    const float turnAngle = RandomRange(kPi, kTwoPi);
+    const float turn = turnAngle * RandomSign();
     const float alpha = (float)(RandomUIntRange(192, 255) * m_Alpha / 255) / 255.0f;
     CEffectSprite* cross = SparkleCross(start, size, rotation, m_Rgb, lifetime);
     if (!cross) continue;

@@ -8,6 +8,11 @@
 // source sees exactly the words the game would consume and nothing else.
 //
 // Main thread only: the generator has no lock.
+//
+// Callers draw each number in a statement of its own (or in separate declarators, which are
+// sequenced): the order in which one expression evaluates its operands or a call its arguments
+// is unspecified and differs between compilers, so two draws in one expression would hand the
+// words out in another order under another build, and a seeded run would not replay.
 #pragma once
 #include <cstdint>
 

@@ -366,9 +366,14 @@ std::vector<uint8_t> Write(const Document& doc, Form form) {
                      : form == Form::kBinary ? "xof 0303bin 0032"
                      : form == Form::kTextZip ? "xof 0303tzip0032"
                                               : "xof 0303bzip0032";
-  out.assign(head, head + 16);
-  if (form == Form::kText || form == Form::kBinary) out.insert(out.end(), body.begin(), body.end());
-  else Compress(body, &out);
+  if (form == Form::kText || form == Form::kBinary) {
+    out.resize(16 + body.size());
+    std::memcpy(out.data(), head, 16);
+    if (!body.empty()) std::memcpy(out.data() + 16, body.data(), body.size());
+  } else {
+    out.assign(head, head + 16);
+    Compress(body, &out);
+  }
   return out;
 }
 

@@ -46,7 +46,7 @@ Split SplitPath(const char* p) {
     s.root = folder;
     rest = p + folder.size();
   } else if (p[0] == '/') {
-    s.root = "/";
+    s.root = '/';
     rest = p + 1;
   }
   std::string cur;
@@ -177,7 +177,10 @@ BOOL PathRelativePathToA(LPSTR out, LPCSTR from, DWORD fromAttributes, LPCSTR to
   if (common == fp.size()) {
     rel = ".";
   } else {
-    for (size_t i = common; i < fp.size(); ++i) rel += (i == common ? "" : "\\") + std::string("..");
+    for (size_t i = common; i < fp.size(); ++i) {
+      if (i != common) rel += '\\';
+      rel += "..";
+    }
   }
   for (size_t i = common; i < tp.size(); ++i) rel += "\\" + tp[i];
   if (t.trailing && tp.size() > common) rel += '\\';

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -298,7 +299,7 @@ TEST_F(CommandRules, ActionSoundsAndVoices) {
   // An empty name, or one beginning with "*", plays nothing and the action voice answers.
   for (const char* name : {"", "*sx001"}) {
     Cast(20, 102);
-    std::strncpy(visual_->actionSound, name, sizeof visual_->actionSound);
+    std::snprintf(visual_->actionSound, sizeof visual_->actionSound, "%s", name);
     visual_->voice = 5;
     visual_->motionFlags = VISUAL_SOUND_TWO_VARIANTS;
     STDATTACKMOTION* m = Motion();

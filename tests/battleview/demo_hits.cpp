@@ -50,7 +50,9 @@ TEST_F(DemoHitsTest, TheFaintRingsStarPlaysInEveryDirection) {
     loose_.push_back(b);
     b->SetDirectional(directional);
     ASSERT_TRUE(b->Load("option.qja", 3.0f));
-    if (directional) ASSERT_TRUE(b->SetController(new DirectionController(), nullptr));
+    if (directional) {
+      ASSERT_TRUE(b->SetController(new DirectionController(), nullptr));
+    }
     const MOTIONREQUEST plain{MOTION_STAND_PLAIN, 0};
     ASSERT_TRUE(b->PlayMotion(&plain, &g_ForeverTimer, 0.0));
     EXPECT_EQ(b->GetMotionState()->shownId, MOTION_STAND_PLAIN) << directional;

@@ -108,7 +108,9 @@ TEST_F(EffectMotionTest, TheRequestsPoints) {
     m->StartEffect();
     EXPECT_EQ(m->GetRequest().targetCount, widened ? 1u : 3u);
     EXPECT_EQ(m->GetRequest().flag, widened ? 1u : 0u);
-    if (!widened) EXPECT_EQ(m->GetTargetPoints()[2], D3DXVECTOR3(10, 2, 3));
+    if (!widened) {
+      EXPECT_EQ(m->GetTargetPoints()[2], D3DXVECTOR3(10, 2, 3));
+    }
   }
   // Flag 4 sets the request's flag.
   {

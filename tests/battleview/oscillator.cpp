@@ -73,7 +73,9 @@ TEST_F(OscillatorTest, EnvelopesOverTime) {
     ASSERT_TRUE(d->Start());
     Frame(2.0 * c.at);
     EXPECT_NEAR(b->Evaluate(), 10.0f * c.expected, 10.0f * c.tolerance) << c.control.x << " at " << c.at;
-    if (c.control.x == 0.5f) EXPECT_NEAR(b->Evaluate(), d->Evaluate(), 0.02f) << c.at;
+    if (c.control.x == 0.5f) {
+      EXPECT_NEAR(b->Evaluate(), d->Evaluate(), 0.02f) << c.at;
+    }
     b->Release();
     d->Release();
   }

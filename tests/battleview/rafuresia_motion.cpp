@@ -49,8 +49,11 @@ TEST_F(RafuresiaTest, RootsRiseFallAndHitWhereTheyLand) {
   // Hit effect 9 on the ground where each lands; the targets are hit then, once each.
   ASSERT_EQ(HitsOfKind(9), 2u);
   EXPECT_EQ(HitsOfKind(kPlainHitEffect), 2u);
-  for (const HITEFFECT_CALL& call : GetHitEffectCalls())
-    if (call.kind == 9) EXPECT_NEAR(call.position.y, 0.0f, 1e-4f);
+  for (const HITEFFECT_CALL& call : GetHitEffectCalls()) {
+    if (call.kind == 9) {
+      EXPECT_NEAR(call.position.y, 0.0f, 1e-4f);
+    }
+  }
   const int fall = StepUntil([&] { return m->GetProjectiles().empty(); }, 60);
   EXPECT_NEAR(fall, 54, 1);
   // Gone with its last root, long before its second step would end.

@@ -74,7 +74,9 @@ TEST_F(SpriteAnimeTest, AFadeReachesItsTargetWithTheMotion) {
   // The fade's last step reaches 0; the sprite goes when the billboard has played its second
   // pass (the billboard's own pass timing may take a step or two more).
   Step(1);
-  if (Running() == 1) EXPECT_EQ(b->GetAlpha(), 0);
+  if (Running() == 1) {
+    EXPECT_EQ(b->GetAlpha(), 0);
+  }
   const int n = StepUntil([&] { return Running() == 0; }, 5);
   EXPECT_GE(n, 1);
   EXPECT_LE(n, 3);

@@ -140,7 +140,9 @@ TEST_F(MusicTest, FadeRunsTwentyTicksAndStopDuringAFadeKeepsItsTarget) {
   EXPECT_EQ(4000, seen.back());
   for (size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(0, (10000 - seen[i]) % 300) << "value " << seen[i];
-    if (i) EXPECT_LT(seen[i], seen[i - 1]);
+    if (i) {
+      EXPECT_LT(seen[i], seen[i - 1]);
+    }
   }
   // The stream is heard at 40 %: (40 - 100) x 50 = -3000 hundredths of a decibel.
   auto heard = Listen(100);

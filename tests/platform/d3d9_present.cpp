@@ -290,7 +290,9 @@ TEST_F(PresentTest, PresentationIntervalPacesPresents) {
     }
     // The swap interval follows the presentation interval where the driver takes it.
     const int swap = SDL_GL_GetSwapInterval();
-    if (swap >= 0 && c.pacing == 1) EXPECT_EQ(swap, c.interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    if (swap >= 0 && c.pacing == 1) {
+      EXPECT_EQ(swap, c.interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    }
     TearDown();
   }
   D3D9_SetFramePacing(-1);

@@ -481,7 +481,9 @@ TEST(BatchDraws, EveryTwoDrawsThatMayTouchKeepTheirOrder) {
         const BBPartBounds& b = in[(size_t)j].bounds;
         const bool touch = !a.known || !b.known ||
                            (a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom);
-        if (touch) ASSERT_LT(position[(size_t)i], position[(size_t)j]) << "round " << round << ": " << i << " " << j;
+        if (touch) {
+          ASSERT_LT(position[(size_t)i], position[(size_t)j]) << "round " << round << ": " << i << " " << j;
+        }
       }
   }
 }
