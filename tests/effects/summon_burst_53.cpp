@@ -111,8 +111,9 @@ TEST_F(SummonBurst53Test, CirclesComeFromTheirPlacesAndTheSecondStageStartsAtThe
   EffectsFrame(kStep60);
   EffectsFrame(kStep60);
   EffectsFrame(kStep60);
-  for (CTweenSprite53B* s : LiveSprites<CTweenSprite53B>())
-    if (s->m_Stage > 0) EXPECT_EQ(s->m_End.position, at);
+  for (CTweenSprite53B* s : LiveSprites<CTweenSprite53B>()) {
+    if (s->m_Stage > 0) { EXPECT_EQ(s->m_End.position, at); }
+  }
 }
 
 // The fan of marks: the first turning update (age 0, angle still 0.001) sets all three trails;

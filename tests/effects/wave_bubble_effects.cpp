@@ -115,7 +115,7 @@ TEST_F(WaveBubbleTest, CrossesOneHundredSixteenToEighteenStayAtTheCentre) {
     for (CTweenSprite79* s : LiveSprites<CTweenSprite79>()) {
       if (s->m_Stage == 115) continue;
       EXPECT_EQ(s->m_Start.position, at);
-      if (s->m_Stage <= 118) EXPECT_EQ(s->m_End.position, at) << s->m_Stage;
+      if (s->m_Stage <= 118) { EXPECT_EQ(s->m_End.position, at) << s->m_Stage; }
       const D3DXVECTOR3 d = s->m_End.position - at;
       for (float v : {d.x, d.y, d.z}) {
         EXPECT_GE(v, -10.0f);
