@@ -1,4 +1,4 @@
-// The rows of the effect-id table. Ids not listed yet fall back to the grey puff.
+// The rows of the effect-id table: one for every id from 1 to 79.
 #include "effects/framework/effect_id_table.h"
 
 #include <algorithm>
