@@ -221,3 +221,22 @@ void TweenLightFlash(const D3DXVECTOR3& at, uint32_t colour, float radius) {
   const D3DXCOLOR c = EffectColorFromArgb(colour);
   CreateLightFlash(0.7f, 0.7f, 1.8f, &at, &c, radius);
 }
+
+EffectRect TweenQuarter(uint32_t index) {
+  const float left = (index & 1) ? 0.5f : 0.0f;
+  const float top = (index & 2) ? 0.5f : 0.0f;
+  return EffectRect(left, top, left + 0.5f, top + 0.5f);
+}
+
+D3DXVECTOR3 TweenOffset(int32_t n, int32_t m) {
+  const float x = (float)(Random(n) - m);
+  const float y = (float)(Random(n) - m);
+  const float z = (float)(Random(n) - m);
+  return D3DXVECTOR3(x, y, z);
+}
+
+void TweenFlicker(D3DXCOLOR* colour) {
+  colour->r = (float)(Random(9) + 1) * 0.1f;
+  colour->g = (float)(Random(9) + 1) * 0.1f;
+  colour->b = (float)(Random(9) + 1) * 0.1f;
+}

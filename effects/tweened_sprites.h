@@ -120,6 +120,15 @@ class CTweenSprite : public CEffectTask {
   EffectEase m_RectEase = EaseLinear;
 };
 
+// The quarters of a texture by index & 3: top-left, top-right, bottom-left, bottom-right; the
+// chains pick one with rand () & 3, a top one with rand () & 1.
+EffectRect TweenQuarter(uint32_t index);
+// An offset of rand () % n - m on each axis, drawn for x, then y, then z.
+D3DXVECTOR3 TweenOffset(int32_t n, int32_t m);
+// A random grey-to-white level, (rand () % 9 + 1) x 0.1, for each of r, g and b in this order:
+// the flicker of the chains' sprites.
+void TweenFlicker(D3DXCOLOR* colour);
+
 // The light flash most chains start with: fade-in 0.7 s, hold 0.7 s, fade-out 1.8 s at the
 // point, with the packed colour and the radius.
 void TweenLightFlash(const D3DXVECTOR3& at, uint32_t colour, float radius);

@@ -1,4 +1,4 @@
-// The rows of the effect-id table. Ids not listed yet fall back to the grey puff.
+// The rows of the effect-id table: one for every id from 1 to 79.
 #include "effects/framework/effect_id_table.h"
 
 #include <algorithm>
@@ -15,7 +15,12 @@
 #include "effects/lightning_effects.h"
 #include "effects/magic_effects.h"
 #include "effects/mononohu_effects.h"
+#include "effects/smoke_swirl_glints.h"
+#include "effects/stone_storm_wind.h"
+#include "effects/summon_burst_51.h"
+#include "effects/summon_burst_53.h"
 #include "effects/summon_effects.h"
+#include "effects/wave_bubble_effects.h"
 #include "effects/wind_ice_chains.h"
 
 namespace {
@@ -74,6 +79,18 @@ const EffectIdRow kRows[] = {
     // Tweened critical-hit bursts.
     {74, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateTweenEffect74(c.position, c.last); }},
     {75, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateTweenEffect75(c.position); }},
+    // Tweened summon bursts (the table always passes the flag 1), stone storm and falling wind,
+    // smoke swirls, waves and bubbles.
+    {51, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateTweenEffect51(c.position, 1); }},
+    {53, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateTweenEffect53(c.position, 1); }},
+    {54, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateTweenEffect54(c.position); }},
+    {59, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateTweenEffect59(c.position, c.last); }},
+    {72, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateTweenEffect72(c.position, c.last); }},
+    {73, P::kCentroid, [](const EffectCall& c) -> CEffectTask* { return CreateTweenEffect73(c.position); }},
+    {78, P::kPerTarget,
+     [](const EffectCall& c) -> CEffectTask* { return CreateTweenEffect78(c.position, c.last, (uint32_t)c.level); }},
+    {79, P::kCentroid,
+     [](const EffectCall& c) -> CEffectTask* { return CreateTweenEffect79(c.position, (uint32_t)c.level); }},
     // Magic and techniques: blast, wind, crosses, circles, balls, explosions, storm, smoke; the
     // charge burst.
     {2, P::kPerTarget, [](const EffectCall& c) -> CEffectTask* { return CreateBlastEffect(c.position, c.last); }},

@@ -1,8 +1,8 @@
 // The effect-id table: for every battle effect id, where CreateEffectById places the effect
 // and the creator it calls. A row's creator is a small adapter that hands the call's position
 // and the arguments its effect takes to the effect's own creator (declared in the effect's
-// file). An effect id gets its row here and its creator in its own file; an id without a row
-// gets the fallback puff.
+// file). Every id from 1 to 79 has its row here and its creator in its own file; only ids
+// outside that range get the fallback puff.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -74,8 +74,8 @@ CEffectTask* CreateEffectWithRow(const EffectRequest* request, const EffectIdRow
 
 CEffectTask* CreateEffectById(const EffectRequest* request) {
   if (!request) return nullptr;
-  // Ids 0 and above 79 are outside the table (the test on id - 1 also catches 0); so, for
-  // now, is every id without a row.
+  // Ids 0 and above 79 are outside the table (the test on id - 1 also catches 0); every id
+  // within it has its row.
   const EffectIdRow* row = request->id - 1u < kEffectIdCount ? FindEffectIdRow(request->id) : nullptr;
   if (row) return CreateEffectWithRow(request, row);
   if (!HasTargets(*request)) return nullptr;

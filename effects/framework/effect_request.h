@@ -3,7 +3,8 @@
 // CreateEffectById, which looks the id up in the effect-id table (effect_id_table.h) and
 // creates the effect where the row's placement says: once per target, per target from the
 // caster, per target and then at the caster, once at the first target, or once at the centre of
-// the targets. An id without a row gets the grey fallback puff at the first target.
+// the targets. An id outside 1 to 79 (which has no row) gets the grey fallback puff at the first
+// target.
 //
 // The request is the motion's listener part: the motion derives from it and hears through it
 // of the effect's events. The effects here never call it.

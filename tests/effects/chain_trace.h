@@ -1,8 +1,9 @@
 // Follows tweened-sprite chains frame by frame: after the creator (frame 0) and after every
 // effect frame n it notes which sprites appeared ("+<key>"), which ended ("-<key>"), the effect
 // sounds played ("ef075") and the camera shakes asked for ("shake 4 3"). A sprite's key is its
-// stage code, prefixed "t" or "c" for the chant's target and caster chains. Keys are unique
-// within one chain, so traces follow one chain (one target) at a time.
+// stage code, prefixed "t" or "c" for the chant's target and caster chains and "b" for the
+// second stage of id 53. Keys are unique within one chain (but for the three doubled columns of
+// id 51), so traces follow one chain (one target) at a time.
 //
 // Timeline rows name an event and the frames it must happen in: one frame, or a short range
 // where the task list's slot reuse decides whether a sprite's first update comes in the frame
@@ -24,6 +25,11 @@
 #include "effects/framework/effect_request.h"
 #include "effects/framework/effect_sound.h"
 #include "effects/framework/effect_task.h"
+#include "effects/smoke_swirl_glints.h"
+#include "effects/stone_storm_wind.h"
+#include "effects/summon_burst_51.h"
+#include "effects/summon_burst_53.h"
+#include "effects/wave_bubble_effects.h"
 #include "effects/wind_ice_chains.h"
 
 // The key of a tweened sprite of the chains; empty for any other task.
@@ -35,6 +41,15 @@ inline std::string ChainKey(CEffectTask* task) {
   if (auto* s = dynamic_cast<CTweenSprite55*>(task)) return std::to_string(s->m_Stage);
   if (auto* s = dynamic_cast<CTweenSprite74*>(task)) return std::to_string(s->m_Stage);
   if (auto* s = dynamic_cast<CTweenSprite75*>(task)) return std::to_string(s->m_Stage);
+  if (auto* s = dynamic_cast<CTweenSprite51*>(task)) return std::to_string(s->m_Stage);
+  if (auto* s = dynamic_cast<CTweenSprite53*>(task)) return std::to_string(s->m_Stage);
+  if (auto* s = dynamic_cast<CTweenSprite53B*>(task)) return "b" + std::to_string(s->m_Stage);
+  if (auto* s = dynamic_cast<CTweenSprite54*>(task)) return std::to_string(s->m_Stage);
+  if (auto* s = dynamic_cast<CTweenSprite59*>(task)) return std::to_string(s->m_Stage);
+  if (auto* s = dynamic_cast<CTweenSprite72*>(task)) return std::to_string(s->m_Stage);
+  if (auto* s = dynamic_cast<CTweenSprite73*>(task)) return std::to_string(s->m_Stage);
+  if (auto* s = dynamic_cast<CTweenSprite78*>(task)) return std::to_string(s->m_Stage);
+  if (auto* s = dynamic_cast<CTweenSprite79*>(task)) return std::to_string(s->m_Stage);
   return "";
 }
 
@@ -144,13 +159,15 @@ class ChainTest : public EffectTest {
     return targets[i];
   }
 
-  // A request of the id from the caster at the targets (the middle one when none are given).
-  static CEffectTask* Request(uint32_t id, std::vector<D3DXVECTOR3> targets = {}) {
+  // A request of the id from the caster at the targets (the middle one when none are given),
+  // with the level.
+  static CEffectTask* Request(uint32_t id, std::vector<D3DXVECTOR3> targets = {}, int32_t level = 0) {
     if (targets.empty()) targets.push_back(Target());
     static D3DXVECTOR3 caster;
     caster = Caster();
     EffectRequest request;
     request.id = id;
+    request.level = level;
     request.sourceCount = 1;
     request.sourcePositions = &caster;
     request.targetCount = (uint32_t)targets.size();
@@ -160,8 +177,8 @@ class ChainTest : public EffectTest {
 
   // The request traced: frame 0 its creation, then frames of the step until every chain sprite
   // has ended (at most maxFrames).
-  void Play(ChainTrace& trace, uint32_t id, float step, int maxFrames = 400) {
-    ASSERT_NE(Request(id), nullptr) << "id " << id;
+  void Play(ChainTrace& trace, uint32_t id, float step, int maxFrames = 400, int32_t level = 0) {
+    ASSERT_NE(Request(id, {}, level), nullptr) << "id " << id;
     trace.Scan();
     while (trace.AnyLive() && trace.Frames() <= maxFrames) {
       EffectsFrame(step);

@@ -1,6 +1,7 @@
 // The effect-id dispatcher: ids outside the table fall back to the grey puff at the first
 // target, a per-target id makes one effect a target and sounds once, the centre of the targets,
-// every id of the table makes its effect, and the placements of rows the table will hold.
+// every id from 1 to 79 dispatches to its own creator with the placement of its row, and each
+// placement calls a row's creator where and as often as it says.
 #include <functional>
 #include <vector>
 
@@ -22,7 +23,12 @@
 #include "effects/mononohu_effects.h"
 #include "effects/particle_spawners.h"
 #include "effects/smoke_field_effects.h"
+#include "effects/smoke_swirl_glints.h"
+#include "effects/stone_storm_wind.h"
+#include "effects/summon_burst_51.h"
+#include "effects/summon_burst_53.h"
 #include "effects/summon_effects.h"
+#include "effects/wave_bubble_effects.h"
 #include "effects/wind_ice_chains.h"
 
 namespace {
@@ -57,15 +63,9 @@ const std::vector<D3DXVECTOR3> kThree = {D3DXVECTOR3(-3.5f, 1.0f, 3.0f), D3DXVEC
 using EffectRequestTest = EffectTest;
 
 TEST_F(EffectRequestTest, IdsOutsideTheTableFallBackToOnePuffAtTheFirstTarget) {
-  // 0 and 80 lie outside 1..79, as does an id that wraps when 1 is taken from it; the first id
-  // of 1..79 without a row, while the table has one, falls back too.
-  std::vector<uint32_t> ids = {0u, 80u, 0xFFFFFFFFu};
-  for (uint32_t id = 1; id <= kEffectIdCount; ++id)
-    if (!FindEffectIdRow(id)) {
-      ids.push_back(id);
-      break;
-    }
-  for (uint32_t id : ids) {
+  // 0 and 80 lie outside 1..79, as does an id that wraps when 1 is taken from it; every id of
+  // 1..79 has its row (below).
+  for (uint32_t id : {0u, 80u, 0xFFFFFFFFu}) {
     ResetEffectTasks();
     Targets t(id, kThree);
     CEffectTask* made = CreateEffectById(&t.request);
@@ -97,7 +97,10 @@ TEST_F(EffectRequestTest, ThePuffRisesGreyAndEndsAtOneAndAHalfSeconds) {
     if (CEffectSprite* s = overlay->SpriteAt(i)) { EXPECT_EQ(s->m_Init.color & 0xFFFFFFu, 0xC8C8C8u); }
 }
 
-TEST_F(EffectRequestTest, EveryIdOfTheTableMakesItsEffect) {
+// One row per effect id 1 to 79: where the dispatcher places it and what its creator makes (the
+// task it answers: a controller, or a chain's first sprite). The table holds exactly these ids,
+// and a request of each makes its own effect, never the fallback puff.
+TEST_F(EffectRequestTest, EveryIdDispatchesToItsOwnCreator) {
   using Check = std::function<bool(CEffectTask*)>;
   auto glow = [](uint32_t color) -> Check {
     return [color](CEffectTask* t) { auto* g = dynamic_cast<CGlowBurst*>(t); return g && g->m_Color == color; };
@@ -115,82 +118,141 @@ TEST_F(EffectRequestTest, EveryIdOfTheTableMakesItsEffect) {
     using T = std::remove_pointer_t<decltype(typed)>;
     return [](CEffectTask* t) { return dynamic_cast<T*>(t) != nullptr; };
   };
+  // A chain's first sprite of the class at the stage.
+  auto first = [](auto* typed, uint16_t stage) -> Check {
+    using T = std::remove_pointer_t<decltype(typed)>;
+    return [stage](CEffectTask* t) { auto* s = dynamic_cast<T*>(t); return s && s->m_Stage == stage; };
+  };
+  using P = EffectPlacement;
+  const P kPT = P::kPerTarget, kFT = P::kFirstTarget, kC = P::kCentroid, kFC = P::kPerTargetFromCaster,
+          kTC = P::kPerTargetThenCaster;
   struct Case {
     uint32_t id;
+    EffectPlacement placement;
     Check check;
   };
   const Case cases[] = {
-      {1, glow(0xFFC83232u)},       {4, glow(0xFFC86432u)},       {7, glow(0xFF969632u)},
-      {10, glow(0xFF6464C8u)},      {13, glow(0xFF32C832u)},      {28, rising(0x64FFFFFFu)},
-      {31, rising(0x64C86432u)},    {34, rising(0x646464C8u)},    {37, rising(0x64969632u)},
-      {40, rising(0x64643296u)},    {43, rising(0x6432C832u)},    {32, falling(0x64C86432u)},
-      {35, falling(0x646464C8u)},   {38, falling(0x64969632u)},   {41, falling(0x64643296u)},
-      {44, falling(0x6432C832u)},
-      // The hit effects answer the task each made last: kind 1's light flash, kinds 2 and 3's
-      // tilted rings, 7 and 8's double ring, 4's flash, 5's puffs, 6's column, 9's wind rings
-      // and 11's last smoke bloom.
-      {60, is((CLightFlash*)nullptr)},   {61, is((CTiltedRings*)nullptr)},  {62, is((CTiltedRings*)nullptr)},
-      {63, is((CDoubleRing*)nullptr)},   {64, is((CDoubleRing*)nullptr)},   {65, is((CLightFlash*)nullptr)},
-      {66, is((CGreyPuffs*)nullptr)},    {67, rising(0x64FFFFFFu)},         {70, is((CWindRingEmitter*)nullptr)},
-      {71, is((CSmokeBloom*)nullptr)},
-      // The tweened-sprite chains answer their first sprite: the chants the caster's, the
-      // tints by their colour index, the star crosses by their variant.
-      {16, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite16*>(t); return s && s->m_ColourIndex == 0; }},
-      {22, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite16*>(t); return s && s->m_ColourIndex == 1; }},
-      {17, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite17*>(t); return s && s->m_ColourIndex == 0; }},
-      {23, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite17*>(t); return s && s->m_ColourIndex == 1; }},
-      {18, [](CEffectTask* t) {
+      {1, kPT, glow(0xFFC83232u)},
+      {2, kPT, is((CBlastMark*)nullptr)},
+      {3, kFT, is((CChargeBurst*)nullptr)},
+      {4, kPT, glow(0xFFC86432u)},
+      {5, kPT, is((CStoneDrop*)nullptr)},
+      {6, kFT, is((CStoneSpikes*)nullptr)},
+      {7, kPT, glow(0xFF969632u)},
+      {8, kFC, is((CCasterLightning*)nullptr)},
+      {9, kFT, is((CThunderStrike*)nullptr)},
+      {10, kPT, glow(0xFF6464C8u)},
+      {11, kPT, is((CIceCrystal*)nullptr)},
+      {12, kFT, is((CIceField*)nullptr)},
+      {13, kPT, glow(0xFF32C832u)},
+      {14, kPT, is((CWindBurst*)nullptr)},
+      {15, kFT, is((CTornado*)nullptr)},
+      // The tints by their colour index, the chants the caster's sprite.
+      {16, kPT, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite16*>(t); return s && s->m_ColourIndex == 0; }},
+      {17, kPT, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite17*>(t); return s && s->m_ColourIndex == 0; }},
+      {18, kTC,
+       [](CEffectTask* t) {
          auto* s = dynamic_cast<CTweenSprite18*>(t);
          return s && s->m_ColourIndex == 0 && s->m_Kind == 1;
        }},
-      {24, [](CEffectTask* t) {
+      // Ids 20 and 21 answer the part they add to id 19's crosses.
+      {19, kPT, is((CCrossBurst*)nullptr)},
+      {20, kPT, is((CPillarGlow*)nullptr)},
+      {21, kPT, is((CSparkFountain*)nullptr)},
+      {22, kPT, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite16*>(t); return s && s->m_ColourIndex == 1; }},
+      {23, kPT, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite17*>(t); return s && s->m_ColourIndex == 1; }},
+      {24, kTC,
+       [](CEffectTask* t) {
          auto* s = dynamic_cast<CTweenSprite18*>(t);
          return s && s->m_ColourIndex == 1 && s->m_Kind == 1;
        }},
-      {29, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite29*>(t); return s && s->m_Variant == 0; }},
-      {30, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite29*>(t); return s && s->m_Variant == 1; }},
-      {55, [](CEffectTask* t) {
+      {25, kPT, [](CEffectTask* t) { auto* m = dynamic_cast<CMagicCircle*>(t); return m && m->m_Mode == 0; }},
+      {26, kPT, [](CEffectTask* t) { auto* m = dynamic_cast<CMagicCircle*>(t); return m && m->m_Mode == 1; }},
+      {27, kPT, is((CSparkleRain*)nullptr)},
+      {28, kPT, rising(0x64FFFFFFu)},
+      {29, kPT, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite29*>(t); return s && s->m_Variant == 0; }},
+      {30, kPT, [](CEffectTask* t) { auto* s = dynamic_cast<CTweenSprite29*>(t); return s && s->m_Variant == 1; }},
+      {31, kPT, rising(0x64C86432u)},
+      {32, kPT, falling(0x64C86432u)},
+      {33, kPT, is((CBallSwarm*)nullptr)},
+      {34, kPT, rising(0x646464C8u)},
+      {35, kPT, falling(0x646464C8u)},
+      // The explosions answer the one on their layer.
+      {36, kC, [](CEffectTask* t) { auto* e = dynamic_cast<CExplosion*>(t); return e && e->m_SpriteLayer == 2; }},
+      {37, kPT, rising(0x64969632u)},
+      {38, kPT, falling(0x64969632u)},
+      {39, kC, [](CEffectTask* t) { auto* e = dynamic_cast<CExplosion*>(t); return e && e->m_SpriteLayer == 3; }},
+      {40, kPT, rising(0x64643296u)},
+      {41, kPT, falling(0x64643296u)},
+      {42, kPT, is((CBallBurst42*)nullptr)},
+      {43, kPT, rising(0x6432C832u)},
+      {44, kPT, falling(0x6432C832u)},
+      {45, kPT, is((CBubbleStorm*)nullptr)},
+      {46, kC, is((CIvySummon*)nullptr)},
+      {47, kC, is((CWaveSummon*)nullptr)},
+      {48, kC, is((CStormCloud*)nullptr)},
+      {49, kC, is((CIceRingSummon*)nullptr)},
+      {50, kC, is((CThunderStorm*)nullptr)},
+      // The summon bursts answer their backdrops.
+      {51, kC, first((CTweenSprite51*)nullptr, 0)},
+      {52, kC, is((CStoneRiseSummon*)nullptr)},
+      {53, kC, first((CTweenSprite53*)nullptr, 0)},
+      {54, kC, first((CTweenSprite54*)nullptr, 0)},
+      {55, kFC,
+       [](CEffectTask* t) {
          auto* s = dynamic_cast<CTweenSprite55*>(t);
          return s && s->m_Source == D3DXVECTOR3(0.0f, 1.0f, -5.0f) && s->m_Target == D3DXVECTOR3(0.0f, 1.0f, 2.0f);
        }},
-      {74, is((CTweenSprite74*)nullptr)},
-      {75, is((CTweenSprite75*)nullptr)},
-      // Magic and techniques: ids 20 and 21 answer the part they add to id 19's crosses, id 58
-      // its cross burst, the explosions the one on their layer.
-      {2, is((CBlastMark*)nullptr)},     {3, is((CChargeBurst*)nullptr)},  {14, is((CWindBurst*)nullptr)},
-      {15, is((CTornado*)nullptr)},      {19, is((CCrossBurst*)nullptr)},  {20, is((CPillarGlow*)nullptr)},
-      {21, is((CSparkFountain*)nullptr)},
-      {25, [](CEffectTask* t) { auto* m = dynamic_cast<CMagicCircle*>(t); return m && m->m_Mode == 0; }},
-      {26, [](CEffectTask* t) { auto* m = dynamic_cast<CMagicCircle*>(t); return m && m->m_Mode == 1; }},
-      {27, is((CSparkleRain*)nullptr)},  {33, is((CBallSwarm*)nullptr)},
-      {36, [](CEffectTask* t) { auto* e = dynamic_cast<CExplosion*>(t); return e && e->m_SpriteLayer == 2; }},
-      {39, [](CEffectTask* t) { auto* e = dynamic_cast<CExplosion*>(t); return e && e->m_SpriteLayer == 3; }},
-      {42, is((CBallBurst42*)nullptr)},  {45, is((CBubbleStorm*)nullptr)}, {48, is((CStormCloud*)nullptr)},
-      {58, is((CCrossBurst*)nullptr)},   {68, is((CSmokeThrow*)nullptr)},
-      // Lightning, ice and stone, the four summons and the armour pieces answer their
-      // controllers (id 76 at level 0: the ring of pieces).
-      {5, is((CStoneDrop*)nullptr)},      {6, is((CStoneSpikes*)nullptr)},      {8, is((CCasterLightning*)nullptr)},
-      {9, is((CThunderStrike*)nullptr)},  {11, is((CIceCrystal*)nullptr)},      {12, is((CIceField*)nullptr)},
-      {46, is((CIvySummon*)nullptr)},     {47, is((CWaveSummon*)nullptr)},      {49, is((CIceRingSummon*)nullptr)},
-      {50, is((CThunderStorm*)nullptr)},  {52, is((CStoneRiseSummon*)nullptr)}, {56, is((CThunderBurst*)nullptr)},
-      {57, is((CStoneWindBurst*)nullptr)}, {76, is((CMononohuRing*)nullptr)},   {77, is((CMononohuStorm*)nullptr)},
+      {56, kPT, is((CThunderBurst*)nullptr)},
+      {57, kPT, is((CStoneWindBurst*)nullptr)},
+      {58, kPT, is((CCrossBurst*)nullptr)},
+      {59, kPT, first((CTweenSprite59*)nullptr, 0)},
+      // The hit effects answer the task each made last: kind 1's light flash, kinds 2 and 3's
+      // tilted rings, 7 and 8's double ring, 4's flash, 5's puffs, 6's column, 9's wind rings
+      // and 11's last smoke bloom; kind 10 keeps no task, its 48 sparks are its effect.
+      {60, kPT, is((CLightFlash*)nullptr)},
+      {61, kPT, is((CTiltedRings*)nullptr)},
+      {62, kPT, is((CTiltedRings*)nullptr)},
+      {63, kPT, is((CDoubleRing*)nullptr)},
+      {64, kPT, is((CDoubleRing*)nullptr)},
+      {65, kPT, is((CLightFlash*)nullptr)},
+      {66, kPT, is((CGreyPuffs*)nullptr)},
+      {67, kPT, rising(0x64FFFFFFu)},
+      {68, kFC, is((CSmokeThrow*)nullptr)},
+      {69, kPT,
+       [](CEffectTask* t) {
+         const CSpriteBatch* batch = GetEffectSpriteBatch(kEffectLayerAdd);
+         return !t && batch && batch->SpriteCount() == 48u;
+       }},
+      {70, kPT, is((CWindRingEmitter*)nullptr)},
+      {71, kC, is((CSmokeBloom*)nullptr)},
+      {72, kPT, first((CTweenSprite72*)nullptr, 0)},
+      {73, kC, first((CTweenSprite73*)nullptr, 50)},
+      {74, kPT, is((CTweenSprite74*)nullptr)},
+      {75, kC, is((CTweenSprite75*)nullptr)},
+      // Id 76 at level 0: the ring of pieces.
+      {76, kPT, is((CMononohuRing*)nullptr)},
+      {77, kC, is((CMononohuStorm*)nullptr)},
+      {78, kPT, first((CTweenSprite78*)nullptr, 0)},
+      {79, kC, first((CTweenSprite79*)nullptr, 120)},
   };
-  size_t rows = 0;
-  GetEffectIdTable(&rows);
-  EXPECT_EQ(std::size(cases) + 1, rows);  // and 69 below
-  for (const Case& c : cases) {
+  ASSERT_EQ(std::size(cases), (size_t)kEffectIdCount);
+  size_t count = 0;
+  const EffectIdRow* rows = GetEffectIdTable(&count);
+  ASSERT_EQ(count, (size_t)kEffectIdCount);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ASSERT_EQ(c.id, i + 1) << "one case an id, in order";
+    EXPECT_EQ(rows[i].id, c.id);
+    const EffectIdRow* row = FindEffectIdRow(c.id);
+    ASSERT_NE(row, nullptr) << "id " << c.id;
+    EXPECT_EQ(row->placement, c.placement) << "id " << c.id;
     ResetEffectTasks();
     Targets t(c.id, {D3DXVECTOR3(0.0f, 1.0f, 2.0f)});
     CEffectTask* made = CreateEffectById(&t.request);
-    EXPECT_TRUE(made && c.check(made)) << "id " << c.id;
+    EXPECT_TRUE(c.check(made)) << "id " << c.id;
     EXPECT_TRUE(TasksOf<CFallbackPuff>().empty()) << "id " << c.id;
   }
-  // Kind 10 keeps no task: its 48 sparks are its effect.
-  ResetEffectTasks();
-  Targets sparks(69, {D3DXVECTOR3(0.0f, 1.0f, 2.0f)});
-  EXPECT_EQ(CreateEffectById(&sparks.request), nullptr);
-  ASSERT_NE(GetEffectSpriteBatch(kEffectLayerAdd), nullptr);
-  EXPECT_EQ(GetEffectSpriteBatch(kEffectLayerAdd)->SpriteCount(), 48u);
 }
 
 TEST_F(EffectRequestTest, TheTableHoldsEachIdOnceWithinOneTo79) {
@@ -263,7 +325,7 @@ TEST_F(EffectRequestTest, Id65TakesItsScaleFromTheLevelAndFourForNone) {
   }
 }
 
-// Rows the table will hold for later effects, with a probe that records its calls.
+// Rows of each placement with a probe in place of the creator, recording its calls.
 struct Probe : CEffectTask {
   explicit Probe(const EffectCall& c)
       : CEffectTask(kEffectLayerControl), call(c), position(*c.position), source(c.source ? *c.source : D3DXVECTOR3()) {}
@@ -273,7 +335,7 @@ struct Probe : CEffectTask {
 };
 CEffectTask* MakeProbe(const EffectCall& c) { return new Probe(c); }
 
-TEST_F(EffectRequestTest, PlacementsOfTheRowsToCome) {
+TEST_F(EffectRequestTest, EachPlacementCallsTheRowsCreatorWhereItSays) {
   Targets t(9, kThree);
   t.request.flag = 1;
   const D3DXVECTOR3 caster = t.caster;

@@ -276,6 +276,22 @@ const std::vector<EffectStageScene>& EffectStageScenes() {
       {"id-76-level1", StartIdLevel<76, 1>, {0.4, 1.2}},
       {"id-76-level2", StartIdLevel<76, 2>, {0.5}},
       {"id-77", StartId<77>, {0.5}},
+      // The summon bursts, the stone storm and the falling wind, the smoke swirls, the waves and
+      // bubbles with their levels: moments that show each phase (every id runs to its end at
+      // 1/60 and 1/15 s in its own tests).
+      {"id-51", StartId<51>, {2.0, 4.2}},
+      {"id-51-15", StartId<51>, {2.0}, 1.0 / 15.0},
+      {"id-53", StartId<53>, {1.15, 4.0, 8.0}},
+      {"id-54", StartId<54>, {1.0, 2.5}},
+      {"id-54-15", StartId<54>, {2.5}, 1.0 / 15.0},
+      {"id-59", StartId<59>, {0.5}},
+      {"id-72", StartId<72>, {0.5, 1.2}},
+      {"id-73", StartId<73>, {1.2, 1.8}},
+      {"id-73-15", StartId<73>, {1.8}, 1.0 / 15.0},
+      {"id-78", StartIdLevel<78, 0>, {1.3}},
+      {"id-78-level2", StartIdLevel<78, 2>, {1.3}},
+      {"id-79", StartIdLevel<79, 0>, {0.5, 1.5}},
+      {"id-79-level1", StartIdLevel<79, 1>, {1.5}},
   };
   return scenes;
 }
