@@ -47,8 +47,8 @@ class MISSILEOBJ {
   MISSILEOBJ& operator=(const MISSILEOBJ&) = delete;
 
   // The virtual operations, in slot order.
-  // The owner's acting unit's action point for the record's action point specification toward
-  // the unit (none: the actor's own); the actor's position when it gives none.
+  // Where the projectile leaves from: the owner's acting unit's action point named by the
+  // record, toward the unit (none: the actor's own); the actor's position when it gives none.
   virtual bool GetActionPoint(D3DXVECTOR3* out, const BtVisual& record, UNIT_STATUS* unit);
   // Reset, then the character object, the aim and the first animation; false as soon as one
   // of them fails.
