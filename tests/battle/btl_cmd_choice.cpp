@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "battle/action_phase.h"
 #include "battle/battle_main.h"
 #include "battle/btl_cmd.h"
 #include "battle/btl_cmd_manager.h"
@@ -22,7 +23,7 @@ namespace {
 
 // Actions of this program, on top of the battle unit tables: 3601 to 3605 hit one unit of
 // the other side with elements 1 to 5 (chain-capable); 3590 is the waiting enemy's opening;
-// 3700 heals one unit of the own side. Sets: 3510 {3601, 3602} (what the waiting enemy may
+// 3700 heals one unit of the own side; 3620 is 3601 with order value 10 (acts late). Sets: 3510 {3601, 3602} (what the waiting enemy may
 // lead with), 3800 {3601, 3603}, 3801 {3700, 3601}. Enemies: 35 "Lead" (element 2), 501
 // "Partner" (element 3), 36 "Chooser" (actions 3800), 37 "Healer" (actions 3801).
 constexpr uint32_t kOtherSide = 0x102;
@@ -53,6 +54,9 @@ class ChoiceTables : public ::testing::Environment {
     std::vector<BtAction> actions(GetBtActionTable().Begin(), GetBtActionTable().End());
     for (int32_t e = 1; e <= 5; ++e) actions.push_back(BtAction{Hit(3600 + e, e)});
     actions.push_back(BtAction{Hit(3590, 6)});
+    BtActionHead late = Hit(3620, 1);
+    late.order = 10;
+    actions.push_back(BtAction{late});
     BtActionHead heal = ActionHead(3700, 1);
     heal.targetMask = kOwnSide;
     heal.reactionFlags = 0x20 | 0x10;
@@ -338,6 +342,48 @@ TEST_F(ChoiceTest, AUnitThatNoLongerObeysTurnsItsActionHalfTheTime) {
   EXPECT_GT(inverted, 10);
   EXPECT_LT(inverted, 50);
   EXPECT_LT(chained, 60);
+}
+
+TEST_F(ChoiceTest, TheTurnsCommandsActByOrderValueThenInTheirPreparedOrder) {
+  ENEMY_BATTLEUNIT* chooser = Enemy(36);
+  ENEMY_BATTLEUNIT* slime = Enemy(101);
+  // Ranks from the input phase: Ren 1, the chooser 2, Mio 3, the slime 4. The input phase
+  // queued Ren's late action, then Mio's.
+  ren_->SetActiveOrderIndex(1);
+  chooser->SetActiveOrderIndex(2);
+  mio_->SetActiveOrderIndex(3);
+  slime->SetActiveOrderIndex(4);
+  BTLCMDMANAGER& m = battle_->GetCommandManager();
+  TestCommand* renCommand = Command(ren_);
+  ASSERT_TRUE(renCommand->SetAction(&FindBtAction(3620)->head));
+  TestCommand* mioCommand = Command(mio_);
+  ASSERT_TRUE(mioCommand->SetAction(&FindBtAction(3601)->head));
+  owned_.clear();
+  m.Enqueue(renCommand);
+  m.Enqueue(mioCommand);
+  ACTIONPHASE phase(battle_, &battle_->GetTurn());
+  ASSERT_TRUE(phase.Start());
+  EXPECT_TRUE(m.IsRunning());
+  EXPECT_TRUE(m.IsEmpty(BTLCMD_GROUP_WAITING));
+  // Prepared: Ren, the chooser (before the first of higher rank), Mio, the slime; the order
+  // value 10 sends Ren last, the others keep their order. The back acts first.
+  std::vector<UNIT_STATUS*> acting;
+  for (auto it = phase.GetCommands().rbegin(); it != phase.GetCommands().rend(); ++it) acting.push_back((*it)->GetUser());
+  EXPECT_EQ(acting, (std::vector<UNIT_STATUS*>{chooser->GetStatus(), mio_->GetStatus(), slime->GetStatus(),
+                                               ren_->GetStatus()}));
+  phase.Stop();
+  EXPECT_FALSE(m.IsRunning());
+  EXPECT_TRUE(phase.GetCommands().empty());
+}
+
+TEST_F(ChoiceTest, ATurnWithoutCommandsEndsAtOnce) {
+  ENEMY_BATTLEUNIT* slime = Enemy(101);
+  for (BATTLEUNIT* u : {(BATTLEUNIT*)ren_, (BATTLEUNIT*)mio_, (BATTLEUNIT*)slime}) u->GetStatus()->SetHp(0.0f, false);
+  ACTIONPHASE phase(battle_, &battle_->GetTurn());
+  ASSERT_TRUE(phase.Start());
+  EXPECT_TRUE(phase.IsDone());
+  EXPECT_TRUE(phase.GetCommands().empty());
+  phase.Stop();
 }
 
 }  // namespace
