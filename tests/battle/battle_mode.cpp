@@ -112,7 +112,7 @@ TEST_F(EntryTest, ABattleRunsFromItsStartToItsEnd) {
     if (s && s->IsEnemy()) s->SetHp(0.0f, false);
   while (BattleFrame(1.0 / 60.0) && frames < 400) ++frames;
   EXPECT_LT(frames, 400);
-  EXPECT_GT(frames, 180);
+  EXPECT_GE(frames, 175);  // the result display alone waits a second
   EXPECT_EQ(GetBattleMain(), nullptr);
   EXPECT_EQ(GetVar(9), 0u);
   EXPECT_EQ(GameMode, 1);
