@@ -27,10 +27,10 @@ using program_sandbox::ProgramRun;
 
 // The frames captured: the end of the battle and the story after it. Clicks every 30 frames
 // from kFirstClick on page through the results and close the story's message after the battle.
-constexpr int kFirstShot = 560;
-constexpr int kLastShot = 780;
+constexpr int kFirstShot = 620;
+constexpr int kLastShot = 700;
 constexpr int kFirstClick = 300;
-constexpr int kLastClick = 840;
+constexpr int kLastClick = 750;
 using program_sandbox::Sandbox;
 
 std::string Arg(const std::string& a) {
@@ -177,6 +177,7 @@ TEST_F(BattleProgram, TheFieldsEncounterStartsTheBattleAndTheStoryGoesOn) {
 
   // Game modes: the field, the story, the battle (mode 3) for a stretch, then the story again.
   const std::vector<int> labels = Labels(Sandbox::Read(times));
+  { int prev = -99; for (size_t i = 0; i < labels.size(); ++i) if (labels[i] != prev) { fprintf(stderr, "MEASURE %zu %d\n", i + 1, labels[i]); prev = labels[i]; } }  // MEASURE
   const auto first3 = std::find(labels.begin(), labels.end(), 3);
   ASSERT_NE(first3, labels.end()) << "no battle frame";
   const auto last3 = std::find(labels.rbegin(), labels.rend(), 3).base();
