@@ -177,7 +177,6 @@ TEST_F(BattleProgram, TheFieldsEncounterStartsTheBattleAndTheStoryGoesOn) {
 
   // Game modes: the field, the story, the battle (mode 3) for a stretch, then the story again.
   const std::vector<int> labels = Labels(Sandbox::Read(times));
-  { int prev = -99; for (size_t i = 0; i < labels.size(); ++i) if (labels[i] != prev) { fprintf(stderr, "MEASURE %zu %d\n", i + 1, labels[i]); prev = labels[i]; } }  // MEASURE
   const auto first3 = std::find(labels.begin(), labels.end(), 3);
   ASSERT_NE(first3, labels.end()) << "no battle frame";
   const auto last3 = std::find(labels.rbegin(), labels.rend(), 3).base();
