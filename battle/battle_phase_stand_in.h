@@ -1,11 +1,7 @@
-// Stand-ins of the four later phases of the turn machine until they are built: the input phase
-// (INPUTPHASE), the action phase (ACTIONPHASE), the after-effect phase (AFTEREFFECTPHASE) and
-// the result display (ENDPHASE). Each answers its class name and is done on its first update,
-// so that a battle runs its begin and event phases, a turn, the final after-effect phase and
-// the end. Without commands nobody fights: the action phase's stand-in has every party member
-// that can act leave the field, so the battle ends escaped. The result display's stand-in
-// waits for the turn's wait time (walks home) to run out. The phases' own headers replace
-// this one.
+// Stand-in of the input phase (INPUTPHASE) until it is built: it answers its class name and
+// is done on its first update, queuing no command, so that the action phase gives every unit
+// able to act an empty command and the units choose their actions themselves. The phase's own
+// header replaces this one.
 #pragma once
 #include <cstdint>
 
@@ -45,56 +41,4 @@ class INPUTPHASE : public BATTLEPHASE {
   int32_t closeCalls_ = 0;
   int32_t resumeRequest_ = 0;
   UNIT_STATUS* cursorUnit_ = nullptr;
-};
-
-class ACTIONPHASE : public BATTLEPHASE {
- public:
-  ACTIONPHASE(BATTLEMAIN* battle, BATTLETURN* turn) : BATTLEPHASE(battle, turn, PHASE_ACTION) {}
-  const char* GetClassName() const override { return "ACTIONPHASE"; }
-  void OnActivate() override { GetBattle()->ConnectUpdate(this, 0); }
-  void OnDeactivate() override { GetBattle()->DisconnectUpdate(this); }
-  bool OnUpdate(const FRAMETIME&) override {
-    if (IsDone()) return true;
-    BTLUNIT_LIST able;
-    GetBattle()->CollectParticipantsIf(able, TARGET_SPEC(nullptr, TARGET_ABLE_PLAYERS, false, true, false));
-    for (UNIT_STATUS* status : able)
-      if (status) status->SetEscaped(true);
-    SetDone(true);
-    return true;
-  }
-};
-
-class AFTEREFFECTPHASE : public BATTLEPHASE {
- public:
-  AFTEREFFECTPHASE(BATTLEMAIN* battle, BATTLETURN* turn, bool final)
-      : BATTLEPHASE(battle, turn, PHASE_AFTEREFFECT), final_(final) {}
-  const char* GetClassName() const override { return "AFTEREFFECTPHASE"; }
-  void OnActivate() override { GetBattle()->ConnectUpdate(this, 0); }
-  void OnDeactivate() override { GetBattle()->DisconnectUpdate(this); }
-  bool OnUpdate(const FRAMETIME&) override {
-    SetDone(true);
-    return true;
-  }
-  // The after-effect phase that a decided battle passes before its end.
-  bool IsFinal() const { return final_; }
-
- private:
-  bool final_;
-};
-
-class ENDPHASE : public BATTLEPHASE {
- public:
-  ENDPHASE(BATTLEMAIN* battle, BATTLETURN* turn, int32_t outcome)
-      : BATTLEPHASE(battle, turn, PHASE_END), outcome_(outcome) {}
-  const char* GetClassName() const override { return "ENDPHASE"; }
-  void OnActivate() override { GetBattle()->ConnectUpdate(this, 0); }
-  void OnDeactivate() override { GetBattle()->DisconnectUpdate(this); }
-  bool OnUpdate(const FRAMETIME&) override {
-    if (!GetTurn()->IsTimerRunning()) SetDone(true);
-    return true;
-  }
-  int32_t GetOutcome() const { return outcome_; }
-
- private:
-  int32_t outcome_;
 };

@@ -1,10 +1,13 @@
 #include "battle/battle_turn.h"
 
+#include "battle/action_phase.h"
+#include "battle/after_effect_phase.h"
 #include "battle/battle_main.h"
 #include "battle/battle_phase.h"
 #include "battle/battle_phase_stand_in.h"
 #include "battle/battle_unit.h"
 #include "battle/begin_phase.h"
+#include "battle/end_phase.h"
 #include "battle/event_phase.h"
 #include "battleview/objects/motion_name.h"
 #include "rules/target_spec.h"

@@ -19,6 +19,7 @@
 // command owns it (the input phase, the action phase, the command manager's groups).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "battleview/camera/camera_request.h"
 #include "battleview/objects/motion_name.h"
@@ -87,6 +88,11 @@ struct APPLYSUMMARY {
   bool anyAfflicted = false;
 };
 
+class BTLCMD;
+// The action phase's commands in acting order (the back acts next) and the commands it set
+// aside for now.
+using BTLCMD_VECTOR = std::vector<BTLCMD*>;
+
 class BTLCMD : public COMMAND {
  public:
   // The participants are the units the action may consider (not owned).
@@ -145,6 +151,27 @@ class BTLCMD : public COMMAND {
   bool ShowResults();
   bool PlayFallVoice(const APPLYSUMMARY& summary);
   bool PlayVictimVoice(const APPLYSUMMARY& summary);
+
+  // ---- chains and the automatic choice (btl_cmd_choice.cpp)
+  // COMMAND's per-result chain slot.
+  void SetHitFlags(COMMAND_RESULT* result) override { CountChain(result); }
+  // The result's chain count (0 for a miss): one more than the highest chain of the previous
+  // command's hits on the same unit whose element this result's element follows; 1 without.
+  // Writes the count and the chained flag into the result.
+  int32_t CountChain(COMMAND_RESULT* result);
+  // Sets an action and selects a target for a command without one; false after 30 failed
+  // attempts.
+  bool ChooseAutoAction(BTLCMD_VECTOR& vector, BTLCMD_VECTOR& held);
+  // A healing action of the enemy pair 102 and 103 when its rule says that this one heals.
+  const BtActionHead* ChoosePairHeal(BTLCMD_VECTOR& vector, BTLCMD_VECTOR& held);
+  // Whether an enemy waits for its partner's command so as to chain after it.
+  bool ShouldDefer(BTLCMD_VECTOR& vector, BTLCMD_VECTOR& held);
+  // The command of the unit with the record id: from the back of the vector while nothing is
+  // held, else from the front of the held list; isNext tells whether it would act next.
+  static BTLCMD* FindCommandOfRecord(int32_t recordId, const BTLCMD_VECTOR& vector, const BTLCMD_VECTOR& held,
+                                     bool* isNext);
+  // The command finished last in this turn, or null.
+  BTLCMD* GetPreviousCommand() const;
 
   // ---- fields
   BATTLEMAIN* GetBattle() const { return battle_; }

@@ -2,9 +2,10 @@
 // tools next to this benchmark, the program runs headless at 800x600 (SDL_VIDEODRIVER=offscreen,
 // Mesa's software renderer, a fixed frame step and seed) driven by tools/demo/road/bench.auto,
 // and automation writes the time between presents with the game mode of each frame. Per mode
-// (title, story, field) the median and 95th percentile in ms are reported over the frames after
-// the first 30 of that mode (loading), when at least 300 remain. The last line reads
-// "frame_ms title T story S field F" with the medians; a mode the road does not reach prints "-".
+// (title, story, field, battle) the median and 95th percentile in ms are reported over the
+// frames after the first 30 of that mode (loading), when at least 300 remain. The last line
+// reads "frame_ms title T story S field F battle B" with the medians; a mode the road does not
+// reach prints "-".
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@ struct Mode {
   const char* name;
   int gameMode;
 };
-constexpr Mode kModes[] = {{"title", 6}, {"story", 1}, {"field", 2}};
+constexpr Mode kModes[] = {{"title", 6}, {"story", 1}, {"field", 2}, {"battle", 3}};
 
 struct Figures {
   bool measured = false;

@@ -100,15 +100,21 @@ TEST_F(EntryTest, ABattleRunsFromItsStartToItsEnd) {
             std::string::npos);
   EXPECT_EQ(BattleWindowMessage(nullptr, 0x0200, 0, 0), 1);
 
-  // The phases' stand-ins: the opening (0.5 s), the event (no script), a turn in which the
-  // party leaves the field, the final after-effect and the end: escaped. The frame after the
-  // finish ends the battle.
+  // The opening (0.5 s), the event (no script), then turns in which nobody finds an action
+  // (the tables give no effects); the enemy falls, the battle is won: the final after-effect
+  // phase, the result display (the enemy gives nothing: no page, about a second) and the
+  // finish. The frame after the finish ends the battle.
   int frames = 0;
-  while (BattleFrame(1.0 / 60.0) && frames < 200) ++frames;
-  EXPECT_LT(frames, 200);
-  EXPECT_GT(frames, 30);
+  while (BattleFrame(1.0 / 60.0) && frames < 120) ++frames;
+  ASSERT_EQ(GetBattleMain(), battle) << "undecided, the battle goes on";
+  EXPECT_GE(battle->GetTurn().GetTurnCount(), 2);
+  for (UNIT_STATUS* s : battle->GetParticipants())
+    if (s && s->IsEnemy()) s->SetHp(0.0f, false);
+  while (BattleFrame(1.0 / 60.0) && frames < 400) ++frames;
+  EXPECT_LT(frames, 400);
+  EXPECT_GE(frames, 175);  // the result display alone waits a second
   EXPECT_EQ(GetBattleMain(), nullptr);
-  EXPECT_EQ(GetVar(9), 2u);
+  EXPECT_EQ(GetVar(9), 0u);
   EXPECT_EQ(GameMode, 1);
   for (UNIT_STATUS* s : GetPlayerData().Units()) {
     EXPECT_EQ(s->GetBattleUnit(), nullptr);

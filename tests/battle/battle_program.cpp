@@ -2,10 +2,11 @@
 // 0.02 s and a fixed random seed, in the demo folder built by the project's own demo parts: a
 // start script builds the plaza field with encounters on every step, and its encounter label
 // first asks for two battles whose group files are broken (each logs its failure line and
-// leaves variable 9 at 3), then for the demo's group 1 on the plaza map. That battle runs in
-// game mode 3; its event label "BtG00001" asks for a second battle, which is refused; with the
-// later phases standing in, the party leaves the field, so the battle ends escaped (variable 9
-// = 2) and the story goes on over the battle's last picture.
+// leaves variable 9 at 3), then for a group of one slime of the demo on the plaza map (group
+// file 5, written by the test). That battle runs in game mode 3; its event label "BtG00005"
+// asks for a second battle, which is refused; the party, choosing its actions itself, beats the
+// slime, the clicks page through the results, the battle ends won (variable 9 = 0) and the
+// story goes on over the battle's last picture.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -24,9 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 using program_sandbox::ProgramRun;
 
-// The frames captured: the end of the battle and the story after it.
-constexpr int kFirstShot = 70;
-constexpr int kLastShot = 112;
+// The frames captured: the end of the battle and the story after it. Clicks every 30 frames
+// from kFirstClick on page through the results and close the story's message after the battle.
+constexpr int kFirstShot = 620;
+constexpr int kLastShot = 700;
+constexpr int kFirstClick = 300;
+constexpr int kLastClick = 750;
 using program_sandbox::Sandbox;
 
 std::string Arg(const std::string& a) {
@@ -119,18 +123,22 @@ TEST_F(BattleProgram, TheFieldsEncounterStartsTheBattleAndTheStoryGoesOn) {
   std::string header;
   for (uint32_t w : {0xFFFFFFFFu, 2u, 0u, 0u, 0u, 0u}) header.append(reinterpret_cast<const char*>(&w), 4);
   box_.WriteGameFile("data/BtG00003.dat", header);
+  // Group file 5: one slime of level 1 on the plaza map.
+  std::string slime;
+  for (uint32_t w : {0xFFFFFFFFu, 2u, 0u, 0u, 0u, 0u, 101u, 0u, 1u, 0u, 0u, 0u}) slime.append(reinterpret_cast<const char*>(&w), 4);
+  box_.WriteGameFile("data/BtG00005.dat", slime);
   Script("global", ".globals 40\n");
   // The plaza, the hero on its floor south of the pool, encounters on every unit walked.
   Script("start", ".label top\n" + Sub(0x64, {"\"plaza\""}) + Sub(0x69, {"2.5", "0.0", "-7.5", "0", "\"hero\"", "\"hero\""}) +
                       Sub(0x75, {"2.5", "0.0", "-7.5", "0.0", "30.0", "40.0"}) + Sub(0x83, {"100", "1"}) +
                       Sub(0x72, {"\"hero\""}) + "  end\n" +
-                      // The encounter: two broken groups, a missing one, then the demo's group.
+                      // The encounter: two broken groups, a missing one, then the slime's group.
                       ".label plaza_encount\n" + Report("enc9", "g:9") + Sub(0x83, {"0", "1"}) + Sub(300, {"2"}) +
                       Report("bad2", "g:9") + Sub(300, {"3"}) + Report("bad3", "g:9") + Sub(300, {"4"}) +
-                      Report("bad4", "g:9") + Sub(300, {"1"}) + Report("battle9", "g:9") +
+                      Report("bad4", "g:9") + Sub(300, {"5"}) + Report("battle9", "g:9") +
                       "  msg \"The battle is over.\"\n  cmd 2 0\n  pop\n" + Report("after", "int 1") + "  end\n" +
                       // The battle's event: variable 9 is 1; a second start is refused.
-                      ".label BtG00001\n" + Report("event9", "g:9") + Sub(300, {"1"}) + Report("again9", "g:9") +
+                      ".label BtG00005\n" + Report("event9", "g:9") + Sub(300, {"1"}) + Report("again9", "g:9") +
                       "  end\n");
   const fs::path times = box_.root() / "times.txt";
   std::string actions = "dialog 109 1001=0 1; framestep 20; seed 1; frametimes " + times.string() +
@@ -138,7 +146,8 @@ TEST_F(BattleProgram, TheFieldsEncounterStartsTheBattleAndTheStoryGoesOn) {
   // Pictures of the battle's later frames and of the story after it.
   for (int f = kFirstShot; f <= kLastShot; ++f)
     actions += "; at " + std::to_string(f) + " capture " + (box_.root() / ("f" + std::to_string(f) + ".png")).string();
-  actions += "; at 130 click; at 145 quit; timeout 120";
+  for (int f = kFirstClick; f <= kLastClick; f += 30) actions += "; at " + std::to_string(f) + " click";
+  actions += "; at " + std::to_string(kLastClick + 15) + " quit; timeout 600";
   ProgramRun r = box_.RunScript(actions);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
 
@@ -157,12 +166,12 @@ TEST_F(BattleProgram, TheFieldsEncounterStartsTheBattleAndTheStoryGoesOn) {
             std::string::npos);
 
   // The battle: its event started with variable 9 at 1, a second start was refused and left
-  // it alone, the event returned; the battle ended escaped and the story went on.
+  // it alone, the event returned; the battle ended won and the story went on.
   EXPECT_EQ(Value(r.registry, "event9"), 1) << r.log;
   EXPECT_EQ(Value(r.registry, "again9"), 1);
   EXPECT_NE(r.log.find("Battle::BeginBattle: A battle cannot carry out multiplex starting.\r\n"), std::string::npos);
   EXPECT_NE(r.log.find("returned event\r\n"), std::string::npos);
-  EXPECT_EQ(Value(r.registry, "battle9"), 2);
+  EXPECT_EQ(Value(r.registry, "battle9"), 0);
   EXPECT_EQ(Value(r.registry, "after"), 1);
   EXPECT_EQ(r.log.find("Can't load field."), std::string::npos) << "the battle stands on the plaza";
 

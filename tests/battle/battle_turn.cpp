@@ -8,9 +8,10 @@
 
 #include <vector>
 
+#include "battle/after_effect_phase.h"
 #include "battle/battle_main.h"
 #include "battle/battle_phase.h"
-#include "battle/battle_phase_stand_in.h"
+#include "battle/end_phase.h"
 #include "battle/enemy_battle_unit.h"
 #include "battle/player_battle_unit.h"
 #include "script/script_machine.h"
@@ -178,20 +179,22 @@ TEST_F(TurnTest, ADecidedBattlePassesAFinalAfterEffectPhase) {
   EXPECT_EQ(GetVar(9), 1u);
 }
 
-TEST_F(TurnTest, TheStandInsRunAWholeBattleToItsEnd) {
-  // Begin (the map's fade of 0 ends it at once), event (no script: done), input, action (the
-  // party leaves the field), the final after-effect phase and the end: escaped.
+TEST_F(TurnTest, WithoutUsableActionsTheTurnsGoOnUndecided) {
+  // Begin (the map's fade of 0 ends it at once), event (no script: done), then turns of input
+  // (no command), action (the units find no action they can use: nobody acts) and after-effect
+  // phases; the battle stays undecided.
   BtMap map = battle_->GetMapInfo();
   map.fadeInTime = 0.0f;
   battle_->SetMapInfo(map);
   ASSERT_TRUE(battle_->GetTurn().Start());
   const std::vector<int32_t> ids = Run(100);
-  EXPECT_EQ(ids, (std::vector<int32_t>{PHASE_BEGIN, PHASE_EVENT, PHASE_INPUT, PHASE_ACTION, PHASE_AFTEREFFECT, PHASE_END}));
-  EXPECT_TRUE(battle_->IsEndRequested());
-  EXPECT_EQ(battle_->GetOutcome(), 2);
-  EXPECT_EQ(GetVar(9), 2u);
-  EXPECT_TRUE(battle_->GetResults().computed);
-  EXPECT_FALSE(battle_->IsVictory());
+  ASSERT_GE(ids.size(), 8u);
+  EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 8),
+            (std::vector<int32_t>{PHASE_BEGIN, PHASE_EVENT, PHASE_INPUT, PHASE_ACTION, PHASE_AFTEREFFECT, PHASE_INPUT,
+                                  PHASE_ACTION, PHASE_AFTEREFFECT}));
+  EXPECT_GE(battle_->GetTurn().GetTurnCount(), 3);
+  EXPECT_FALSE(battle_->IsEndRequested());
+  EXPECT_EQ(battle_->GetTurn().GetOutcome(), 3);
 }
 
 TEST_F(TurnTest, TheWaitTimeRunsDownAndHoldsTheResultDisplay) {
@@ -202,8 +205,9 @@ TEST_F(TurnTest, TheWaitTimeRunsDownAndHoldsTheResultDisplay) {
   EXPECT_TRUE(turn.IsTimerRunning());
   ENDPHASE end(battle_, &turn, 0);
   ASSERT_TRUE(end.Start());
-  // The turn is not started: only the phase steps, and waits.
-  battle_->Step(frame_);
+  // The turn is not started: only the phase steps. Past its own second it still waits for the
+  // turn's wait time.
+  for (int i = 0; i < 70; ++i) battle_->Step(frame_);
   EXPECT_FALSE(end.IsDone());
   turn.SetWaitTime(0.0);
   battle_->Step(frame_);

@@ -1,7 +1,7 @@
 // The demo road: the demo folder built by the project's tools, played by the real program
-// headless in two runs along tools/demo/road/road1.auto and road2.auto (fixed frame step and
-// random seed; the second run starts the program again in the same folders and loads the first
-// run's save). The runs' logs must tell the road's steps in order, the save file must hold the
+// headless in three runs along tools/demo/road/road1.auto, road2.auto and road3.auto (fixed
+// frame step and random seed; the later runs start the program again in the same folders and
+// load the first run's save). The runs' logs must tell the road's steps in order, the save file must hold the
 // save point, and every frame they capture must match its reference picture in
 // tools/demo/road/reference/ (made only by tools/demo/road/update-references.sh): each channel
 // within a small tolerance, and only a few pixels beyond it, so that a rounding change of the
@@ -75,10 +75,11 @@ std::string CompareArea(const Image& got, const Image& want, const Area& a) {
   return "";
 }
 
-// The road's two runs: a new game saved with File > Save 1, then the program started again in
-// the same folders, loading it.
+// The road's three runs: a new game saved with File > Save 1, then the program started again in
+// the same folders, loading it, twice: the second run walks out of the field, the third into its
+// encounter's battle.
 [[maybe_unused]] ::testing::Environment* const g_road =
-    ::testing::AddGlobalTestEnvironment(new Road("road", {"road1.auto", "road2.auto"}));
+    ::testing::AddGlobalTestEnvironment(new Road("road", {"road1.auto", "road2.auto", "road3.auto"}));
 
 // The first run as its log tells it: start-up, the prologue, the story's pages (the auto-mode
 // page ended by the click, the timed page by its time), the save point, the second answer of
@@ -173,6 +174,42 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
   ASSERT_NE(title, labels.end()) << "no title frame after the staff roll";
   EXPECT_GE(std::count(roll, title, 4), 15) << "staff roll frames";
   EXPECT_GE(std::count(title, labels.end(), 6), 25) << "title frames";
+}
+
+// The third run as its log tells it: File > Load 1 and the rod's branch to the plaza field as
+// in the second run. The hero walks until the plaza's encounter, whose message the click
+// closes. The battle (game mode 3) is won by the units' own choices, Enter ends its result page
+// and the story goes on with the victory's message of 23 bytes (variable 9 = 0: a battle lost
+// or fled says a message of 16 or 21 bytes).
+TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
+  REQUIRE_ROAD();
+  const RoadRun& r = Road::runs[2];
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
+  EXPECT_EQ(MissingStep(r.log, {"saveload:LoadGameData: slot 1 loaded", "story: choice 2 (506)",
+                                "story: message of 31 bytes", "story: page ends (click)",  // the encounter
+                                "story: message of 23 bytes", "story: page ends (click)"}),
+            "")
+      << r.log;
+  EXPECT_EQ(LoadErrors(r.log), "");
+  EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: command", "automation: frame 1150: click",
+                                "automation: frame 2450: key", "automation: frame 2480: click", "answered 6"}),
+            "")
+      << r.err;
+  // The field, the encounter's message (the story's mode 1) up to the battle, the battle for
+  // the whole stretch up to the victory's message, then the field again.
+  const std::vector<int>& labels = r.frameLabels;
+  const auto field = std::find(labels.begin(), labels.end(), 2);
+  ASSERT_NE(field, labels.end()) << "no field frame";
+  const auto battle = std::find(field, labels.end(), 3);
+  ASSERT_NE(battle, labels.end()) << "no battle frame";
+  const auto message = std::find(field, battle, 1);
+  EXPECT_EQ(std::count(message, battle, 1), battle - message) << "the encounter's message up to the battle";
+  const auto after = std::find_if(battle, labels.end(), [](int label) { return label != 3; });
+  ASSERT_NE(after, labels.end()) << "the battle does not end";
+  EXPECT_GE(after - battle, 1000) << "battle frames";
+  EXPECT_EQ(*after, 1) << "the victory's message";
+  EXPECT_NE(std::find(after, labels.end(), 2), labels.end()) << "the field goes on";
 }
 
 // Every frame the road captures has a reference picture and matches it, in the whole frame and
