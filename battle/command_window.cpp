@@ -33,6 +33,8 @@ constexpr int32_t kIconRoom = 24;
 constexpr int32_t kColumnMargin = 4;
 // The frame stands 16 pixels around the list.
 constexpr int32_t kFrameMargin = 16;
+// The camera's easing factor while a window builds.
+constexpr float kBuildEaseFactor = 0.4f;
 // Element icons: part 7 + element.
 constexpr int32_t kElementIconBase = 7;
 
@@ -184,8 +186,19 @@ bool COMMANDWINDOW::Open() {
     headers_[i].clear();
     iconColumns_[i] = 0;
   }
+  // The camera moves more briskly while the windows build (each kind aims it somewhere).
   bool flag = false;
-  if (!Build(&flag) || !Show(flag)) return false;
+  bool built;
+  if (battle_) {
+    BTLCAMERASYSTEM& camera = battle_->GetCameraSystem();
+    const float ease = camera.GetEaseFactor();
+    camera.SetEaseFactor(kBuildEaseFactor);
+    built = Build(&flag);
+    camera.SetEaseFactor(ease);
+  } else {
+    built = Build(&flag);
+  }
+  if (!built || !Show(flag)) return false;
   finished_ = false;
   result_ = CMDRESULT_BACK;
   // The hover state of the new list follows the mouse at once.

@@ -184,6 +184,8 @@ TEST_F(InputTest, WithoutACommandTheMemberStartingTheLongestChainComesFirst) {
   Steps();
   ASSERT_EQ(CurrentKind(), CMDWINDOW_UNITLIST);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Yuna", "Mio", "Kai"}));
+  // The camera's easing factor is raised only while a window builds.
+  EXPECT_FLOAT_EQ(battle_->GetCameraSystem().GetEaseFactor(), 0.18f);
   // The cursor follows the highlighted member.
   Current()->OnFocus(Current()->GetRows()[1], 1);
   EXPECT_EQ(Input()->GetCursorUnit(), members_[0]->GetStatus());
