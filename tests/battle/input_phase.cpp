@@ -237,9 +237,9 @@ TEST_F(InputTest, AChoiceQueuesTheCommandAndTheBackStepWithdrawsTheNewest) {
   Steps();
   Attack("Kai");
   EXPECT_NE(Input(), nullptr);
+  EXPECT_EQ(QueuedUsers(), (std::vector<std::string>{"Ren", "Mio", "Kai"}));
   Steps(2);
   EXPECT_NE(battle_->GetTurn().GetPhase()->GetPhaseId(), PHASE_INPUT);
-  EXPECT_EQ(QueuedUsers(), (std::vector<std::string>{"Ren", "Mio", "Kai"}));
 }
 
 TEST_F(InputTest, WithNobodyAbleOnlyTheEndEntryIsListed) {
