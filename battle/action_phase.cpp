@@ -35,7 +35,7 @@ constexpr double kComboHold = 1.0;
 int32_t RankOf(const BTLCMD* command) {
   UNIT_STATUS* user = command ? command->GetUser() : nullptr;
   BATTLEUNIT* unit = user ? user->GetBattleUnit() : nullptr;
-  return unit ? unit->GetActiveOrderIndex() : 0;
+  return unit ? unit->GetOrderIndex() : 0;
 }
 
 // Moves the held commands back to the back of the vector, the first held last, so that they
@@ -88,7 +88,7 @@ bool ACTIONPHASE::AddIdleCommand(BTLCMD_VECTOR& vector, UNIT_STATUS* unit) {
     if (c && c->GetUser() == unit) return false;
   BATTLEMAIN* battle = GetBattle();
   BTLCMD* command = new BTLCMD(battle, &battle->GetParticipants(), unit);
-  const int32_t rank = unit->GetBattleUnit()->GetActiveOrderIndex();
+  const int32_t rank = unit->GetBattleUnit()->GetOrderIndex();
   auto at = std::find_if(vector.begin(), vector.end(), [rank](const BTLCMD* c) { return RankOf(c) > rank; });
   vector.insert(at, command);
   return true;

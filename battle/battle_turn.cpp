@@ -4,7 +4,7 @@
 #include "battle/after_effect_phase.h"
 #include "battle/battle_main.h"
 #include "battle/battle_phase.h"
-#include "battle/battle_phase_stand_in.h"
+#include "battle/input_phase.h"
 #include "battle/battle_unit.h"
 #include "battle/begin_phase.h"
 #include "battle/end_phase.h"

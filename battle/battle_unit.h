@@ -152,6 +152,14 @@ class BATTLEUNIT : public BTLBASESYSTEM {
   // shown on the info display.
   int32_t GetActiveOrderIndex() const { return activeOrderIndex_; }
   void SetActiveOrderIndex(int32_t index) { activeOrderIndex_ = index; }
+  // The input phase's order of action: the speed the units are ordered by, the random factor
+  // of this turn, and the place over all participants (1-based).
+  float GetActionSpeed() const { return actionSpeed_; }
+  void SetActionSpeed(float speed) { actionSpeed_ = speed; }
+  float GetSpeedFactor() const { return speedFactor_; }
+  void SetSpeedFactor(float factor) { speedFactor_ = factor; }
+  int32_t GetOrderIndex() const { return orderIndex_; }
+  void SetOrderIndex(int32_t index) { orderIndex_ = index; }
   // The board's sprite set again from the status; false for a model.
   bool ReloadSpriteSet();
   // Effective stat 2 (speed).
@@ -290,4 +298,7 @@ class BATTLEUNIT : public BTLBASESYSTEM {
   bool shiftedOut_ = false;
   int32_t activeOrderIndex_ = 0;
   int32_t beginVoiceCount_ = 0;
+  float actionSpeed_ = 0.0f;
+  float speedFactor_ = 1.0f;
+  int32_t orderIndex_ = 0;
 };

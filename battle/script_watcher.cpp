@@ -4,7 +4,7 @@
 
 #include "battle/battle_main.h"
 #include "battle/battle_phase.h"
-#include "battle/battle_phase_stand_in.h"
+#include "battle/input_phase.h"
 #include "battle/battle_unit.h"
 #include "battleview/objects/btl_obj_board.h"
 #include "engine/file.h"

@@ -17,6 +17,7 @@
 #include "platform/win32/timer.h"
 #include "rules/player_data.h"
 #include "script/script_machine.h"
+#include "support/battle_input_fixture.h"
 #include "support/battle_unit_fixture.h"
 #include "support/scripted_random.h"
 
@@ -100,17 +101,26 @@ TEST_F(EntryTest, ABattleRunsFromItsStartToItsEnd) {
             std::string::npos);
   EXPECT_EQ(BattleWindowMessage(nullptr, 0x0200, 0, 0), 1);
 
-  // The opening (0.5 s), the event (no script), then turns in which nobody finds an action
-  // (the tables give no effects); the enemy falls, the battle is won: the final after-effect
-  // phase, the result display (the enemy gives nothing: no page, about a second) and the
-  // finish. The frame after the finish ends the battle.
+  // The opening (0.5 s), the event (no script), then turns in which the player gives every
+  // member an empty command and nobody finds an action (the tables give no effects); the enemy
+  // falls, the battle is won: the final after-effect phase, the result display (the enemy
+  // gives nothing: no page, about a second) and the finish. The frame after the finish ends
+  // the battle.
   int frames = 0;
-  while (BattleFrame(1.0 / 60.0) && frames < 120) ++frames;
+  int inputs = 0;
+  while (BattleFrame(1.0 / 60.0) && frames < 120) {
+    ++frames;
+    inputs += CommandEveryMember(battle) ? 1 : 0;
+  }
+  EXPECT_GE(inputs, 2);
   ASSERT_EQ(GetBattleMain(), battle) << "undecided, the battle goes on";
   EXPECT_GE(battle->GetTurn().GetTurnCount(), 2);
   for (UNIT_STATUS* s : battle->GetParticipants())
     if (s && s->IsEnemy()) s->SetHp(0.0f, false);
-  while (BattleFrame(1.0 / 60.0) && frames < 400) ++frames;
+  while (BattleFrame(1.0 / 60.0) && frames < 400) {
+    ++frames;
+    CommandEveryMember(GetBattleMain());
+  }
   EXPECT_LT(frames, 400);
   EXPECT_GE(frames, 175);  // the result display alone waits a second
   EXPECT_EQ(GetBattleMain(), nullptr);

@@ -4,9 +4,9 @@
 // first asks for two battles whose group files are broken (each logs its failure line and
 // leaves variable 9 at 3), then for a group of one slime of the demo on the plaza map (group
 // file 5, written by the test). That battle runs in game mode 3; its event label "BtG00005"
-// asks for a second battle, which is refused; the party, choosing its actions itself, beats the
-// slime, the clicks page through the results, the battle ends won (variable 9 = 0) and the
-// story goes on over the battle's last picture.
+// asks for a second battle, which is refused; the player orders Attack on the slime for every
+// member with the Return key, the party beats the slime, the clicks page through the results,
+// the battle ends won (variable 9 = 0) and the story goes on over the battle's last picture.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -27,10 +27,10 @@ using program_sandbox::ProgramRun;
 
 // The frames captured: the end of the battle and the story after it. Clicks every 30 frames
 // from kFirstClick on page through the results and close the story's message after the battle.
-constexpr int kFirstShot = 620;
-constexpr int kLastShot = 700;
+constexpr int kFirstShot = 560;
+constexpr int kLastShot = 780;
 constexpr int kFirstClick = 300;
-constexpr int kLastClick = 750;
+constexpr int kLastClick = 840;
 using program_sandbox::Sandbox;
 
 std::string Arg(const std::string& a) {
@@ -146,6 +146,9 @@ TEST_F(BattleProgram, TheFieldsEncounterStartsTheBattleAndTheStoryGoesOn) {
   // Pictures of the battle's later frames and of the story after it.
   for (int f = kFirstShot; f <= kLastShot; ++f)
     actions += "; at " + std::to_string(f) + " capture " + (box_.root() / ("f" + std::to_string(f) + ".png")).string();
+  // The player's turn: for each of the six members, the unit list, Attack and the slime, a
+  // key every three frames once the windows are up.
+  for (int f = 92; f <= 143; f += 3) actions += "; at " + std::to_string(f) + " key RETURN";
   for (int f = kFirstClick; f <= kLastClick; f += 30) actions += "; at " + std::to_string(f) + " click";
   actions += "; at " + std::to_string(kLastClick + 15) + " quit; timeout 600";
   ProgramRun r = box_.RunScript(actions);

@@ -15,6 +15,7 @@
 #include "battle/enemy_battle_unit.h"
 #include "battle/player_battle_unit.h"
 #include "script/script_machine.h"
+#include "support/battle_input_fixture.h"
 #include "support/battle_unit_fixture.h"
 
 using namespace battletest;
@@ -42,11 +43,13 @@ class TurnTest : public FormationEnv {
     BATTLEPHASE* p = battle_->GetTurn().GetPhase();
     return p ? p->GetPhaseId() : 0;
   }
-  // Fixed steps of the scene until the battle asks to end or the step limit; the phase ids
-  // in the order they became current.
+  // Fixed steps of the scene until the battle asks to end or the step limit, the player giving
+  // every member an empty command in each input phase; the phase ids in the order they became
+  // current.
   std::vector<int32_t> Run(int limit) {
     std::vector<int32_t> ids{PhaseId()};
     for (int i = 0; i < limit && !battle_->IsEndRequested(); ++i) {
+      CommandEveryMember(battle_);
       battle_->Step(frame_);
       if (PhaseId() != ids.back()) ids.push_back(PhaseId());
     }
@@ -181,8 +184,8 @@ TEST_F(TurnTest, ADecidedBattlePassesAFinalAfterEffectPhase) {
 
 TEST_F(TurnTest, WithoutUsableActionsTheTurnsGoOnUndecided) {
   // Begin (the map's fade of 0 ends it at once), event (no script: done), then turns of input
-  // (no command), action (the units find no action they can use: nobody acts) and after-effect
-  // phases; the battle stays undecided.
+  // (an empty command for each member), action (the units find no action they can use: nobody
+  // acts) and after-effect phases; the battle stays undecided.
   BtMap map = battle_->GetMapInfo();
   map.fadeInTime = 0.0f;
   battle_->SetMapInfo(map);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "battle/action_phase.h"
@@ -347,12 +348,14 @@ TEST_F(ChoiceTest, AUnitThatNoLongerObeysTurnsItsActionHalfTheTime) {
 TEST_F(ChoiceTest, TheTurnsCommandsActByOrderValueThenInTheirPreparedOrder) {
   ENEMY_BATTLEUNIT* chooser = Enemy(36);
   ENEMY_BATTLEUNIT* slime = Enemy(101);
-  // Ranks from the input phase: Ren 1, the chooser 2, Mio 3, the slime 4. The input phase
+  // Ranks from the input phase's order: Ren 1, the chooser 2, Mio 3, the slime 4 (the order
+  // among the units able to act, the other way round here, does not rank). The input phase
   // queued Ren's late action, then Mio's.
-  ren_->SetActiveOrderIndex(1);
-  chooser->SetActiveOrderIndex(2);
-  mio_->SetActiveOrderIndex(3);
-  slime->SetActiveOrderIndex(4);
+  int32_t rank = 0;
+  for (BATTLEUNIT* u : std::initializer_list<BATTLEUNIT*>{ren_, chooser, mio_, slime}) {
+    u->SetOrderIndex(++rank);
+    u->SetActiveOrderIndex(5 - rank);
+  }
   BTLCMDMANAGER& m = battle_->GetCommandManager();
   TestCommand* renCommand = Command(ren_);
   ASSERT_TRUE(renCommand->SetAction(&FindBtAction(3620)->head));

@@ -178,9 +178,11 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
 
 // The third run as its log tells it: File > Load 1 and the rod's branch to the plaza field as
 // in the second run. The hero walks until the plaza's encounter, whose message the click
-// closes. The battle (game mode 3) is won by the units' own choices, Enter ends its result page
-// and the story goes on with the victory's message of 23 bytes (variable 9 = 0: a battle lost
-// or fled says a message of 16 or 21 bytes).
+// closes. In the battle (game mode 3) the player orders Attack for every member, three times
+// with Enter through the unit list, the action menu and the target window, three times with
+// clicks on them (their captured frames show the windows); the party wins, Enter ends the result
+// page and the story goes on with the victory's message of 23 bytes (variable 9 = 0: a battle
+// lost or fled says a message of 16 or 21 bytes).
 TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
   REQUIRE_ROAD();
   const RoadRun& r = Road::runs[2];
@@ -193,7 +195,9 @@ TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
       << r.log;
   EXPECT_EQ(LoadErrors(r.log), "");
   EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: command", "automation: frame 1150: click",
-                                "automation: frame 2450: key", "automation: frame 2480: click", "answered 6"}),
+                                "automation: frame 1230: key", "automation: frame 1330: key",
+                                "automation: frame 1340: click", "automation: frame 1420: click",
+                                "automation: frame 2290: key", "automation: frame 2320: click", "answered 6"}),
             "")
       << r.err;
   // The field, the encounter's message (the story's mode 1) up to the battle, the battle for
