@@ -9,11 +9,8 @@ namespace {
 
 using CasterFireTest = ChainTest;
 
-struct Timeline {
-  float step;
-  std::vector<TimelineRow> rows;
-  std::vector<std::pair<const char*, int>> counts;
-};
+// Every case makes the chant circle, 40 orbs, the blast, 18 sparks and 29 rings.
+constexpr int kSpawns = 1 + 40 + 1 + 18 + 29;
 
 // Frame 0 is the request. The chant circle's first update has age 0 and emits nothing; then it
 // emits an orb whenever its age passes a multiple of 0.025 s (at 1/60 two frames in three, the
@@ -24,30 +21,23 @@ struct Timeline {
 // sparks (43 to 60) alike.
 TEST_F(CasterFireTest, StagesSoundsAndShakesFollowTheirTimelines) {
   const std::vector<Timeline> cases = {
-      {kStep60,
+      {55, kStep60,
        {{0, 0, "+0"}, {0, 0, "ef106"}, {1, 1, "ef933"}, {1, 1, "shake 0.5 0.5"}, {2, 2, "shake 0.5 0.5"},
         {3, 3, "shake 0.5 0.5"}, {3, 3, "+1"}, {4, 4, "+2"}, {6, 6, "+3"}, {7, 7, "+4"}, {45, 45, "+29"},
         {47, 47, "+30"}, {62, 62, "+40"}, {52, 52, "ef061"}, {52, 52, "+41"}, {53, 53, "ef806"},
         {53, 53, "shake 2 2"}, {54, 54, "shake 2 2"}, {54, 54, "+63"}, {54, 54, "+43"}, {55, 55, "+64"},
         {79, 79, "+60"}, {96, 96, "+91"}, {64, 64, "-1"}, {122, 122, "-0"}, {173, 173, "-41"}, {157, 157, "-91"}},
+       kSpawns,
        {{"ef106", 1}, {"ef933", 1}, {"ef061", 1}, {"ef806", 2}, {"shake 0.5 0.5", 3}, {"shake 2 2", 2},
         {"+42", 0}, {"+61", 0}, {"+62", 0}}},
-      {kStep15,
+      {55, kStep15,
        {{0, 0, "+0"}, {0, 0, "ef106"}, {1, 1, "ef933"}, {1, 1, "shake 0.5 0.5"}, {2, 2, "shake 0.5 0.5"},
         {2, 2, "+1"}, {2, 2, "+2"}, {3, 3, "+3"}, {21, 21, "+40"}, {15, 15, "ef061"}, {15, 15, "+41"},
         {16, 16, "ef806"}, {16, 16, "shake 2 2"}, {16, 16, "+63"}, {16, 16, "+64"}, {16, 16, "+43"},
         {16, 16, "+44"}, {24, 24, "+60"}, {30, 30, "+91"}, {31, 31, "-0"}, {36, 36, "-40"}, {45, 45, "-41"}},
-       {{"ef806", 2}, {"shake 0.5 0.5", 2}, {"shake 2 2", 1}, {"+61", 0}}},
+       kSpawns, {{"ef806", 2}, {"shake 0.5 0.5", 2}, {"shake 2 2", 1}, {"+61", 0}}},
   };
-  for (const Timeline& c : cases) {
-    ResetEffectTasks();
-    ChainTrace trace;
-    Play(trace, 55, c.step);
-    const std::string what = "1/" + std::to_string((int)std::lround(1.0f / c.step));
-    ExpectTimeline(trace, c.rows, what);
-    EXPECT_EQ(trace.Spawns(), 1 + 40 + 1 + 18 + 29) << what;
-    for (const auto& [event, count] : c.counts) EXPECT_EQ(trace.Count(event), count) << what << ": " << event;
-  }
+  ExpectTimelines(cases);
 }
 
 // Emission counts whole intervals of the step when the step is at least 0.025 s, whatever the

@@ -11,10 +11,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effect_fixture.h"
@@ -185,6 +187,30 @@ class ChainTest : public EffectTest {
       trace.Scan();
     }
     EXPECT_FALSE(trace.AnyLive()) << "id " << id << " still runs after " << maxFrames << " frames";
+  }
+
+  // One id played at one step: its hand-checked rows, the sprites it makes in all, and events
+  // with how often they happen.
+  struct Timeline {
+    uint32_t id;
+    float step;
+    std::vector<TimelineRow> rows;
+    int spawns;
+    std::vector<std::pair<const char*, int>> counts;
+  };
+
+  // Plays every case from an empty task list (at most maxFrames frames each) and checks it.
+  void ExpectTimelines(const std::vector<Timeline>& cases, int maxFrames = 400) {
+    for (const Timeline& c : cases) {
+      ResetEffectTasks();
+      ChainTrace trace;
+      Play(trace, c.id, c.step, maxFrames);
+      const std::string what =
+          "id " + std::to_string(c.id) + " at 1/" + std::to_string((int)std::lround(1.0f / c.step));
+      ExpectTimeline(trace, c.rows, what);
+      EXPECT_EQ(trace.Spawns(), c.spawns) << what;
+      for (const auto& [event, count] : c.counts) EXPECT_EQ(trace.Count(event), count) << what << ": " << event;
+    }
   }
 };
 

@@ -9,14 +9,6 @@ namespace {
 
 using CriticalBurstTest = ChainTest;
 
-struct Timeline {
-  uint32_t id;
-  float step;
-  std::vector<TimelineRow> rows;
-  int spawns;
-  std::vector<std::pair<const char*, int>> counts;
-};
-
 // Frame 0 is the request. A sprite made in frame f that waits for more than x seconds acts in
 // frame f + n, n the steps whose float sum first passes x (1/60: 0.03 after 2, 0.05 after 3, 0.1
 // after 7, 1.0 after 61, 1.5 after 91; 1/15: 0.03 and 0.05 after 1, 0.1 after 2, 1.0 after 16,
@@ -55,15 +47,7 @@ TEST_F(CriticalBurstTest, StagesSoundsAndShakesFollowTheirTimelines) {
         {133, 133, "+187"}, {133, 133, "+236"}, {138, 138, "+137"}, {139, 139, "-107"}, {168, 168, "-137"}},
        188, {{"ef104", 2}, {"ef929b", 2}, {"ef803", 8}, {"shake 4 3", 1}, {"shake 4 4", 1}}},
   };
-  for (const Timeline& c : cases) {
-    ResetEffectTasks();
-    ChainTrace trace;
-    Play(trace, c.id, c.step, 500);
-    const std::string what = "id " + std::to_string(c.id) + " at 1/" + std::to_string((int)std::lround(1.0f / c.step));
-    ExpectTimeline(trace, c.rows, what);
-    EXPECT_EQ(trace.Spawns(), c.spawns) << what;
-    for (const auto& [event, count] : c.counts) EXPECT_EQ(trace.Count(event), count) << what << ": " << event;
-  }
+  ExpectTimelines(cases, 500);
 }
 
 TEST_F(CriticalBurstTest, ThreeTargetsShakeThriceButOnlyTheLastSoundsAndKeepsThePictures) {

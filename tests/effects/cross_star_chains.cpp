@@ -9,14 +9,6 @@ namespace {
 
 using CrossStarChainTest = ChainTest;
 
-struct Timeline {
-  uint32_t id;
-  float step;
-  std::vector<TimelineRow> rows;
-  int spawns;
-  std::vector<std::pair<const char*, int>> counts;  // events and how often they happen
-};
-
 // Frame 0 is the request. Chains advance one sprite per frame: stage L appears in frame L + 1.
 // The first sprite keeps its own clock of 0.025 s per update and so ends in its 121st update,
 // frame 121 at any step; the others end once the float sum of their steps reaches their
@@ -63,15 +55,7 @@ TEST_F(CrossStarChainTest, StagesAndSoundsFollowTheirTimelines) {
         {41, 42, "ef108"}, {13, 13, "ef107"}, {42, 42, "-131"}, {71, 71, "-160"}},
        161, {{"ef108", 5}, {"ef103", 10}, {"ef107", 2}}},
   };
-  for (const Timeline& c : cases) {
-    ResetEffectTasks();
-    ChainTrace trace;
-    Play(trace, c.id, c.step);
-    const std::string what = "id " + std::to_string(c.id) + " at 1/" + std::to_string((int)std::lround(1.0f / c.step));
-    ExpectTimeline(trace, c.rows, what);
-    EXPECT_EQ(trace.Spawns(), c.spawns) << what;
-    for (const auto& [event, count] : c.counts) EXPECT_EQ(trace.Count(event), count) << what << ": " << event;
-  }
+  ExpectTimelines(cases);
 }
 
 TEST_F(CrossStarChainTest, ThreeTargetsMakeThreeRainsAndOneShowerAndSoundOnce) {

@@ -10,14 +10,6 @@ namespace {
 
 using SmokeSwirlTest = ChainTest;
 
-struct Timeline {
-  uint32_t id;
-  float step;
-  std::vector<TimelineRow> rows;
-  int spawns;
-  std::vector<std::pair<const char*, int>> counts;
-};
-
 // Frame 0 is the request; the creator's sprite has its first update (age 0) in frame 1, a
 // sprite spawned during a frame's walk its first one, with the full step, in the next frame.
 //
@@ -58,15 +50,7 @@ TEST_F(SmokeSwirlTest, StagesSoundsAndShakesFollowTheirTimelines) {
         {46, 46, "+30"}, {64, 64, "+24"}, {60, 60, "+44"}},
        41, {{"ef077", 1}, {"ef121", 1}, {"ef023", 5}, {"shake 2 1", 1}, {"+45", 0}}},
   };
-  for (const Timeline& c : cases) {
-    ResetEffectTasks();
-    ChainTrace trace;
-    Play(trace, c.id, c.step, 400);
-    const std::string what = "id " + std::to_string(c.id) + " at 1/" + std::to_string((int)std::lround(1.0f / c.step));
-    ExpectTimeline(trace, c.rows, what);
-    EXPECT_EQ(trace.Spawns(), c.spawns) << what;
-    for (const auto& [event, count] : c.counts) EXPECT_EQ(trace.Count(event), count) << what << ": " << event;
-  }
+  ExpectTimelines(cases);
 }
 
 TEST_F(SmokeSwirlTest, EveryTargetOfIdSeventyTwoShakesButOnlyTheLastChimes) {

@@ -12,14 +12,6 @@ namespace {
 
 using StoneStormTest = ChainTest;
 
-struct Timeline {
-  uint32_t id;
-  float step;
-  std::vector<TimelineRow> rows;
-  int spawns;
-  std::vector<std::pair<const char*, int>> counts;
-};
-
 // Frame 0 is the request; the creator's first sprite has its first update (age 0) in frame 1.
 // A sprite spawned during a frame's walk is passed over by that frame's draw and has its first
 // update, with the full step, in the next frame: a chain that acts at age > 0 advances one
@@ -60,15 +52,7 @@ TEST_F(StoneStormTest, StagesSoundsAndShakesFollowTheirTimelines) {
        {{0, 0, "+0"}, {2, 2, "+1"}, {40, 40, "+39"}, {24, 24, "-0"}, {63, 63, "-39"}},
        40, {{"ef098", 2}}},
   };
-  for (const Timeline& c : cases) {
-    ResetEffectTasks();
-    ChainTrace trace;
-    Play(trace, c.id, c.step, 400);
-    const std::string what = "id " + std::to_string(c.id) + " at 1/" + std::to_string((int)std::lround(1.0f / c.step));
-    ExpectTimeline(trace, c.rows, what);
-    EXPECT_EQ(trace.Spawns(), c.spawns) << what;
-    for (const auto& [event, count] : c.counts) EXPECT_EQ(trace.Count(event), count) << what << ": " << event;
-  }
+  ExpectTimelines(cases);
 }
 
 // At 30 frames a second the discs still age 0.03 an update: update i sees 0.03 (i - 1) + 1/30,

@@ -10,14 +10,6 @@ namespace {
 
 using WaveBubbleTest = ChainTest;
 
-struct Timeline {
-  uint32_t id;
-  float step;
-  std::vector<TimelineRow> rows;
-  int spawns;
-  std::vector<std::pair<const char*, int>> counts;
-};
-
 // Frame 0 is the request; a sprite spawned during a frame's walk has its first update, with the
 // full step, in the next frame. Id 79: the backdrop (120) spawns the wave (0) on its first
 // update, in frame 1. The wave and the orb of id 78 age 0.025 an update: update i >= 1 sees 0.025
@@ -52,15 +44,7 @@ TEST_F(WaveBubbleTest, StagesSoundsAndShakesFollowTheirTimelines) {
         {139, 139, "+100"}, {89, 89, "shake 2 1.5"}},
        201, {{"ef435", 1}, {"ef157", 1}, {"ef806", 9}, {"shake 3 2", 1}, {"shake 2 1.5", 1}}},
   };
-  for (const Timeline& c : cases) {
-    ResetEffectTasks();
-    ChainTrace trace;
-    Play(trace, c.id, c.step, 400);
-    const std::string what = "id " + std::to_string(c.id) + " at 1/" + std::to_string((int)std::lround(1.0f / c.step));
-    ExpectTimeline(trace, c.rows, what);
-    EXPECT_EQ(trace.Spawns(), c.spawns) << what;
-    for (const auto& [event, count] : c.counts) EXPECT_EQ(trace.Count(event), count) << what << ": " << event;
-  }
+  ExpectTimelines(cases);
 }
 
 // Level 0 and level 1 of id 79 make the same sprites, sounds and shakes; level 1 draws neither

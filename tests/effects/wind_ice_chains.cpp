@@ -17,7 +17,8 @@ using WindIceChainTest = ChainTest;
 // whose float sum first passes x (1/60: 0.2 after 13, 1.5 after 91, 2.0 after 121, 2.5 after
 // 151; 1/15: 0.2 after 3, 0.5 after 8, 1.5 after 23, 2.0 after 30, 2.5 after 38). The
 // requested sprite is aged 0 by its first frame, one step less than the others.
-struct Timeline {
+// A case without event counts: the wind and ice chains check their sounds case by case.
+struct WindIceTimeline {
   uint32_t id;
   float step;
   std::vector<TimelineRow> rows;
@@ -25,7 +26,7 @@ struct Timeline {
 };
 
 TEST_F(WindIceChainTest, StagesAndSoundsFollowTheirTimelines) {
-  const std::vector<Timeline> cases = {
+  const std::vector<WindIceTimeline> cases = {
       // The wind column: one wisp per frame from frame 1 on (stage L in frame L + 1), each living
       // 1.5 s; "ef075" twice at the request.
       {16, kStep60, {{0, 0, "+0"}, {0, 0, "ef075"}, {2, 2, "+1"}, {3, 3, "+2"}, {50, 50, "+49"}, {92, 92, "-0"},
@@ -44,7 +45,7 @@ TEST_F(WindIceChainTest, StagesAndSoundsFollowTheirTimelines) {
                      {10, 10, "-1"}, {35, 35, "-3"}, {39, 39, "-0"}}, 4},
       {23, kStep15, {{2, 2, "+1"}, {5, 5, "+3"}, {8, 8, "ef112"}, {39, 39, "-0"}}, 4},
   };
-  for (const Timeline& c : cases) {
+  for (const WindIceTimeline& c : cases) {
     ResetEffectTasks();
     ChainTrace trace;
     Play(trace, c.id, c.step);
