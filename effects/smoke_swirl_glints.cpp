@@ -185,17 +185,7 @@ bool CTweenSprite73::Update(float) {
   return IsAlive();
 }
 
-bool CTweenSprite73::Draw() {
-  const TweenKey k = Evaluate();
-  BeginDraw();
-  if (m_Stage >= 10 && m_Stage <= 49) {
-    DrawTweenGroundQuad(k.position, k.halfWidth, k.halfHeight, k.colour, k.rect, m_Angle, false, false,
-                        D3DXVECTOR3(m_Tilt, 0.0f, 0.0f), kEffectLayerOverlay);
-    return true;
-  }
-  return DrawTweenQuad(k.position, k.halfWidth, k.halfHeight, k.colour, k.rect, m_Angle, false, false,
-                       kEffectLayerOverlay);
-}
+bool CTweenSprite73::Draw() { return DrawTurned(m_Angle, m_Stage >= 10 && m_Stage <= 49, m_Tilt, kEffectLayerOverlay); }
 
 // ---- id 72 ---------------------------------------------------------------------------------
 
@@ -313,14 +303,4 @@ bool CTweenSprite72::Update(float) {
   return IsAlive();
 }
 
-bool CTweenSprite72::Draw() {
-  const TweenKey k = Evaluate();
-  BeginDraw();
-  if (m_Stage >= 5 && m_Stage <= 24) {
-    DrawTweenGroundQuad(k.position, k.halfWidth, k.halfHeight, k.colour, k.rect, m_Angle, false, false,
-                        D3DXVECTOR3(m_Tilt, 0.0f, 0.0f), kEffectLayerOverlay);
-    return true;
-  }
-  return DrawTweenQuad(k.position, k.halfWidth, k.halfHeight, k.colour, k.rect, m_Angle, false, false,
-                       kEffectLayerOverlay);
-}
+bool CTweenSprite72::Draw() { return DrawTurned(m_Angle, m_Stage >= 5 && m_Stage <= 24, m_Tilt, kEffectLayerOverlay); }

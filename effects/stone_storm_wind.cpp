@@ -207,17 +207,7 @@ bool CTweenSprite54::Update(float) {
   return IsAlive();
 }
 
-bool CTweenSprite54::Draw() {
-  const TweenKey k = Evaluate();
-  BeginDraw();
-  if (m_Stage >= 10 && m_Stage <= 39) {
-    DrawTweenGroundQuad(k.position, k.halfWidth, k.halfHeight, k.colour, k.rect, m_Angle, false, false,
-                        D3DXVECTOR3(m_Tilt, 0.0f, 0.0f), kEffectLayerAdd);
-    return true;
-  }
-  return DrawTweenQuad(k.position, k.halfWidth, k.halfHeight, k.colour, k.rect, m_Angle, false, false,
-                       kEffectLayerAdd);
-}
+bool CTweenSprite54::Draw() { return DrawTurned(m_Angle, m_Stage >= 10 && m_Stage <= 39, m_Tilt, kEffectLayerAdd); }
 
 // ---- id 59 ---------------------------------------------------------------------------------
 

@@ -215,6 +215,17 @@ void CTweenSprite::BeginDraw() const {
   if (IDirect3DDevice9* device = D3D_GetDevice()) device->SetFVF(kEffectVertexFvf);
 }
 
+bool CTweenSprite::DrawTurned(float angle, bool ground, float tilt, int32_t blendLayer) const {
+  const TweenKey k = Evaluate();
+  BeginDraw();
+  if (ground) {
+    DrawTweenGroundQuad(k.position, k.halfWidth, k.halfHeight, k.colour, k.rect, angle, false, false,
+                        D3DXVECTOR3(tilt, 0.0f, 0.0f), blendLayer);
+    return true;
+  }
+  return DrawTweenQuad(k.position, k.halfWidth, k.halfHeight, k.colour, k.rect, angle, false, false, blendLayer);
+}
+
 float CTweenSprite::TurnFactor() const { return std::sqrt(std::min(m_Elapsed / m_Lifetime, 1.0f)); }
 
 void TweenLightFlash(const D3DXVECTOR3& at, uint32_t colour, float radius) {

@@ -103,6 +103,9 @@ class CTweenSprite : public CEffectTask {
   TweenKey Evaluate(float positionScale = 1.0f) const;
   // Sets the texture on stage 0 (none when empty) and the pre-transformed vertex format.
   void BeginDraw() const;
+  // The sprite at its age, turned by the angle: lying on the ground plane leaning toward x by
+  // the tilt when `ground`, else facing the screen; true.
+  bool DrawTurned(float angle, bool ground, float tilt, int32_t blendLayer) const;
   // sqrt(min(elapsed / lifetime, 1)): how far a sprite's turn has sped up.
   float TurnFactor() const;
   // The common lifetime rule of every class's update.
