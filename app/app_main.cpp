@@ -280,7 +280,12 @@ int ProgramMain(int argc, char** argv) {
   Win32_CatchTermination();
   Win32_SetInputSink(&kInputSink);
   if (argc > 1 && argv[1] && argv[1][0]) Win32_SetProgramFolder(argv[1]);
-  Automation_Start();
+  // A run asked to follow a script that does not start would wait for input nobody gives.
+  if (!Automation_Start() && Automation_Requested()) {
+    std::fprintf(stderr, "karvo2: the automation script does not start\n");
+    Win32_ShutdownWindows();
+    return 1;
+  }
   if (!GameFolderExists()) {
     Automation_Stop();
     Win32_ShutdownWindows();

@@ -589,6 +589,11 @@ bool Automation_StartScript(const char* text) {
   return true;
 }
 
+bool Automation_Requested() {
+  const char* file = getenv("KARVO_AUTOMATION");
+  return getenv("KARVO_AUTOMATION_SCRIPT") || (file && *file);
+}
+
 bool Automation_Start() {
   if (const char* inline_ = getenv("KARVO_AUTOMATION_SCRIPT")) return Automation_StartScript(inline_);
   const char* file = getenv("KARVO_AUTOMATION");

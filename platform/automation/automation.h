@@ -75,6 +75,9 @@
 // Reads the script from the environment and hooks into the window layer; false when there is
 // no script (nothing is hooked) or it does not parse (the bad line is reported on stderr).
 bool Automation_Start();
+// True when the environment names a script (KARVO_AUTOMATION_SCRIPT, or a non-empty
+// KARVO_AUTOMATION), whether or not it starts.
+bool Automation_Requested();
 // Parses a script text and hooks in (tests).
 bool Automation_StartScript(const char* text);
 // Unhooks and forgets the script.

@@ -205,4 +205,16 @@ TEST(AppStartup, AnAdapterWithoutWindowedRenderingForcesFullScreen) {
   EXPECT_EQ(r.log.find("Changed windowed mode"), std::string::npos);
 }
 
+// A script that does not parse ends the run at once with its bad line reported, rather than
+// leaving the program waiting for input nobody gives.
+TEST(AppStartup, AScriptThatDoesNotParseEndsTheRun) {
+  REQUIRE_PROGRAM();
+  Sandbox box;
+  // The semicolon separates statements, so the comment's second half is a line of its own.
+  ProgramRun r = box.RunScript("dialog 109 1001=0 1\n# a comment; with a semicolon\nat 30 quit\ntimeout 60");
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("automation: line 3 does not parse:  with a semicolon"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("karvo2: the automation script does not start"), std::string::npos) << r.err;
+}
+
 }  // namespace
