@@ -183,13 +183,15 @@ bool CMononohuModel::Draw() {
 
 // ---- CMononohuRing -------------------------------------------------------------------------
 
-CMononohuRing::CMononohuRing(const D3DXVECTOR3& position, bool last)
-    : CEffectTask(kEffectLayerControl), m_Position(position), m_Last(last ? 1 : 0) {
+CMononohuStaging::CMononohuStaging(const D3DXVECTOR3& position, bool last)
+    : CEffectTask(kEffectLayerControl), m_Position(position), m_Last(last ? 1 : 0) {}
+
+CMononohuStaging::~CMononohuStaging() { m_Models.ReleaseModels(); }
+
+CMononohuRing::CMononohuRing(const D3DXVECTOR3& position, bool last) : CMononohuStaging(position, last) {
   KeepPieces(&m_Models, {4, 1});
   KeepTextures(&m_Textures, {"circle_11", "explo_00"});
 }
-
-CMononohuRing::~CMononohuRing() { m_Models.ReleaseModels(); }
 
 bool CMononohuRing::Update(float) {
   const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
@@ -233,13 +235,10 @@ bool CMononohuRing::Update(float) {
 
 // ---- CMononohuDrop -------------------------------------------------------------------------
 
-CMononohuDrop::CMononohuDrop(const D3DXVECTOR3& position, bool last)
-    : CEffectTask(kEffectLayerControl), m_Position(position), m_Last(last ? 1 : 0) {
+CMononohuDrop::CMononohuDrop(const D3DXVECTOR3& position, bool last) : CMononohuStaging(position, last) {
   KeepPieces(&m_Models, {2});
   KeepTextures(&m_Textures, {"circle_11", "explo_00"});
 }
-
-CMononohuDrop::~CMononohuDrop() { m_Models.ReleaseModels(); }
 
 bool CMononohuDrop::Update(float) {
   if (m_Phase == 0) {
@@ -273,13 +272,10 @@ bool CMononohuDrop::Update(float) {
 
 // ---- CMononohuSweep ------------------------------------------------------------------------
 
-CMononohuSweep::CMononohuSweep(const D3DXVECTOR3& position, bool last)
-    : CEffectTask(kEffectLayerControl), m_Position(position), m_Last(last ? 1 : 0) {
+CMononohuSweep::CMononohuSweep(const D3DXVECTOR3& position, bool last) : CMononohuStaging(position, last) {
   KeepPieces(&m_Models, {0});
   KeepTextures(&m_Textures, {"blood_00"});
 }
-
-CMononohuSweep::~CMononohuSweep() { m_Models.ReleaseModels(); }
 
 void CMononohuSweep::Blood() {
   static const float kBaseSizes[4] = {1.5f, 1.0f, 2.1f, 1.4f};

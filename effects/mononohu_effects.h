@@ -76,46 +76,40 @@ class CMononohuModel : public CEffectTask {
   uint32_t m_Tilt;
 };
 
-// Id 76 at any level but 1 and 2.
-class CMononohuRing : public CEffectTask {
+// What the stagings of id 76 share: the pieces and pictures kept for the whole effect (the
+// models released when the staging goes), the phase, the centre and whether it is the last
+// target's.
+class CMononohuStaging : public CEffectTask {
  public:
-  CMononohuRing(const D3DXVECTOR3& position, bool last);
-  ~CMononohuRing() override;
-  bool Update(float dt) override;
+  CMononohuStaging(const D3DXVECTOR3& position, bool last);
+  ~CMononohuStaging() override;
 
   EffectTable m_Models;
   EffectTable m_Textures;
   uint32_t m_Phase = 0;
   D3DXVECTOR3 m_Position;
   uint8_t m_Last;
+};
+
+// Id 76 at any level but 1 and 2.
+class CMononohuRing : public CMononohuStaging {
+ public:
+  CMononohuRing(const D3DXVECTOR3& position, bool last);
+  bool Update(float dt) override;
 };
 
 // Id 76 at level 1.
-class CMononohuDrop : public CEffectTask {
+class CMononohuDrop : public CMononohuStaging {
  public:
   CMononohuDrop(const D3DXVECTOR3& position, bool last);
-  ~CMononohuDrop() override;
   bool Update(float dt) override;
-
-  EffectTable m_Models;
-  EffectTable m_Textures;
-  uint32_t m_Phase = 0;
-  D3DXVECTOR3 m_Position;
-  uint8_t m_Last;
 };
 
 // Id 76 at level 2.
-class CMononohuSweep : public CEffectTask {
+class CMononohuSweep : public CMononohuStaging {
  public:
   CMononohuSweep(const D3DXVECTOR3& position, bool last);
-  ~CMononohuSweep() override;
   bool Update(float dt) override;
-
-  EffectTable m_Models;
-  EffectTable m_Textures;
-  uint32_t m_Phase = 0;
-  D3DXVECTOR3 m_Position;
-  uint8_t m_Last;
 
  private:
   void Blood();
