@@ -10,10 +10,9 @@
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstring>
 
-#include <dlfcn.h>
 #include <jpeglib.h>
 
-#include <mutex>
+#include "platform/win32/lazy_libraries.h"
 
 namespace {
 
@@ -23,19 +22,8 @@ constexpr const char* kLibraryName = JPEG_LIB_VERSION == 62   ? "libjpeg.so.62"
                                                               : "libjpeg.so.8";
 
 void* Symbol(const char* name) {
-  static std::mutex mutex;
-  static void* handle = nullptr;
-  static bool tried = false;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!tried) {
-    tried = true;
-    handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) std::fprintf(stderr, "D3DX: %s\n", dlerror());
-  }
-  if (!handle) return nullptr;
-  void* symbol = dlsym(handle, name);
-  if (!symbol) std::fprintf(stderr, "D3DX: %s has no %s\n", kLibraryName, name);
-  return symbol;
+  static LazyLibraries<1> library("D3DX", {kLibraryName});
+  return library.Symbol(0, name);
 }
 
 template <typename Function>

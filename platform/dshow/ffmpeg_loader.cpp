@@ -17,18 +17,17 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <dlfcn.h>
-
+#include <array>
 #include <cerrno>
-#include <cstdio>
-#include <mutex>
+
+#include "platform/win32/lazy_libraries.h"
 
 namespace {
 
 enum FfmpegLibrary { AVUTIL, AVCODEC, AVFORMAT, SWSCALE, SWRESAMPLE, LIBRARY_COUNT };
 
 // The sonames of the versions the program was built against.
-const char* const kLibraryNames[LIBRARY_COUNT] = {
+const std::array<const char*, LIBRARY_COUNT> kLibraryNames = {
     "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
     "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
     "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
@@ -40,19 +39,8 @@ const char* const kLibraryNames[LIBRARY_COUNT] = {
 // fails); null when either is missing. Movies decode on threads of their own: the opening is
 // serialised.
 void* Symbol(FfmpegLibrary library, const char* name) {
-  static std::mutex mutex;
-  static void* handles[LIBRARY_COUNT];
-  static bool tried[LIBRARY_COUNT];
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!tried[library]) {
-    tried[library] = true;
-    handles[library] = dlopen(kLibraryNames[library], RTLD_NOW | RTLD_LOCAL);
-    if (!handles[library]) std::fprintf(stderr, "dshow: %s\n", dlerror());
-  }
-  if (!handles[library]) return nullptr;
-  void* symbol = dlsym(handles[library], name);
-  if (!symbol) std::fprintf(stderr, "dshow: %s has no %s\n", kLibraryNames[library], name);
-  return symbol;
+  static LazyLibraries<LIBRARY_COUNT> libraries("dshow", kLibraryNames);
+  return libraries.Symbol(library, name);
 }
 
 }  // namespace

@@ -8,37 +8,26 @@
 //
 // A new FreeType or fontconfig call in the font code needs its line here; the link names any
 // that is missing.
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
-#include <cstdio>
-#include <mutex>
+#include <array>
+
+#include "platform/win32/lazy_libraries.h"
 
 namespace {
 
 enum FontLibrary { FREETYPE, FONTCONFIG, LIBRARY_COUNT };
 
 // The sonames of the libraries' ABIs.
-const char* const kLibraryNames[LIBRARY_COUNT] = {"libfreetype.so.6", "libfontconfig.so.1"};
+const std::array<const char*, LIBRARY_COUNT> kLibraryNames = {"libfreetype.so.6", "libfontconfig.so.1"};
 
 void* Symbol(FontLibrary library, const char* name) {
-  static std::mutex mutex;
-  static void* handles[LIBRARY_COUNT];
-  static bool tried[LIBRARY_COUNT];
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!tried[library]) {
-    tried[library] = true;
-    handles[library] = dlopen(kLibraryNames[library], RTLD_NOW | RTLD_LOCAL);
-    if (!handles[library]) std::fprintf(stderr, "gdi: %s\n", dlerror());
-  }
-  if (!handles[library]) return nullptr;
-  void* symbol = dlsym(handles[library], name);
-  if (!symbol) std::fprintf(stderr, "gdi: %s has no %s\n", kLibraryNames[library], name);
-  return symbol;
+  static LazyLibraries<LIBRARY_COUNT> libraries("gdi", kLibraryNames);
+  return libraries.Symbol(library, name);
 }
 
 }  // namespace
