@@ -184,13 +184,13 @@ void Arrow(Canvas& c, const Box& clip, V2 m, float s, bool up) {
 // btltex00: gauge digits, separators, bars, faces.
 Canvas Gauges() {
   Canvas c(kBtlTexSizes[0].width, kBtlTexSizes[0].height);
-  // The glyphs stand in the middle of their 12 x 18 cells, narrow enough that the 9-pixel
-  // pitch leaves their outlines apart.
-  const Box inset{2.8f, 2.5f, 3.4f, 2.5f};
-  Sheet(c, g_HudDigitSheets[0], true, inset, 0.95f, 1.0f, Rgb(255, 255, 255), Rgb(205, 220, 245));  // normal
-  Sheet(c, g_HudDigitSheets[1], true, inset, 0.95f, 1.0f, Rgb(200, 255, 255), Rgb(120, 220, 240));  // spare
-  Sheet(c, g_HudDigitSheets[2], true, inset, 0.95f, 1.0f, Rgb(255, 245, 120), Rgb(255, 170, 40));   // pinch
-  Sheet(c, g_HudDigitSheets[3], true, inset, 0.95f, 1.0f, Rgb(255, 150, 140), Rgb(220, 50, 50));    // down
+  // A figure draws its 12 x 18 cells 9 pixels apart, each over the one before: a glyph's fill
+  // ends before the next cell begins, so that only outlines lie under the next glyph.
+  const Box inset{2.3f, 2.5f, 4.0f, 2.5f};
+  Sheet(c, g_HudDigitSheets[0], true, inset, 0.9f, 1.0f, Rgb(255, 255, 255), Rgb(205, 220, 245));  // normal
+  Sheet(c, g_HudDigitSheets[1], true, inset, 0.9f, 1.0f, Rgb(200, 255, 255), Rgb(120, 220, 240));  // spare
+  Sheet(c, g_HudDigitSheets[2], true, inset, 0.9f, 1.0f, Rgb(255, 245, 120), Rgb(255, 170, 40));   // pinch
+  Sheet(c, g_HudDigitSheets[3], true, inset, 0.9f, 1.0f, Rgb(255, 150, 140), Rgb(220, 50, 50));    // down
   Bar(c, g_PartyHpBar, Rgb(130, 245, 120), Rgb(30, 150, 60));
   Bar(c, g_PartyMpBar, Rgb(130, 200, 255), Rgb(40, 90, 215));
   Bar(c, g_UnitInfoGaugeStyle, Rgb(150, 250, 120), Rgb(40, 170, 60));
@@ -376,6 +376,7 @@ Canvas Conditions() {
 // btltex05: damage figures (layout A), recovery figures (layout B) and "MISS".
 Canvas Figures() {
   Canvas c(kBtlTexSizes[5].width, kBtlTexSizes[5].height);
+  // 14 x 20 cells 12 pixels apart: as the gauge digits, the fill ends before the next cell.
   const Box inset{2.5f, 2.5f, 4.0f, 2.5f};
   Sheet(c, g_DamageDigitSheetA, false, inset, 1.2f, 1.2f, Rgb(255, 255, 255), Rgb(255, 225, 150));
   Sheet(c, g_DamageDigitSheetB, false, inset, 1.2f, 1.2f, Rgb(200, 255, 190), Rgb(70, 220, 90));
@@ -388,6 +389,7 @@ Canvas Figures() {
 // btltex06: the combo counter's digits and labels.
 Canvas Combo() {
   Canvas c(kBtlTexSizes[6].width, kBtlTexSizes[6].height);
+  // The tables' digits overlap by 4 and 8 pixels: the margins keep each fill clear of them.
   struct Row {
     float marginX, marginY, pen, outline;
     Colour top, bottom;
@@ -396,7 +398,7 @@ Canvas Combo() {
     float textHeight, textBottom;  // the label's letters end this far above the label's bottom
   };
   const Row rows[2] = {{10, 12, 6, 4, Rgb(210, 250, 255), Rgb(60, 150, 255), kComboLabelParts[0], "TARGETS", 24, 12},
-                       {12, 10, 4.5f, 3, Rgb(255, 250, 160), Rgb(255, 120, 30), kComboLabelParts[1], "HITS", 36, 10}};
+                       {13, 10, 4.5f, 3, Rgb(255, 250, 160), Rgb(255, 120, 30), kComboLabelParts[1], "HITS", 36, 10}};
   for (int row = 0; row < 2; ++row) {
     const Row& r = rows[row];
     for (int d = 0; d < 10; ++d) {
