@@ -184,7 +184,9 @@ TEST(BrokenData, ABattleOverBrokenFilesNamesThemAndGoesOnOrIsRefused) {
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
     EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
     EXPECT_NE(r.log.find((box.root() / "game").string() + "\\" + c.file), std::string::npos) << r.log;
-    if (*c.line) EXPECT_NE(r.log.find(c.line), std::string::npos) << r.log;
+    if (*c.line) {
+      EXPECT_NE(r.log.find(c.line), std::string::npos) << r.log;
+    }
     // Game mode 3 ran, or the story went on with the battle refused.
     std::istringstream frames(Sandbox::Read(times));
     double ms = 0;

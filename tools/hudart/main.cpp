@@ -12,6 +12,7 @@
 //   btltex07  the target cursor
 //   btltex08  the gems, the status screen's sockets and its gem level gauge
 // Tests use the flat-colour pictures of tools/btltex instead, which tell each cell by colour.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>

@@ -1,5 +1,6 @@
 #include "tools/hudart/strokes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
