@@ -13,6 +13,7 @@
 
 #include "battle/battle_unit.h"
 #include "battle/btl_cmd_manager.h"
+#include "battle/btl_global_conditions.h"
 #include "battle/delayed_popup.h"
 #include "battleview/command_test_env.h"
 #include "battleview/hud/draw_something.h"
@@ -45,6 +46,7 @@ class BattleCommandTest : public CommandEnv {
   }
   void TearDown() override {
     manager().Stop();
+    battle_->GetParticipants().Clear(false);
     CommandEnv::TearDown();
     party_.clear();
   }
@@ -313,6 +315,65 @@ TEST_F(BattleCommandTest, StancesEscapesAndFallenUnits) {
   EXPECT_EQ(MOTION_STAND, miss->stance.id);
   EXPECT_FALSE(missed->GetBattleUnit()->IsShiftedOut());
   EXPECT_EQ(0, own->stance.id);
+}
+
+TEST_F(BattleCommandTest, AFallenMemberCriesWhenItsFoeHasNoVoice) {
+  for (const char* n : {"seB_030", "asB_030", "trB_011"}) WriteVoice(n);
+  // An enemy (no voices of its own) knocks a member out: the member's cry is heard.
+  TestStatus* enemy = Stand(MakeStatus(101, 0), 0.0f);
+  TestStatus* member = Stand(Party(2), 3.0f);
+  TestCommand* c = Attack(enemy, Visual(10));
+  c->AddResult(member, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED)->change[VITAL_HP] = -150.0f;
+  ASSERT_TRUE(c->Apply());
+  ASSERT_TRUE(member->IsOutOfAction());
+  EXPECT_EQ(std::vector<std::string>{"seB_030.mp3"}, Voices(2));
+
+  // A member who knocks another out while a foe still stands in the battle says its own word
+  // (kind 11), and the fallen one stays silent.
+  TestStatus* actor = Stand(Party(1), -1.0f);
+  TestStatus* fallen = Stand(Party(3), -2.0f);
+  for (UNIT_STATUS* u : {(UNIT_STATUS*)enemy, (UNIT_STATUS*)actor, (UNIT_STATUS*)fallen})
+    battle_->GetParticipants().AddUnit(u);
+  TestCommand* d = Attack(actor, Visual(10));
+  d->AddResult(fallen, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED)->change[VITAL_HP] = -150.0f;
+  ASSERT_TRUE(d->Apply());
+  EXPECT_EQ(std::vector<std::string>{"trB_011.mp3"}, Voices(1));
+  EXPECT_TRUE(Voices(3).empty());
+}
+
+TEST_F(BattleCommandTest, ABattleWideAffectSetsAndEmptiesItsSlot) {
+  TestStatus* actor = Stand(MakeStatus(101, 0), 0.0f);
+  BTLGLOBALCONDITIONS& wide = battle_->GetGlobalConditions();
+  // Slot 1, set: value 50, rate 10 (hundredths), 3 repeats. An affect of another kind beside
+  // it does nothing to the slots, nor does a missing one.
+  BtAffect set{};
+  set.type = 42;
+  set.parameter[0] = 1;
+  set.parameter[1] = 1;
+  set.parameter[2] = 50;
+  set.parameter[3] = 10;
+  set.parameter[4] = 3;
+  BtAffect other = set;
+  other.type = 41;
+  other.parameter[0] = 2;
+  TestCommand* c = Attack(actor, Visual(10));
+  c->AddCommandAffect(nullptr);
+  c->AddCommandAffect(&other);
+  c->AddCommandAffect(&set);
+  ASSERT_TRUE(c->Apply());
+  EXPECT_FALSE(wide.IsSet(0));
+  ASSERT_TRUE(wide.IsSet(1));
+  EXPECT_FALSE(wide.IsSet(2));
+  EXPECT_FLOAT_EQ(wide.Get(1)->GetRawValue(), 0.5f);
+  EXPECT_FLOAT_EQ(wide.Get(1)->GetRate(), 0.1f);
+  EXPECT_EQ(wide.Get(1)->GetCount(), 3);
+  // The same affect with its set word 0 empties the slot.
+  BtAffect remove = set;
+  remove.parameter[1] = 0;
+  TestCommand* d = Attack(actor, Visual(10));
+  d->AddCommandAffect(&remove);
+  ASSERT_TRUE(d->Apply());
+  EXPECT_FALSE(wide.IsSet(1));
 }
 
 TEST_F(BattleCommandTest, APaidMagicPostsItsScriptEventOnce) {
