@@ -144,6 +144,28 @@ TEST_F(BattleCommandTest, AnAttackPlaysItsMotionAndIsApplied) {
   commands_.back().release();  // the manager owns it now
 }
 
+TEST_F(BattleCommandTest, ATargetThatCannotFlinchDoesNotHoldUpTheBattle) {
+  // The target's character has an attack and nothing else: no DAMAGE, no STAND.
+  WriteCharacter(13, {{"ACTION010_1A", "S125P0 A1 2"}});
+  TestStatus* actor = Stand(MakeStatus(101, 0), 0.0f);
+  TestStatus* target = MakeStatus(102, 0);
+  Place(13, target, D3DXVECTOR3(6, 0, 0));
+  // Two attacks on it, one after the other: each is played and applied.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // A hit that makes its target flinch for 0.3 s.
+    BtVisual* v = Visual(10);
+    v->damageTime = 0.3f;
+    TestCommand* c = Attack(actor, v);
+    c->AddResult(target, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED)->change[VITAL_HP] = -5.0f;
+    EXPECT_GT(Play(c), 0);
+    EXPECT_EQ(BTLCMD_FINISHED, c->GetState());
+  }
+  EXPECT_FLOAT_EQ(90.0f, target->GetVitals().GetHp());
+  // Its last reaction ends too.
+  EXPECT_GT(StepUntil([&] { return target->GetBattleUnit()->GetMotionQueue().GetCurrent() == nullptr; }, 60), -1);
+}
+
 TEST_F(BattleCommandTest, ACommandThatCannotPlayIsFiledUnapplied) {
   TestStatus* actor = Stand(MakeStatus(101, 0), 0.0f);
   TestStatus* target = Stand(MakeStatus(102, 0), 6.0f);
