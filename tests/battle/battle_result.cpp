@@ -2,7 +2,8 @@
 // member able to act and two to each fallen one (a member at level 99 takes none), experience
 // adjusted by the enemy's level against its record's base level, the first drop entry that
 // drops anything as the enemy's drop, the stocks before and after, nothing for an escaped
-// enemy or a lost battle, and nothing twice.
+// enemy or a lost battle, and nothing twice; a member who rises a level healed in full; and
+// records at the limits of their values (sums held in 32 bits, drops up to a full stock).
 #include "battle/battle_result.h"
 
 #include <gtest/gtest.h>
