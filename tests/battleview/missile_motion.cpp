@@ -1,9 +1,10 @@
 // Missile motions and their projectiles on the battle's fixed-step scheduler: two volleys at
 // three targets hit in order and keep the motion running until the last lands; the flight's
-// time by speed and its arc; a standing strike hitting once per keyframe event of its own
-// animation (or once at its end) while it fades; a returning shot hitting at the far point and
-// gone only when back; a model projectile that plays no action sound; kinds without a
-// projectile launch nothing and the motion still finishes.
+// time by speed and its arc (a speed of 0 flying at 100, one below 0 arriving at once); a
+// standing strike hitting once per keyframe event of its own animation (or once at its end)
+// while it fades; a returning shot hitting at the far point and gone only when back; a model
+// projectile that plays no action sound; kinds without a projectile launch nothing and the
+// motion still finishes.
 #include "battleview/motions/missile_motion.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,34 @@ TEST_F(MissileTest, AFlightLastsItsDistanceOverTheSpeedAndArcs) {
     EXPECT_NEAR(peakAt, 15, 1);
     // The flight ends on the straight line's height: the arc alone moves it up and down.
     EXPECT_NEAR(p.GetPosition().y, line, 1e-3f);
+  }
+}
+
+TEST_F(MissileTest, ASpeedOfZeroFliesAtAHundredAndOneBelowZeroArrivesAtOnce) {
+  TestStatus* t = Target(26, 0);
+  TestCommand* c = Command(actorStatus_, nullptr);
+  COMMAND_RESULT* r = c->AddResult(t, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
+  FLYINGMISSILEMOTION* m = Idle<FLYINGMISSILEMOTION>(c);
+  struct Case {
+    int32_t speed;
+    int updates;  // to the hit
+  } cases[] = {{0, 30}, {-50, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.speed);
+    ScriptedRandom middle({}, ScriptedRandom::WordForFraction(0.5));
+    // 25 to fly, in an arc.
+    BtVisual* v = Shot(20, MISSILE_KIND_WEAPON, 3);
+    v->motionParameter = k.speed;
+    v->hitTime = 4.0f;
+    c->SetVisualRecord(v);
+    FLYINGMISSILE p(m, r);
+    ASSERT_TRUE(p.Start(*v));
+    const int updates = UpdatesToHit(&p);
+    EXPECT_GE(updates, k.updates);
+    EXPECT_LE(updates, k.updates + 1);
+    // It lands on its target point, whatever the speed.
+    EXPECT_NEAR(p.GetPosition().x, 26.0f, 1e-3f);
+    EXPECT_NEAR(p.GetPosition().y, 0.5f, 1e-3f);
   }
 }
 
