@@ -213,6 +213,34 @@ TEST_F(MissileTest, AFlightLastsItsDistanceOverTheSpeedAndArcs) {
   }
 }
 
+TEST_F(MissileTest, StepsOverWhileTheShotFliesFreezeTheActorOnce) {
+  // One shot at half speed: launched at 0.1 s, a second in the air, while the actor's only
+  // step ends at 0.3 s. The actor holds its last pose from then on, its animation counter
+  // lowered once (not once per step while the shot flies, which the play of its next motion,
+  // raising it once, could not undo), and no step is looked for again.
+  BtVisual* v = Shot(20, MISSILE_KIND_WEAPON, 3, 11);
+  v->motionParameter = 50;
+  TestCommand* c = Command(actorStatus_, v);
+  c->AddResult(Target(26, 0), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
+  FLYINGMISSILEMOTION* m = Post<FLYINGMISSILEMOTION>(c);
+  BTLOBJ* actor = actor_->GetCharacterObject();
+  ASSERT_GT(StepUntil([&] { return m->GetNextStepIndex() == kVisualSteps && !m->GetProjectiles().empty(); }, 60), 0);
+  EXPECT_EQ(actor->GetAnimationCount(), 0);
+  // In the air for more than half a second more: the counter stays where it is.
+  int lowest = 0, inAir = 0;
+  while (!m->GetProjectiles().empty() && inAir < 120) {
+    lowest = std::min(lowest, actor->GetAnimationCount());
+    EXPECT_EQ(m->GetNextStepIndex(), kVisualSteps);
+    Step();
+    ++inAir;
+  }
+  EXPECT_GT(inAir, 30);
+  EXPECT_EQ(lowest, 0);
+  // The motion ends with its shot, and the actor's stance moves it again.
+  ASSERT_GT(RunOut(), -1);
+  EXPECT_TRUE(actor->IsAnimating());
+}
+
 TEST_F(MissileTest, ASpeedOfZeroFliesAtAHundredAndOneBelowZeroArrivesAtOnce) {
   TestStatus* t = Target(26, 0);
   TestCommand* c = Command(actorStatus_, nullptr);
