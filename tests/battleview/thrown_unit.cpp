@@ -1,8 +1,8 @@
 // The thrown-unit record of the eater's toss and the second mimic's spit: a unit follows its
-// arc and lands home; a record destroyed while its unit still flies hides that unit (scale 0)
-// and puts it home; and a battle torn down in the middle of either throw, its commands (and
-// their results) deleted before its units are stopped, ends cleanly with the held unit put
-// home, whichever of the two units the battle lets go first.
+// arc and lands home (at once without a speed); a record destroyed while its unit still flies
+// hides that unit (scale 0) and puts it home; and a battle torn down in the middle of either
+// throw, its commands (and their results) deleted before its units are stopped, ends cleanly
+// with the held unit put home, whichever of the two units the battle lets go first.
 #include "battleview/motions/thrown_unit.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +77,12 @@ TEST_F(ThrownUnitTest, AUnitFliesItsArcAndLandsHome) {
   while (record.Update(frame_)) ++updates;
   EXPECT_NEAR(updates, 7, 1);
   EXPECT_EQ(record.GetUnit(), nullptr);
+  EXPECT_TRUE(Near(u->GetPosition(), D3DXVECTOR3(6, 0, 0)));
+  // A throw without a speed lands at its first update rather than never.
+  THROWNUNIT still;
+  ASSERT_TRUE(still.Throw(r, D3DXVECTOR3(0, 0, 0), 0.0f, 2.0f));
+  EXPECT_EQ(still.GetDuration(), 0.0);
+  EXPECT_FALSE(still.Update(frame_));
   EXPECT_TRUE(Near(u->GetPosition(), D3DXVECTOR3(6, 0, 0)));
   // A result without a battle unit throws nothing.
   TestCommand* bare = Command(actorStatus_, Record(63));
