@@ -27,15 +27,13 @@ namespace {
 // The battle unit tables with abilities to give: Ren's sword 501 has two fixed sockets; gem 9
 // regenerates HP (kind 19 on HP, flat 10 per cent), gem 10 revives (kind 7, 30 per cent of the
 // maximum HP), gem 11 regenerates MP (kind 19 on MP, flat 0, relative 200 per cent).
-class AbilityTables : public ::testing::Environment {
- public:
-  void SetUp() override {
-    folder_ = new GameFolder();
-    WriteBattleUnitTables(*folder_);
+class AbilityTables : public BattleUnitTables {
+ protected:
+  void Extend(const GameFolder& folder) override {
     std::vector<BtEquip> equips(GetBtEquipTable().Begin(), GetBtEquipTable().End());
     for (BtEquip& e : equips)
       if (e.head.id == 501) e.fixedSockets = 2;
-    folder_->Write("data/BtEquip.dat", Bytes(equips));
+    folder.Write("data/BtEquip.dat", Bytes(equips));
     std::vector<BtAffect> affects;
     const int32_t abilities[3][5] = {{19, 0, 0, 10, 0}, {7, 0, 0, 30, 0}, {19, 1, 0, 0, 200}};
     for (int32_t i = 0; i < 3; ++i) {
@@ -45,7 +43,7 @@ class AbilityTables : public ::testing::Environment {
       for (int32_t k = 0; k < 5; ++k) a.parameter[k] = abilities[i][k];
       affects.push_back(a);
     }
-    folder_->Write("data/BtAffect.dat", Bytes(affects));
+    folder.Write("data/BtAffect.dat", Bytes(affects));
     std::vector<BtGem> gems(GetBtGemTable().Begin(), GetBtGemTable().End());
     for (int32_t i = 0; i < 3; ++i) {
       BtGem g = ZeroRecord<BtGem>();
@@ -54,15 +52,11 @@ class AbilityTables : public ::testing::Environment {
       for (uint32_t& level : g.abilities[0]) level = (uint32_t)(901 + i);
       gems.push_back(g);
     }
-    folder_->Write("data/BtGem.dat", Bytes(gems));
+    folder.Write("data/BtGem.dat", Bytes(gems));
     GetBtEquipTable().Load();
     GetBtAffectTable().Load();
     GetBtGemTable().Load();
   }
-  void TearDown() override { delete folder_; }
-
- private:
-  GameFolder* folder_ = nullptr;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new AbilityTables);

@@ -30,11 +30,9 @@ namespace {
 // ever hold), 114 "Drain" (experience 2^31 - 1, a huge negative experience per level, every
 // piece of item 400), 115 "Blur" (experience 50, an experience per level that is not a
 // number).
-class ResultTables : public ::testing::Environment {
- public:
-  void SetUp() override {
-    folder_ = new GameFolder();
-    WriteBattleUnitTables(*folder_);
+class ResultTables : public BattleUnitTables {
+ protected:
+  void Extend(const GameFolder& folder) override {
     std::vector<BtEnemy> enemies(GetBtEnemyTable().Begin(), GetBtEnemyTable().End());
     BtEnemy hoard = ZeroRecord<BtEnemy>();
     hoard.head = UnitHead(113, "Hoard", 101, 1.0f, 2.0f, 1.0f);
@@ -54,13 +52,9 @@ class ResultTables : public ::testing::Environment {
     blur.experience = 50;
     blur.experiencePerLevel = NAN;
     enemies.push_back(blur);
-    folder_->Write("data/BtEnemy.dat", Bytes(enemies));
+    folder.Write("data/BtEnemy.dat", Bytes(enemies));
     GetBtEnemyTable().Load();
   }
-  void TearDown() override { delete folder_; }
-
- private:
-  GameFolder* folder_ = nullptr;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new ResultTables);

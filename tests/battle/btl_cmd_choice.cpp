@@ -65,11 +65,9 @@ BtEnemy EnemyRecord(int32_t id, const char* name, int32_t element, uint32_t acti
   return e;
 }
 
-class ChoiceTables : public ::testing::Environment {
- public:
-  void SetUp() override {
-    folder_ = new GameFolder();
-    WriteBattleUnitTables(*folder_);
+class ChoiceTables : public BattleUnitTables {
+ protected:
+  void Extend(const GameFolder& folder) override {
     std::vector<BtAction> actions(GetBtActionTable().Begin(), GetBtActionTable().End());
     for (int32_t e = 1; e <= 5; ++e) actions.push_back(BtAction{Hit(3600 + e, e)});
     actions.push_back(BtAction{Hit(3590, 6)});
@@ -88,7 +86,7 @@ class ChoiceTables : public ::testing::Environment {
     actions.push_back(SetOf(3510, {3601, 3602}));
     actions.push_back(SetOf(3800, {3601, 3603}));
     actions.push_back(SetOf(3801, {3700, 3601}));
-    folder_->Write("data/BtAction.dat", Bytes(actions));
+    folder.Write("data/BtAction.dat", Bytes(actions));
     std::vector<BtEnemy> enemies(GetBtEnemyTable().Begin(), GetBtEnemyTable().End());
     enemies.push_back(EnemyRecord(35, "Lead", 2, 3800));
     enemies.push_back(EnemyRecord(501, "Partner", 3, 3800));
@@ -104,7 +102,7 @@ class ChoiceTables : public ::testing::Environment {
       enemies.push_back(EnemyRecord(130 + k, "Attacker", 2, 3800));
       enemies.back().head.unitFlags = kinds[k];
     }
-    folder_->Write("data/BtEnemy.dat", Bytes(enemies));
+    folder.Write("data/BtEnemy.dat", Bytes(enemies));
     BtAffect hit = ZeroRecord<BtAffect>();
     hit.id = 1;
     hit.type = 20;
@@ -114,7 +112,7 @@ class ChoiceTables : public ::testing::Environment {
     reachAll.type = AFFECT_TYPE_ABILITY;
     reachAll.parameter[0] = 18;
     reachAll.parameter[2] = 1;
-    folder_->Write("data/BtAffect.dat", Bytes(std::vector<BtAffect>{hit, reachAll}));
+    folder.Write("data/BtAffect.dat", Bytes(std::vector<BtAffect>{hit, reachAll}));
     std::vector<BtEquip> equips(GetBtEquipTable().Begin(), GetBtEquipTable().End());
     for (BtEquip& e : equips)
       if (e.head.id == 501) {
@@ -132,35 +130,31 @@ class ChoiceTables : public ::testing::Environment {
       a.userMask = 0xFFFFFFFFu;
       equips.push_back(a);
     }
-    folder_->Write("data/BtEquip.dat", Bytes(equips));
+    folder.Write("data/BtEquip.dat", Bytes(equips));
     std::vector<BtGem> gems(GetBtGemTable().Begin(), GetBtGemTable().End());
     BtGem reach = ZeroRecord<BtGem>();
     reach.id = 12;
     reach.listMask = 1;
     for (uint32_t& level : reach.abilities[0]) level = 918;
     gems.push_back(reach);
-    folder_->Write("data/BtGem.dat", Bytes(gems));
+    folder.Write("data/BtGem.dat", Bytes(gems));
     std::vector<float> balance;
     for (int i = 0; i < BALANCER_VALUE_COUNT; ++i) balance.push_back(GetBalancerDefault(i));
     balance[BAL_ACCESSORY_GUARD_A] = 0.5f;
     balance[BAL_ACCESSORY_GUARD_B] = 0.25f;
-    folder_->Write("data/BtBalancer.dat", Bytes(balance));
+    folder.Write("data/BtBalancer.dat", Bytes(balance));
     GetBtEquipTable().Load();
     GetBtGemTable().Load();
     BtVisual visual = ZeroRecord<BtVisual>();
     visual.id = 1;
     visual.type = 10;
-    folder_->Write("data/BtVisual.dat", Bytes(std::vector<BtVisual>{visual}));
+    folder.Write("data/BtVisual.dat", Bytes(std::vector<BtVisual>{visual}));
     GetBtActionTable().Load();
     GetBtEnemyTable().Load();
     GetBtAffectTable().Load();
     GetBtVisualTable().Count();
     Balancer();
   }
-  void TearDown() override { delete folder_; }
-
- private:
-  GameFolder* folder_ = nullptr;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new ChoiceTables);

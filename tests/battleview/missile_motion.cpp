@@ -166,7 +166,7 @@ TEST_F(MissileTest, AFlightLastsItsDistanceOverTheSpeedAndArcs) {
   struct Case {
     int32_t speed;
     double seconds;
-  } cases[] = {{100, 0.5}, {50, 1.0}};
+  } cases[] = {{100, 0.5}, {50, 1.0}, {0, 0.5}};  // a speed of 0 flies at 100
   for (const Case& k : cases) {
     SCOPED_TRACE(k.speed);
     // Draws in the middle of their ranges: no jitter on the target point.
@@ -211,6 +211,18 @@ TEST_F(MissileTest, AFlightLastsItsDistanceOverTheSpeedAndArcs) {
     // The flight ends on the straight line's height: the arc alone moves it up and down.
     EXPECT_NEAR(p.GetPosition().y, line, 1e-3f);
   }
+  // A speed below 0 is taken as written: the flight has no length and hits at its first
+  // update, on the target point, arc or not.
+  ScriptedRandom middle({}, ScriptedRandom::WordForFraction(0.5));
+  BtVisual* v = Shot(20, MISSILE_KIND_WEAPON, 3);
+  v->motionParameter = -50;
+  v->hitTime = 4.0f;
+  c->SetVisualRecord(v);
+  FLYINGMISSILE p(m, r);
+  ASSERT_TRUE(p.Start(*v));
+  EXPECT_EQ(UpdatesToHit(&p), 1);
+  EXPECT_NEAR(p.GetPosition().x, 26.0f, 1e-3f);
+  EXPECT_NEAR(p.GetPosition().y, 0.5f, 1e-3f);
 }
 
 TEST_F(MissileTest, StepsOverWhileTheShotFliesFreezeTheActorOnce) {
@@ -239,34 +251,6 @@ TEST_F(MissileTest, StepsOverWhileTheShotFliesFreezeTheActorOnce) {
   // The motion ends with its shot, and the actor's stance moves it again.
   ASSERT_GT(RunOut(), -1);
   EXPECT_TRUE(actor->IsAnimating());
-}
-
-TEST_F(MissileTest, ASpeedOfZeroFliesAtAHundredAndOneBelowZeroArrivesAtOnce) {
-  TestStatus* t = Target(26, 0);
-  TestCommand* c = Command(actorStatus_, nullptr);
-  COMMAND_RESULT* r = c->AddResult(t, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
-  FLYINGMISSILEMOTION* m = Idle<FLYINGMISSILEMOTION>(c);
-  struct Case {
-    int32_t speed;
-    int updates;  // to the hit
-  } cases[] = {{0, 30}, {-50, 1}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.speed);
-    ScriptedRandom middle({}, ScriptedRandom::WordForFraction(0.5));
-    // 25 to fly, in an arc.
-    BtVisual* v = Shot(20, MISSILE_KIND_WEAPON, 3);
-    v->motionParameter = k.speed;
-    v->hitTime = 4.0f;
-    c->SetVisualRecord(v);
-    FLYINGMISSILE p(m, r);
-    ASSERT_TRUE(p.Start(*v));
-    const int updates = UpdatesToHit(&p);
-    EXPECT_GE(updates, k.updates);
-    EXPECT_LE(updates, k.updates + 1);
-    // It lands on its target point, whatever the speed.
-    EXPECT_NEAR(p.GetPosition().x, 26.0f, 1e-3f);
-    EXPECT_NEAR(p.GetPosition().y, 0.5f, 1e-3f);
-  }
 }
 
 TEST_F(MissileTest, AStandingStrikeHitsOncePerEventOfItsAnimationOrOnceAtItsEnd) {

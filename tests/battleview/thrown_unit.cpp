@@ -42,6 +42,11 @@ class ThrownUnitTest : public SpecialEnv {
     battle_->GetParticipants().Clear(false);
     SpecialEnv::TearDown();
   }
+  // The result of a hit on a target on the plain character at (x, 0, 0).
+  COMMAND_RESULT* HitAt(float x) {
+    TestCommand* c = Command(actorStatus_, Record(63));
+    return c->AddResult(Target(x, 0), RESULT_ROLE_TARGET, HIT_YES, 0);
+  }
   // A watched target on the plain character at (x, 0, 0).
   WatchedUnit* WatchedTarget(TestStatus* s, float x) {
     BTLOBJBOARD* board = MakeBoard(12);
@@ -62,10 +67,8 @@ bool Near(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
 }
 
 TEST_F(ThrownUnitTest, AUnitFliesItsArcAndLandsHome) {
-  TestStatus* t = Target(6, 0);
-  BATTLEUNIT* u = UnitOf(t);
-  TestCommand* c = Command(actorStatus_, Record(63));
-  COMMAND_RESULT* r = c->AddResult(t, RESULT_ROLE_TARGET, HIT_YES, 0);
+  COMMAND_RESULT* r = HitAt(6.0f);
+  BATTLEUNIT* u = UnitOf(r->unit);
   THROWNUNIT record;
   EXPECT_EQ(record.GetUnit(), nullptr);
   // From (6, 0, 0) to (0, 0, 0) at 300 / 300 of 50 a second: 0.12 s.
@@ -91,10 +94,8 @@ TEST_F(ThrownUnitTest, AUnitFliesItsArcAndLandsHome) {
 }
 
 TEST_F(ThrownUnitTest, ARecordDestroyedInFlightHidesItsUnitAndPutsItHome) {
-  TestStatus* t = Target(6, 0);
-  BATTLEUNIT* u = UnitOf(t);
-  TestCommand* c = Command(actorStatus_, Record(63));
-  COMMAND_RESULT* r = c->AddResult(t, RESULT_ROLE_TARGET, HIT_YES, 0);
+  COMMAND_RESULT* r = HitAt(6.0f);
+  BATTLEUNIT* u = UnitOf(r->unit);
   {
     THROWNUNIT record;
     ASSERT_TRUE(record.Throw(r, D3DXVECTOR3(0, 0, 0), 100.0f, 4.0f));
