@@ -328,12 +328,16 @@ TEST_F(ChoiceTest, EnemiesWaitForTheirPartnersToChainAfterThem) {
     if (row.previousElement) Done(Previous(row.previousElement, slime->GetStatus()));
     partner->GetStatus()->ChangeElement(row.partnerElement);
     TestCommand* c = Command(row.actor);
-    if (row.opening) ASSERT_TRUE(c->SetAction(&FindBtAction(row.opening)->head));
+    if (row.opening) {
+      ASSERT_TRUE(c->SetAction(&FindBtAction(row.opening)->head));
+    }
     BTLCMD_VECTOR vector, held;
     for (BATTLEUNIT* u : row.vector) vector.push_back(Command(u));
     EXPECT_EQ(c->ShouldDefer(vector, held), row.defers);
     EXPECT_EQ(c->GetAction() ? c->GetAction()->id : 0, row.actionAfter);
-    if (row.actionAfter == 3602) EXPECT_EQ(c->GetChosenTarget() ? c->GetChosenTarget()->IsEnemy() : true, false);
+    if (row.actionAfter == 3602) {
+      EXPECT_EQ(c->GetChosenTarget() ? c->GetChosenTarget()->IsEnemy() : true, false);
+    }
   }
 }
 
@@ -487,10 +491,11 @@ TEST_F(ChoiceTest, EquipmentBoundsTheLossFromSomeAttackers) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const BtEquip* worn = ren->GetEquippedRecord(2);
-    if (!row.accessory)
+    if (!row.accessory) {
       ren->UnequipSlot(2);
-    else if (!worn || worn->head.id != row.accessory)
+    } else if (!worn || worn->head.id != row.accessory) {
       ASSERT_EQ(ren->EquipById(row.accessory, nullptr), 2);
+    }
     TestCommand* c = Command(row.attacker);
     BTLCMD_RESULT* r = c->AddResult(ren, RESULT_ROLE_TARGET, HIT_YES, 0);
     r->change[VITAL_HP] = row.hp;
@@ -569,7 +574,9 @@ TEST_F(ChoiceTest, ThePairHealsTheOneThatIsWorseOff) {
     BTLCMD_VECTOR vector, held;
     const BtActionHead* action = c->ChoosePairHeal(vector, held);
     ASSERT_EQ(action != nullptr, row.heals);
-    if (action) EXPECT_EQ(action->id, 3700);
+    if (action) {
+      EXPECT_EQ(action->id, 3700);
+    }
   }
   // Any other unit never heals by the pair's rule, and draws nothing for it.
   setRatio(slime, 0.1f);

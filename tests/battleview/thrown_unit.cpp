@@ -132,7 +132,9 @@ TEST_F(ThrownUnitTest, ABattleTornDownInTheMiddleOfAThrowEndsCleanly) {
     SCOPED_TRACE(k.name);
     for (SYSTEM_BASE* s : std::initializer_list<SYSTEM_BASE*>{&battle_->GetCommandManager(), &battle_->GetComboCounter(),
                                                              &battle_->GetVoiceManager()})
-      if (!s->IsStarted()) ASSERT_TRUE(s->Start());
+      if (!s->IsStarted()) {
+        ASSERT_TRUE(s->Start());
+      }
     // The battle lets its participants go from the last to the first in their order of
     // creation.
     TestStatus* t = nullptr;
