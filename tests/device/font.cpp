@@ -243,6 +243,28 @@ TEST_F(FontTest, MenuFontKeepsLettersApartAndTheFullStopOnTheLine) {
   DeleteDC(dc);
 }
 
+TEST_F(FontTest, TextWidthIsHowFarDrawsPenGoes) {
+  D3DFont* sjis = Make(MakeFont(16, FW_BOLD));  // cells of 17, single bytes 9
+  D3DFont* ansi = Make(MakeFont(20, FW_NORMAL, ANSI_CHARSET));
+  const int wide = ansi->m_pGlyphRects['W' - 32].right - ansi->m_pGlyphRects['W' - 32].left;
+  struct Case {
+    D3DFont* font;
+    const char* text;
+    int width;
+  };
+  const Case cases[] = {
+      {sjis, "", 0},
+      {sjis, "EXP.", 36},
+      {sjis, "\x89\xCE\x89\xCE", 34},
+      {sjis, "[FF0000]Hi[]!", 27},            // markup takes no room
+      {sjis, "ab\nabcd\nc", 36},             // the widest line
+      {sjis, "\\[x", 18},                     // a quoted bracket is drawn
+      {ansi, "WW", 2 * wide},
+      {ansi, "W\x89\xCE", wide},              // no cells: a double-byte character takes none
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.width, c.font->GetTextWidth(c.text)) << c.text;
+}
+
 TEST_F(FontTest, CacheRecyclesTheCellRenderedLongestAgo) {
   D3DFont* f = Make(MakeFont(20, FW_BOLD));
   const RECT clip = {0, 0, 800, 600};
