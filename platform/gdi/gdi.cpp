@@ -25,6 +25,7 @@ constexpr int kWeightBold = 600;
 constexpr FT_Fixed kItalicShear = 0x4000;  // x += 0.25 * y
 constexpr const char* kFallbackFamily = "IPAGothic";
 constexpr int kInkCoverage = 128;  // a pixel at least half covered counts as ink
+constexpr FT_UShort kJapaneseBitmapPpem = 22;  // the largest text size drawn without grey levels
 
 // ---- objects ------------------------------------------------------------------------------
 
@@ -196,7 +197,7 @@ FT_Int32 LoadFlags(const FaceUse& use) {
   return use.mono ? (FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) : FT_LOAD_DEFAULT;
 }
 
-bool PrepareUse(FaceUse* use, FaceEntry* entry, double emPixels, bool bold, bool italic, bool mono) {
+bool PrepareUse(FaceUse* use, FaceEntry* entry, double emPixels, bool bold, bool italic, bool mono, bool japanese) {
   use->entry = entry;
   if (!entry) return false;
   if (FT_New_Size(entry->face, &use->size) != 0) {
@@ -213,11 +214,13 @@ bool PrepareUse(FaceUse* use, FaceEntry* entry, double emPixels, bool bold, bool
   }
   use->synthBold = bold && !entry->bold;
   use->synthItalic = italic && !entry->italic;
-  // Smoothing follows the face's gasp table at this size, as the system's text does: a face
-  // that asks for no grey levels at small sizes (IPAGothic from 9 to 16 pixels) is drawn in
-  // one-bit glyphs there, whatever the quality asks for.
-  const FT_Int gasp = FT_Get_Gasp(entry->face, entry->face->size->metrics.y_ppem);
-  use->mono = mono || (gasp != FT_GASP_NO_TABLE && !(gasp & FT_GASP_DO_GRAY));
+  // Grey levels as the system gives them: none at text sizes for the Japanese face (the game's
+  // Japanese faces come with one-bit bitmaps for those sizes, which the system draws instead of
+  // their outlines), else as the face's gasp table asks for the size.
+  const FT_UShort ppem = entry->face->size->metrics.y_ppem;
+  const FT_Int gasp = FT_Get_Gasp(entry->face, ppem);
+  use->mono = mono || (japanese && ppem <= kJapaneseBitmapPpem) ||
+              (gasp != FT_GASP_NO_TABLE && !(gasp & FT_GASP_DO_GRAY));
   // The line the face's letters stand on: the bottom of "H" as drawn at this size.
   use->letterLine = 0;
   const FT_UInt h = FT_Get_Char_Index(entry->face, 'H');
@@ -525,11 +528,11 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf) {
   f->ascent = static_cast<int>(std::lround(asc * em / upem));
   if (f->ascent > f->cellHeight) f->ascent = f->cellHeight;
 
-  if (!PrepareUse(&f->primary, primary, em, bold, italic, mono)) {
+  if (!PrepareUse(&f->primary, primary, em, bold, italic, mono, primary == fallback)) {
     delete f;
     return nullptr;
   }
-  if (fallback && fallback != primary) PrepareUse(&f->fallback, fallback, em, bold, italic, mono);
+  if (fallback && fallback != primary) PrepareUse(&f->fallback, fallback, em, bold, italic, mono, true);
   return reinterpret_cast<HFONT>(f);
 }
 

@@ -10,9 +10,12 @@
 //   600 or more is bold; a face without a bold style is emboldened (below), which widens each
 //   advance by 1. lfItalic slants a face without an italic style by a quarter of the height.
 // - lfQuality NONANTIALIASED_QUALITY draws one-bit glyphs; every other quality draws 8-bit
-//   greyscale coverage blended between background and text colour where the face's gasp table
-//   allows grey levels at the font's size, else one-bit glyphs (IPAGothic from 9 to 16 pixels
-//   per em), as the system's font smoothing does.
+//   greyscale coverage blended between background and text colour, except where the system
+//   draws none: the Japanese face up to 22 pixels per em (the game's Japanese faces carry
+//   one-bit bitmaps for text sizes, which the system draws in place of their outlines; the game
+//   draws its menus with blend passes that take a glyph texel's colour, not its alpha, so a
+//   grey edge there would show as solid ink), and any face where its gasp table asks for no
+//   grey levels at the font's size.
 // - Glyphs are grid-fitted by the face's own hints. A single-byte glyph whose foot stands
 //   between the baseline and the line the face's letters stand on (the bottom of "H") is lifted
 //   by whole pixels onto that line, so a full stop ends on the row the letters end on.

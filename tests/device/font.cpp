@@ -162,13 +162,27 @@ TEST_F(FontTest, BoldTwentyPixelShiftJisFontDrawsJapaneseWhereTheLayoutPutsIt) {
   EXPECT_EQ(0, out) << "nothing outside the laid-out cells";
 }
 
-// The menu windows' font: 20 pixels, bold, Shift-JIS. Read back from the screen, an "m" keeps
-// its two counters open, a full stop ends on the row the letters end on, and every glyph shows
-// its own ink only (a glyph texture whose rows touch must not carry one glyph into another).
+// The menu windows' font: 20 pixels, bold, Shift-JIS, drawn as the menu windows draw their
+// rows: a pass that darkens by the glyphs' colour, then one that adds it (neither looks at a
+// texel's alpha, so any texel a glyph touches shows as full ink). Read back from the screen,
+// an "m" keeps its two counters open, a full stop ends on the row the letters end on, and every
+// glyph shows its own ink only (a glyph texture whose rows touch must not carry one glyph into
+// another).
 TEST_F(FontTest, MenuFontKeepsLettersApartAndTheFullStopOnTheLine) {
   const LOGFONTA lf = MakeFont(20, FW_BOLD);
   D3DFont* f = Make(lf);
   const int advance = static_cast<int>((f->m_CellWidth + 1) / 2);
+  auto draw = [this, f](const char* text) {
+    BeginFrame();
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
+    f->SetColor(0xFFFFFFFFu);
+    ASSERT_EQ(S_OK, f->Draw(100, 100, text, nullptr));
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    ASSERT_EQ(S_OK, f->Draw(100, 100, text, nullptr));
+    EndFrame();
+  };
   auto bright = [this](int x, int y) { return (At(x, y) & 0xFF) >= 0x80; };
   auto lowestBright = [&](int from, int to) {
     for (int y = 140; y >= 100; --y)
@@ -177,9 +191,7 @@ TEST_F(FontTest, MenuFontKeepsLettersApartAndTheFullStopOnTheLine) {
     return -1;
   };
 
-  BeginFrame();
-  ASSERT_EQ(S_OK, f->Draw(100, 100, "m", nullptr));
-  EndFrame();
+  draw("m");
   int top = -1, bottom = -1;
   for (int y = 100; y < 120; ++y)
     for (int x = 100; x < 100 + advance; ++x)
@@ -197,9 +209,7 @@ TEST_F(FontTest, MenuFontKeepsLettersApartAndTheFullStopOnTheLine) {
   }
   EXPECT_EQ(3, runs) << "three stems, two open counters";
 
-  BeginFrame();
-  ASSERT_EQ(S_OK, f->Draw(100, 100, "E.", nullptr));
-  EndFrame();
+  draw("E.");
   const int line = lowestBright(100, 100 + advance);
   ASSERT_GT(line, 100);
   EXPECT_EQ(line, lowestBright(100 + advance, 100 + 2 * advance));
@@ -226,14 +236,12 @@ TEST_F(FontTest, MenuFontKeepsLettersApartAndTheFullStopOnTheLine) {
   for (char ch = 33; ch <= 126; ++ch) {
     std::memset(bits, 0, 32 * 32 * 4);
     ExtTextOutA(dc, 0, 0, ETO_OPAQUE, nullptr, &ch, 1, nullptr);
-    BeginFrame();
     const char text[2] = {ch, 0};
-    ASSERT_EQ(S_OK, f->Draw(100, 100, text, nullptr));
-    EndFrame();
+    draw(text);
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x)
         if ((At(100 + x, 100 + y) & 0xFF) >= 0x40) {
-          EXPECT_GE(own[y * 32 + x] & 0xFF, 0x30u) << "'" << ch << "' lights " << x << "," << y;
+          EXPECT_GE(own[y * 32 + x] & 0xFF, 0x80u) << "'" << ch << "' lights " << x << "," << y;
         }
   }
   SelectObject(dc, oldBitmap);

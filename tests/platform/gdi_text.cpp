@@ -275,22 +275,30 @@ TEST(GdiText, GlyphInkStaysInsideItsCell) {
   }
 }
 
-TEST(GdiText, SmallSizesDrawOneBitGlyphsWhereTheFaceAsksForThem) {
-  // IPAGothic's gasp table: grey levels up to 8 and from 17 pixels per em, none in between.
+// The Japanese face is drawn without grey levels up to 22 pixels per em, as the system draws
+// the game's Japanese faces from their bitmaps there; above that, and for other faces, grey
+// levels where the face's gasp table allows them (DejaVu Serif: at every size above 8).
+TEST(GdiText, TextSizesOfTheJapaneseFaceHaveNoGreyLevels) {
   struct Case {
-    LONG height;  // a cell of 16 is an em of 15 pixels, one of 21 an em of 19
+    const char* face;
+    LONG height;  // IPAGothic: a cell of 16 is an em of 15 pixels, 20 of 19, 24 of 22, 26 of 24
     bool grey;
   };
-  for (const Case k : {Case{16, false}, Case{12, false}, Case{21, true}, Case{26, true}}) {
-    Canvas c(64, 40, MakeFont(k.height, FW_NORMAL, "IPAGothic", ANTIALIASED_QUALITY));
+  const Case cases[] = {
+      {"IPAGothic", 12, false}, {"IPAGothic", 16, false}, {"IPAGothic", 20, false},
+      {"IPAGothic", 24, false}, {"IPAGothic", 26, true},  {"IPAGothic", 32, true},
+      {"DejaVu Serif", 16, true}, {"DejaVu Serif", 20, true},
+  };
+  for (const Case& k : cases) {
+    Canvas c(80, 40, MakeFont(k.height, FW_NORMAL, k.face, ANTIALIASED_QUALITY));
     ASSERT_TRUE(ExtTextOutA(c.dc, 0, 0, ETO_OPAQUE, nullptr, "Ag\x88\xA4", 4, nullptr));
     bool grey = false;
     for (int y = 0; y < 40; ++y)
-      for (int x = 0; x < 64; ++x) {
+      for (int x = 0; x < 80; ++x) {
         const uint32_t p = c.At(x, y);
         grey = grey || (p != 0 && p != 0x00FFFFFFu);
       }
-    EXPECT_EQ(k.grey, grey) << k.height;
+    EXPECT_EQ(k.grey, grey) << k.face << " " << k.height;
   }
 }
 
