@@ -134,7 +134,9 @@ bool AFTEREFFECTPHASE::OnStart() {
       }
     }
 
-    // Regeneration.
+    // Regeneration, only for the living: a unit that the tick above took out of action stays
+    // down (no MP over its fallen body, no HP regeneration lifting it back up).
+    if (u->IsOutOfAction()) continue;
     float rate[2] = {kStartRate[0], kStartRate[1]};
     float minimum[2] = {kStartMinimum[0], kStartMinimum[1]};
     if (const CONDITION_LIST* abilities = u->GetConditions(kRegenerationAbility)) {

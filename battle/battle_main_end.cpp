@@ -1,6 +1,8 @@
 // BATTLEMAIN's end: the outcome into variable 9 (Finish), the rewards given to the party once
 // per battle (ComputeResults) and the tear-down of the battle's objects (Finalize).
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "battle/battle_main.h"
 #include "battle/battle_unit.h"
@@ -11,6 +13,7 @@
 #include "device/texture.h"
 #include "engine/random.h"
 #include "rules/bt_table.h"
+#include "rules/command.h"
 #include "rules/player_data.h"
 #include "rules/player_unit.h"
 #include "rules/unit_status.h"
@@ -29,6 +32,9 @@ constexpr int32_t kExperienceAbility = 16;
 // Shares of experience: an able member takes three, a fallen one two.
 constexpr int32_t kAbleShares = 3;
 constexpr int32_t kFallenShares = 2;
+
+// A sum of table values held in the 32-bit range.
+int32_t Saturated(int64_t v) { return (int32_t)std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }
 
 TARGET_SPEC Query(uint32_t mask) { return TARGET_SPEC(nullptr, mask, false, true, false); }
 
@@ -71,6 +77,9 @@ void BATTLEMAIN::GiveDrops(const BtEnemy* record) {
       continue;
     }
     const int32_t id = (int32_t)drop.id;
+    // Pieces beyond what the stock can take change nothing: the roll stops once the count has
+    // reached the stock's cap (a table's count may be as large as 2^31 - 1).
+    const int32_t cap = drop.kind == DROP_ITEM ? ITEM_STOCK_CAP : GEM_STOCK_CAP;
     int32_t dropped = 0;
     for (int32_t piece = 0; piece < drop.count; ++piece) {
       if (!(drop.probability >= kSureDrop) && !((float)RandomIndex(100) < drop.probability)) continue;
@@ -83,6 +92,7 @@ void BATTLEMAIN::GiveDrops(const BtEnemy* record) {
       }
       (*after)[id] += 1;
       ++dropped;
+      if ((*after)[id] >= cap) break;
     }
     // The first entry that drops anything is the enemy's drop.
     if (dropped > 0) break;
@@ -108,9 +118,10 @@ bool BATTLEMAIN::ComputeResults() {
     return false;
   }
 
-  // Money, experience and drops of the fallen enemies; an escaped one gives nothing.
-  int32_t moneySum = 0;
-  int32_t experienceSum = 0;
+  // Money, experience and drops of the fallen enemies; an escaped one gives nothing. The sums
+  // of the table's values are kept wide and held in the 32-bit range.
+  int64_t moneySum = 0;
+  int64_t experienceSum = 0;
   BTLUNIT_LIST fallen;
   CollectParticipantsIf(fallen, Query(TARGET_FALLEN_ENEMIES));
   for (UNIT_STATUS* status : fallen) {
@@ -119,17 +130,17 @@ bool BATTLEMAIN::ComputeResults() {
     if (!record) continue;
     if (record->money > 0) moneySum += record->money;
     if (record->experience > 0) {
-      int32_t x = record->experience;
+      int64_t x = record->experience;
       const int32_t level = status->GetLevelInt();
       const int32_t base = record->head.baseLevel;
       if (record->experiencePerLevel != 0.0f && level != base)
-        x += (int32_t)std::trunc((float)(level - base) * record->experiencePerLevel);
+        x += SaturatingToInt((float)((int64_t)level - base) * record->experiencePerLevel);
       experienceSum += x;
     }
     GiveDrops(record);
   }
 
-  m_Results.after.money = m_Results.before.money + moneySum;
+  m_Results.after.money = Saturated((int64_t)m_Results.before.money + Saturated(moneySum));
   party.SetMoney(m_Results.after.money, false);
   for (const auto& [id, count] : m_Results.after.gems0) party.SetGemCount(GEM_SOCKET((uint32_t)id, 0), count, false);
   for (const auto& [id, count] : m_Results.after.gems1) party.SetGemCount(GEM_SOCKET((uint32_t)id, 1), count, false);
@@ -143,7 +154,7 @@ bool BATTLEMAIN::ComputeResults() {
   RemoveCapped(down);
   const int32_t shares = kAbleShares * able.Size() + kFallenShares * down.Size();
   if (shares > 0) {
-    const double share = (double)experienceSum / (double)shares;
+    const double share = (double)Saturated(experienceSum) / (double)shares;
     const int32_t ableGain = (int32_t)std::trunc((double)kAbleShares * share);
     const int32_t downGain = (int32_t)std::trunc((double)kFallenShares * share);
     for (BTLUNIT_LIST* list : {&able, &down}) {
@@ -153,8 +164,8 @@ bool BATTLEMAIN::ComputeResults() {
         if (!IsResultLine(id) || status->IsEnemy()) continue;
         PLAYER_UNIT* member = static_cast<PLAYER_UNIT*>(status);
         const int32_t level = member->GetLevelInt();
-        const int32_t g = (int32_t)std::trunc(member->ApplyConditionPercent(kExperienceAbility, (float)gain));
-        member->AddExp(member->GetExperienceInt() + g);
+        const int32_t g = SaturatingToInt(member->ApplyConditionPercent(kExperienceAbility, (float)gain));
+        member->AddExp(Saturated((int64_t)member->GetExperienceInt() + g));
         if (member->GetLevelInt() > level) {
           const VITALS& maxima = member->GetMaxVitals();
           const float full[2] = {maxima.GetHp(), maxima.GetMp()};

@@ -3,6 +3,7 @@
 // extras and the projection that the group and the map record ask for.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,15 @@ bool BATTLEMAIN::CreateEnemies(const BATTLE_GROUP_FILE& file, const BATTLE_GROUP
     }
     int32_t words[ENEMY_LINE_WORDS];
     for (int w = 0; w < ENEMY_LINE_WORDS; ++w) words[w] = (int32_t)line->words[w];
+    // A place that is not a number would give the unit a home, and the camera a target, that
+    // is not one for the whole battle: it stands at 0.
+    float x = 0.0f;
+    std::memcpy(&x, &words[ENEMY_LINE_X], sizeof x);
+    if (!std::isfinite(x)) {
+      WriteLog("%s The place of an enemy line was not a number; it stands at 0. (%d:%d)", kInitialize, m_GroupNumber, i);
+      x = 0.0f;
+      std::memcpy(&words[ENEMY_LINE_X], &x, sizeof x);
+    }
     BTLUNIT_STATUS* status = nullptr;
     try {
       status = new BTLUNIT_STATUS(this, record, words);

@@ -59,7 +59,10 @@ void BEGINPHASE::OnDeactivate() {
 }
 
 bool BEGINPHASE::OnUpdate(const FRAMETIME& t) {
-  const double duration = GetBattle()->GetMapInfo().fadeInTime;
+  // A fade time that is not a number (or below 0) would never be reached and the battle would
+  // never start: it counts as no fade.
+  double duration = GetBattle()->GetMapInfo().fadeInTime;
+  if (!std::isfinite(duration) || duration < 0.0) duration = 0.0;
   fadeTime_ += t.step;
   if (IsKeyDown(kOpeningSkipKey)) {
     fadeTime_ = duration;

@@ -152,7 +152,8 @@ bool BTLCMD::PlayFallVoice(const APPLYSUMMARY& summary) {
     BTLUNIT_LIST foes;
     battle_->CollectParticipantsIf(foes, TARGET_SPEC(m_user, kOpponentsAble, false, true, false));
     const int32_t kind = foes.Size() == 0 ? kVoiceLastFoe : kVoiceFoeDown;
-    return battle_->GetVoiceManager().Play(kind, m_user, nullptr);
+    // An actor without that voice (an enemy has none) leaves the word to the victims.
+    if (battle_->GetVoiceManager().Play(kind, m_user, nullptr)) return true;
   }
   if (!summary.notable && PlayVictimVoice(summary)) return true;
   return false;

@@ -28,7 +28,7 @@ constexpr DWORD kListFlags = MENUWINDOW_MODAL;
 constexpr DWORD kListFramedFlags = MENUWINDOW_NOARROWS | MENUWINDOW_NOFRAME | MENUWINDOW_NOBACK;
 // The title window: inactive, no arrows, no bar.
 constexpr DWORD kTitleFlags = MENUWINDOW_INACTIVE | MENUWINDOW_NOARROWS | MENUWINDOW_NOBAR;
-// Room of a column's icon and the pitch of a text byte (8.5 pixels: 17 / 2).
+// Room of a column's icon.
 constexpr int32_t kIconRoom = 24;
 constexpr int32_t kColumnMargin = 4;
 // The frame stands 16 pixels around the list.
@@ -233,14 +233,25 @@ bool COMMANDWINDOW::Show(bool) {
   for (const std::string& h : headers_)
     if (!h.empty()) hasHeaders_ = true;
 
-  // Column widths in bytes of text (a double-byte character counts two).
-  size_t widths[kCmdCellCount] = {};
+  // The font draws the texts, so it measures them too.
+  if (!font_ && FAILED(D3D_CreateFont(&font_, &font, kFontCache))) {
+    delete font_;
+    font_ = nullptr;
+  }
+  // Column widths: the widest header (when there are headers) and cell text of each column, as
+  // the font draws it. 8.5 pixels a byte is the pitch of double-byte text in the 16-pixel bold
+  // font, but its single-byte characters take 9: a window sized by bytes cut the end of a long
+  // English header ("Target: all of the part"). Without a font, 8.5 pixels a byte.
+  auto textWidth = [this](const std::string& text) {
+    return font_ ? font_->GetTextWidth(text.c_str()) : (int32_t)text.size() * 17 / 2;
+  };
+  int32_t widths[kCmdCellCount] = {};
   bool icons[kCmdCellCount] = {};
   for (int32_t c = 0; c < kCmdCellCount; ++c) {
-    if (hasHeaders_) widths[c] = headers_[c].size();
+    if (hasHeaders_) widths[c] = textWidth(headers_[c]);
     icons[c] = iconColumns_[c] != 0;
     for (COMMANDWINDOWROW* r : rows_) {
-      widths[c] = std::max(widths[c], r->Cell(c).GetText().size());
+      widths[c] = std::max(widths[c], textWidth(r->Cell(c).GetText()));
       if (r->Cell(c).GetIcon()) icons[c] = true;
     }
   }
@@ -251,7 +262,7 @@ bool COMMANDWINDOW::Show(bool) {
       columns_[c] = x;
     else
       columns_[c] += columns_[c] >= 0 ? kColumnMargin : -kColumnMargin;
-    x += (int32_t)widths[c] * 17 / 2;
+    x += widths[c];
   }
   int32_t width = std::max(x, kCmdMinContentWidth) + kColumnMargin;
   if (minimumWidth_ != kCmdWindowNoMinimum && width < minimumWidth_) width = minimumWidth_;
@@ -273,11 +284,6 @@ bool COMMANDWINDOW::Show(bool) {
   frame_ = new FRAMERECT(FRECT::FromPointSize((float)(kCmdWindowX - kFrameMargin), (float)(kCmdListY - kFrameMargin),
                                               (float)(width + 2 * kFrameMargin), (float)(height + 2 * kFrameMargin)));
   list_->m_Flags |= kListFramedFlags;
-
-  if (!font_ && FAILED(D3D_CreateFont(&font_, &font, kFontCache))) {
-    delete font_;
-    font_ = nullptr;
-  }
   list_->SetFocus();
   return true;
 }

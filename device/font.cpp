@@ -296,6 +296,81 @@ HRESULT D3DFont::DrawGlyph(int x, int y, BYTE character, D3DCOLOR color, const R
   return m_pTexture->DrawRect(&dest, &src, color);
 }
 
+namespace {
+
+// One step of the walk through a text that Draw and GetTextWidth share: markup changes the
+// colour, a line feed starts a line, every other character is a glyph of one or two bytes.
+struct D3DFontWalk {
+  enum Step { END, LINE_FEED, GLYPH };
+  const char* p;
+  D3DCOLOR base, color;
+  const char* glyph = nullptr;  // the glyph of the last GLYPH step
+  int bytes = 0;                // and its length
+
+  Step Next() {
+    while (*p) {
+      const char c = *p;
+      if (c == '\n') {
+        p = CharNextA(p);
+        return LINE_FEED;
+      }
+      if (c == '[') {
+        ++p;
+        if (*p == ']') {
+          color = base;
+          ++p;
+          continue;
+        }
+        color = 0;
+        for (;;) {
+          const int digit = HexDigit(*p);
+          if (digit < 0) break;
+          color = (color << 4) | static_cast<DWORD>(digit);
+          ++p;
+        }
+        if (*p) ++p;  // the character that ended the markup; the end of the text stays
+        if ((color & 0xFF000000u) == 0) color |= 0xFF000000u;
+        continue;
+      }
+      if (c == '\\') {
+        ++p;
+        if (!*p) break;  // a backslash at the very end has nothing to quote
+      }
+      glyph = p;
+      p = CharNextA(p);
+      bytes = static_cast<int>(p - glyph);
+      return GLYPH;
+    }
+    return END;
+  }
+};
+
+}  // namespace
+
+int D3DFont::Advance(const char* glyph, int bytes) const {
+  if (bytes != 1) return static_cast<int>(m_CellWidth);
+  if (m_pCacheTexture) return static_cast<int>((m_CellWidth + 1) / 2);
+  const BYTE b = static_cast<BYTE>(*glyph);
+  if (!m_pGlyphRects || b < D3DFONT_FIRST_GLYPH || b > D3DFONT_LAST_GLYPH) return 0;
+  const RECT& r = m_pGlyphRects[b - D3DFONT_FIRST_GLYPH];
+  return r.right - r.left;
+}
+
+int D3DFont::GetTextWidth(const char* text) const {
+  if (!text) return 0;
+  D3DFontWalk walk{text, m_Color, m_Color};
+  int width = 0, pen = 0;
+  for (D3DFontWalk::Step step; (step = walk.Next()) != D3DFontWalk::END;) {
+    if (step == D3DFontWalk::LINE_FEED) {
+      pen = 0;
+      continue;
+    }
+    pen += Advance(walk.glyph, walk.bytes);
+    if (pen > width) width = pen;
+  }
+  return width;
+}
+
 HRESULT D3DFont::Draw(int x, int y, const char* text, const RECT* clip) {
   if (!text || !m_pTexture || !m_pGlyphRects) return D3D_LogFailure("D3DFont::Draw", D3DERR_INVALIDCALL);
   RECT target;
@@ -316,58 +391,22 @@ HRESULT D3DFont::Draw(int x, int y, const char* text, const RECT* clip) {
 
   const bool sjis = m_pCacheTexture != nullptr;
   const RECT& spaceRect = m_pGlyphRects[0];
-  D3DCOLOR color = m_Color;
+  D3DFontWalk walk{text, m_Color, m_Color};
   int penX = x, penY = y;
-  const char* p = text;
   HRESULT hr = S_OK;
-  while (*p && SUCCEEDED(hr)) {
-    const char c = *p;
-    if (c == '\n') {
+  for (D3DFontWalk::Step step; SUCCEEDED(hr) && (step = walk.Next()) != D3DFontWalk::END;) {
+    if (step == D3DFontWalk::LINE_FEED) {
       penX = x;
       penY += spaceRect.bottom - spaceRect.top;
-      p = CharNextA(p);
       continue;
     }
-    if (c == '[') {
-      ++p;
-      if (*p == ']') {
-        color = m_Color;
-        ++p;
-        continue;
-      }
-      color = 0;
-      for (;;) {
-        const int digit = HexDigit(*p);
-        if (digit < 0) break;
-        color = (color << 4) | static_cast<DWORD>(digit);
-        ++p;
-      }
-      if (*p) ++p;  // the character that ended the markup; the end of the text stays
-      if ((color & 0xFF000000u) == 0) color |= 0xFF000000u;
-      continue;
+    if (walk.bytes == 1) {
+      hr = DrawGlyph(penX, penY, static_cast<BYTE>(*walk.glyph), walk.color, clip);
+    } else if (sjis) {
+      const DWORD code = static_cast<BYTE>(walk.glyph[0]) | (static_cast<DWORD>(static_cast<BYTE>(walk.glyph[1])) << 8);
+      hr = DrawGlyph(penX, penY, code, walk.color, clip);
     }
-    if (c == '\\') {
-      ++p;
-      if (!*p) break;  // a backslash at the very end has nothing to quote
-    }
-    const char* next = CharNextA(p);
-    if (next - p == 1) {
-      hr = DrawGlyph(penX, penY, static_cast<BYTE>(*p), color, clip);
-      const BYTE b = static_cast<BYTE>(*p);
-      if (sjis) {
-        penX += static_cast<int>((m_CellWidth + 1) / 2);
-      } else if (b >= D3DFONT_FIRST_GLYPH && b <= D3DFONT_LAST_GLYPH) {
-        const RECT& r = m_pGlyphRects[b - D3DFONT_FIRST_GLYPH];
-        penX += r.right - r.left;
-      }
-    } else {
-      if (sjis) {
-        const DWORD code = static_cast<BYTE>(p[0]) | (static_cast<DWORD>(static_cast<BYTE>(p[1])) << 8);
-        hr = DrawGlyph(penX, penY, code, color, clip);
-      }
-      penX += static_cast<int>(m_CellWidth);
-    }
-    p = next;
+    penX += Advance(walk.glyph, walk.bytes);
   }
   return D3D_LogFailure("D3DFont::Draw", hr);
 }

@@ -47,6 +47,11 @@ class D3DFont {
   int GetGlyphCell(DWORD code);
   HRESULT LayoutGlyphs(HDC dc, int width, int height, BOOL paint);
 
+  // The width Draw's pen covers for the text: the widest of its lines, markup skipped.
+  int GetTextWidth(const char* text) const;
+  // How far Draw's pen moves for one glyph of one or two bytes.
+  int Advance(const char* glyph, int bytes) const;
+
   DWORD GetLineHeight() const { return m_LineHeight; }
   DWORD GetCellWidth() const { return m_CellWidth; }
   DWORD GetCellHeight() const { return m_CellHeight; }

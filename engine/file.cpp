@@ -14,6 +14,7 @@
 #include "platform/win32/file.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/memory.h"
+#include "platform/win32/path.h"
 
 namespace {
 bool StartsWithNoCase(const char* path, const std::string& prefix) {
@@ -34,6 +35,16 @@ bool IsFile(const char* path) {
 }
 
 bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+// The load and save lines give a path as the game composed it (backslashes after the program
+// folder); for a file or folder that was not there, the real path looked for follows, as the
+// platform matched each component of it: " (looked for /home/me/game/save/save20.dat)".
+std::string LookedFor(const char* path, uint32_t code) {
+  if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return "";
+  std::string real;
+  if (Win32_MapPath(path, &real) != 0 || real == path) return "";
+  return " (looked for " + real + ")";
+}
 
 // Locates a file without reading it: loose first, then in the packs for a path under the
 // program folder.
@@ -183,7 +194,7 @@ void* LoadFile(const char* path, uint32_t* outSize, uint32_t limit) {
     }
   }
   if (outSize) *outSize = 0;
-  WriteLog("load error. code:%08x(%d) %s", code, (int)code, shown);
+  WriteLog("load error. code:%08x(%d) %s%s", code, (int)code, shown, LookedFor(path, code).c_str());
   return nullptr;
 }
 
@@ -229,7 +240,7 @@ bool SaveFile(const char* path, const void* data, uint32_t size) {
       DeleteFileA(temp.c_str());
     }
   }
-  WriteLog("save error. code:%08x(%d) %s", code, (int)code, shown);
+  WriteLog("save error. code:%08x(%d) %s%s", code, (int)code, shown, LookedFor(path, code).c_str());
   return false;
 }
 

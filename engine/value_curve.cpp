@@ -39,7 +39,7 @@ void EASEDVALUE::Step(const FRAMETIME& t) {
 GAUGEVALUE_TIMED::GAUGEVALUE_TIMED(const float& maximum, double duration)
     : GAUGEVALUE(maximum), duration_(duration > 0.0 ? duration : 0.0) {}
 
-float GAUGEVALUE_TIMED::GetRatio() const { return (float)(elapsed_ / duration_); }
+float GAUGEVALUE_TIMED::GetRatio() const { return duration_ > 0.0 ? (float)(elapsed_ / duration_) : 1.0f; }
 
 void GAUGEVALUE_TIMED::SetRatio(float r) {
   elapsed_ = (double)r * duration_;

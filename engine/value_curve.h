@@ -55,6 +55,8 @@ class EASEDVALUE : public GAUGEVALUE {
 class GAUGEVALUE_TIMED : public GAUGEVALUE {
  public:
   GAUGEVALUE_TIMED(const float& maximum, double duration);
+  // elapsed / duration; 1 without a duration (rather than 0 / 0, which an arc would turn into
+  // a position that is not a number).
   float GetRatio() const override;
   // elapsed = r × duration, value = r × maximum
   void SetRatio(float r) override;

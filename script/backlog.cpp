@@ -63,7 +63,7 @@ void Backlog::ShowCurrent() {
   SetFacePicture(e.face.empty() ? nullptr : e.face.c_str());
   SetSpeakerName(e.speaker.c_str());
   MsgLine = -1;
-  MsgShow(e.text.c_str());
+  MsgShowExpanded(e.text.c_str());
 }
 
 void Backlog::ShowLatest() {

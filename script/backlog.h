@@ -9,7 +9,7 @@ struct BacklogEntry {
   std::string face;     // the face plane's name (the picture's file name), or empty
   std::string speaker;
   std::string voice;    // may be empty
-  std::string text;     // as given to ShowMessageText, before the words are inserted
+  std::string text;     // as shown: the words ("#n") inserted with their values of that moment
 };
 
 class Backlog {

@@ -110,8 +110,11 @@ void EnsureFont(D3DFont** font, int height) {
 bool ShowMessageText(const char* text) {
   if (!text) text = "";
   StoryLog("message of %u bytes", (unsigned)std::strlen(text));
-  GetBacklog().Add(text);
-  return MsgShow(text);
+  // The backlog keeps the page as it is shown now: read later, "#0" would give variable 9's
+  // value of that moment, and other words other line breaks.
+  const char* expanded = ExpandGlobalWords(text);
+  GetBacklog().Add(expanded);
+  return MsgShowExpanded(expanded);
 }
 
 void SetSpeakerName(const char* text) {
@@ -119,9 +122,10 @@ void SetSpeakerName(const char* text) {
   FormatDataText(SpeakerName, "%s", &arg, 1);
 }
 
-bool MsgShow(const char* text) {
+bool MsgShow(const char* text) { return MsgShowExpanded(ExpandGlobalWords(text)); }
+
+bool MsgShowExpanded(const char* expanded) {
   if (SpeakerName[0]) MsgRenderLine(SpeakerName, nullptr, nullptr);
-  const char* expanded = ExpandGlobalWords(text);
   const uint32_t length = (uint32_t)std::strlen(expanded);
   uint32_t consumed = 0;
   do {

@@ -21,14 +21,17 @@ constexpr float kMsgFadeSeconds = 0.2f;
 // User values of MsgPlane_Update.
 enum : int { MSG_PLANE_SHADOW = 0, MSG_PLANE_MASK = 1, MSG_PLANE_WORD = 2, MSG_PLANE_BACK = 3 };
 
-// The handler of the message instruction: records the text in the backlog, then shows it.
-// Always true (the script goes on).
+// The handler of the message instruction: inserts the words ("#n") once, records the text as
+// shown in the backlog, then shows it. Always true (the script goes on).
 bool ShowMessageText(const char* text);
 // Copies the text into SpeakerName, cut to 63 bytes at a character boundary.
 void SetSpeakerName(const char* text);
 // Lays the text out on the page: the speaker line first when a speaker is set and the page is
 // new, then line after line until the text is used up.
 bool MsgShow(const char* text);
+// MsgShow of a text whose words are inserted already: the backlog shows its pages as they
+// were shown, whatever the words' values are now.
+bool MsgShowExpanded(const char* expanded);
 // Lays out and draws one line (see MsgLayoutLine); consumed may be null.
 void MsgRenderLine(const char* speaker, const char* text, uint32_t* consumed);
 // Draws the text literally (never as a format) twice into the current target: in light grey at

@@ -277,6 +277,7 @@ void BBControl_Body::ReleaseAll(uint32_t) {
   }
   m_Batch.ReleaseBuffers();
   m_Write.Invalidate();
+  m_DrawState.RestartRefLines();
   BillboardTextureCache::Instance()->ReleaseAll();
   // The cached sounds belong to the sound device, which is released after the billboards.
   m_Sounds.Clear();

@@ -402,11 +402,22 @@ bool BBDrawState::Begin() {
   const int32_t refs[3] = {GetComRefCount(m_Device.texture) == -2 ? -1 : GetComRefCount(m_Device.texture),
                            GetComRefCount(m_Device.vertexBuffer) == -2 ? -1 : GetComRefCount(m_Device.vertexBuffer),
                            GetComRefCount(m_Device.indexBuffer) == -2 ? -1 : GetComRefCount(m_Device.indexBuffer)};
+  // A count that keeps changing (the battle's passes alternate between a texture of the
+  // scene and none, every frame) would fill the log without end: after a few lines of a kind
+  // one more says that its further changes are not logged.
   static const char* const kLines[3] = {"texture: refer change %d", "vertex:  refer change %d",
                                         "index:   refer change %d"};
+  static const char* const kLastLines[3] = {"texture: refer changes go on; further changes are not logged",
+                                            "vertex:  refer changes go on; further changes are not logged",
+                                            "index:   refer changes go on; further changes are not logged"};
   for (int i = 0; i < 3; ++i)
     if (refs[i] != m_LoggedRefs[i]) {
-      WriteLog(kLines[i], refs[i]);
+      if (m_RefLines[i] < kBBRefChangeLines) {
+        WriteLog(kLines[i], refs[i]);
+      } else if (m_RefLines[i] == kBBRefChangeLines) {
+        WriteLog("%s", kLastLines[i]);
+      }
+      if (m_RefLines[i] <= kBBRefChangeLines) ++m_RefLines[i];
       m_LoggedRefs[i] = refs[i];
     }
   m_Restore = m_Device;

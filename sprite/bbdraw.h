@@ -21,6 +21,10 @@ struct IDirect3DBaseTexture9;
 // Vertex formats of the buffers.
 constexpr uint32_t kBBWorldFVF = 0x1C2;   // x, y, z, diffuse, specular, u, v
 constexpr uint32_t kBBScreenFVF = 0x1C4;  // x, y, z, rhw, diffuse, specular, u, v
+// "refer change" lines of one kind (texture, vertex or index buffer) that the draw state writes
+// before it says that further changes of that kind are not logged.
+constexpr int32_t kBBRefChangeLines = 8;
+
 struct BBWorldVertex {
   float x, y, z;
   uint32_t diffuse;
@@ -286,6 +290,8 @@ class BBDrawState {
   bool SetBlendLevel(int32_t level);
   bool IsOpen() const { return m_Open != 0; }
   int32_t GetCurrentLevel() const { return m_CurrentLevel; }
+  // Each kind may write its "refer change" lines again (the manager released everything).
+  void RestartRefLines() { m_RefLines[0] = m_RefLines[1] = m_RefLines[2] = 0; }
 
  private:
   enum : uint8_t { DIRTY_WORLD = 1, DIRTY_TEXTURE = 2, DIRTY_INDICES = 4, DIRTY_STREAM = 8, DIRTY_BLEND = 16 };
@@ -298,6 +304,7 @@ class BBDrawState {
   int32_t m_CurrentLevel = 6;
   uint8_t m_Dirty = 0x1F;
   int32_t m_LoggedRefs[3] = {-1, -1, -1};
+  int32_t m_RefLines[3] = {0, 0, 0};  // "refer change" lines written of each kind
 };
 
 // Begin on construction and, when that answered true, End on destruction.

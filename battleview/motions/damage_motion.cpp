@@ -38,7 +38,7 @@ bool DAMAGEMOTION::OnBegin(bool interrupt) {
   if (!FINFLGMOTION::OnBegin(interrupt)) return false;
   turnedBack_ = false;
   unit_->ObjSetEndCount(0);
-  unit_->PlayMotionId(motionId_, &g_PlayOnceTimer, 0.0);
+  refused_ = !unit_->PlayMotionId(motionId_, &g_PlayOnceTimer, 0.0);
   return true;
 }
 
@@ -59,7 +59,7 @@ bool DAMAGEMOTION::OnUpdate(const FRAMETIME& t) {
   const D3DXVECTOR3& home = unit_->GetHomePosition();
   switch (kind_) {
     case DAMAGEMOTION_DAMAGE:
-      if (elapsed_ > length_ && unit_->ObjGetEndCount() >= 1) {
+      if (elapsed_ > length_ && (refused_ || unit_->ObjGetEndCount() >= 1)) {
         if (displaced_) PutHome();
         finished_ = true;
       }

@@ -4,6 +4,11 @@
 // covering 8 times the step of the remaining distance each step, snapping home below 0.01. A
 // unit standing in FAINTEX reacts with FAINTEX. Reactions never hold up the next command, and a
 // running reaction is replaced by a newer one (kind 0 by any reaction).
+//
+// A flinch whose animation the character cannot play at all (no DAMAGE and no STAND to fall
+// back on, or no character object) counts that refusal as its animation's end: waiting for an
+// end that never comes would keep the reaction current for ever, and the next command against
+// the unit would wait on it.
 #pragma once
 #include <cstdint>
 
@@ -41,4 +46,5 @@ class DAMAGEMOTION : public FINFLGMOTION {
   double elapsed_ = 0.0;
   double length_;
   bool displaced_ = false;
+  bool refused_ = false;
 };

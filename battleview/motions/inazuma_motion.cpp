@@ -31,8 +31,9 @@ bool INAZUMAMOTION::OnBegin(bool interrupt) {
   unit_->GetActionPoint(&target_, visual_->actionPointFlags, visual_->actionPointDistance,
                         chosen ? &targets : nullptr, 0.0f);
   const D3DXVECTOR3 delta = target_ - start_;
-  // A record without a speed leaps at 100 (per 300) rather than never landing.
-  const float speed = visual_->motionParameter > 0 ? (float)visual_->motionParameter : 100.0f;
+  // A record without a speed leaps at 100 (per 300) rather than never landing; one below 0
+  // lands at once.
+  const float speed = visual_->motionParameter != 0 ? (float)visual_->motionParameter : 100.0f;
   duration_ = D3DXVec3Length(&delta) / kMissileSpeed / (speed / kLeapSpeedUnit);
   path_.SetBase(start_);
   path_.AddModifierX(new GAUGEVALUE_SCALED(delta.x, duration_));

@@ -81,7 +81,8 @@ bool STDMISSILEMOTION::UpdateProjectiles(const FRAMETIME& t) {
 
 bool STDMISSILEMOTION::OnUpdate(const FRAMETIME& t) {
   UpdateProjectiles(t);
-  // The steps stop with the finished flag; the projectiles keep the motion unfinished.
+  // The steps stop with the finished flag (the actor frozen once in its last pose); the
+  // projectiles keep the motion unfinished.
   if (!finished_) VISUALLYMOTION::OnUpdate(t);
   return true;
 }

@@ -39,9 +39,10 @@ constexpr double kRiseShakeTime = 0.5;
 constexpr float kRiseShakeStrength = 0.8f;
 
 // The speed in percent of the record; a record without one flies at 100 % (a speed of 0 would
-// never arrive and hold the battle for ever).
+// never arrive and hold the battle for ever). A speed below 0 is taken as written: its flight
+// has no length and arrives at once.
 float SpeedFactor(const BtVisual& record, float percent) {
-  const float speed = record.motionParameter > 0 ? static_cast<float>(record.motionParameter) : 100.0f;
+  const float speed = record.motionParameter != 0 ? static_cast<float>(record.motionParameter) : 100.0f;
   return speed / percent;
 }
 

@@ -15,20 +15,24 @@ constexpr float kThrowSpeedUnit = 300.0f;
 }  // namespace
 
 THROWNUNIT::~THROWNUNIT() {
-  if (BATTLEUNIT* unit = GetUnit()) {
-    unit->ObjSetScale(D3DXVECTOR2(0.0f, 0.0f));
-    unit->SetPosition(unit->GetHomePosition());
+  if (unit_) {
+    unit_->ObjSetScale(D3DXVECTOR2(0.0f, 0.0f));
+    unit_->SetPosition(unit_->GetHomePosition());
   }
+  Drop();
 }
 
-BATTLEUNIT* THROWNUNIT::GetUnit() const {
-  return result_ && result_->unit ? result_->unit->GetBattleUnit() : nullptr;
+void THROWNUNIT::Drop() {
+  BATTLEUNIT* unit = unit_;
+  unit_ = nullptr;
+  if (unit) unit->Release();
 }
 
 bool THROWNUNIT::Throw(COMMAND_RESULT* result, const D3DXVECTOR3& end, float speed, float arc) {
   BATTLEUNIT* unit = result && result->unit ? result->unit->GetBattleUnit() : nullptr;
-  if (!unit) return false;
-  result_ = result;
+  if (!unit || unit_) return false;
+  unit_ = unit;
+  unit_->AddRef();
   start_ = unit->GetPosition();
   start_.y += unit->GetElevation();
   end_ = end;
@@ -43,13 +47,12 @@ bool THROWNUNIT::Throw(COMMAND_RESULT* result, const D3DXVECTOR3& end, float spe
 }
 
 bool THROWNUNIT::Update(const FRAMETIME& t) {
-  BATTLEUNIT* unit = GetUnit();
-  if (!unit) return false;
+  if (!unit_) return false;
   if (path_.Update(t)) {
-    unit->SetPosition(path_.GetValue());
+    unit_->SetPosition(path_.GetValue());
     return true;
   }
-  unit->SetPosition(unit->GetHomePosition());
-  result_ = nullptr;
+  unit_->SetPosition(unit_->GetHomePosition());
+  Drop();
   return false;
 }

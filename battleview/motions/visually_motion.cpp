@@ -66,7 +66,8 @@ bool VISUALLYMOTION::NextStep() {
 
 bool VISUALLYMOTION::OnUpdate(const FRAMETIME& t) {
   // The finished flag, not IsFinished: a motion kept unfinished by projectiles or an effect
-  // has no steps left to play.
+  // has no steps left to play, and each further update would find the last animation's end
+  // again and freeze the actor once more, a step at a time for as long as the shots fly.
   if (!IsBattleAdvance(t) || finished_ || !unit_) return true;
   if (unit_->ObjGetEventTotal() > 0) {
     unit_->ObjSetEventTotal(0);

@@ -316,7 +316,8 @@ void AnswerShownBox() {
     fprintf(stderr, "automation: message box \"%s\" shown in the window has no button %d\n", text, answer);
     return;
   }
-  fprintf(stderr, "automation: message box \"%s\" shown in the window, clicking %d\n", text, answer);
+  fprintf(stderr, "automation: message box \"%s\" shown in the window, clicking %d (%s)\n", text, answer,
+          Win32_MessageBoxButtonText(answer));
   Win32_InjectMouseMove((int)(r.left + r.right) / 2, (int)(r.top + r.bottom) / 2);
   Win32_InjectMouseButton(SDL_BUTTON_LEFT, true);
   g_ups.push_back(PendingUp{{}, g_frames + 2, Elapsed() + 0.1, SDL_BUTTON_LEFT});

@@ -11,6 +11,8 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_GASP_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -67,6 +69,11 @@ FONT_FORWARD(FREETYPE, FT_Error, FT_Load_Glyph, (FT_Face face, FT_UInt glyph_ind
              (face, glyph_index, load_flags), FT_NOT_THERE)
 FONT_FORWARD(FREETYPE, FT_Error, FT_Render_Glyph, (FT_GlyphSlot slot, FT_Render_Mode render_mode),
              (slot, render_mode), FT_NOT_THERE)
+FONT_FORWARD(FREETYPE, FT_Int, FT_Get_Gasp, (FT_Face face, FT_UInt ppem), (face, ppem), FT_GASP_NO_TABLE)
+FONT_FORWARD(FREETYPE, void, FT_Outline_Get_CBox, (const FT_Outline* outline, FT_BBox* acbox), (outline, acbox),
+             void())
+FONT_FORWARD(FREETYPE, void, FT_Outline_Translate, (const FT_Outline* outline, FT_Pos xOffset, FT_Pos yOffset),
+             (outline, xOffset, yOffset), void())
 FONT_FORWARD(FREETYPE, void*, FT_Get_Sfnt_Table, (FT_Face face, FT_Sfnt_Tag tag), (face, tag), nullptr)
 
 // fontconfig

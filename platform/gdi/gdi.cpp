@@ -4,6 +4,8 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_GASP_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 #include <iconv.h>
@@ -22,6 +24,8 @@ constexpr LONG kMaxHeight = 2048;  // larger requests are clamped: a glyph stays
 constexpr int kWeightBold = 600;
 constexpr FT_Fixed kItalicShear = 0x4000;  // x += 0.25 * y
 constexpr const char* kFallbackFamily = "IPAGothic";
+constexpr int kInkCoverage = 128;  // a pixel at least half covered counts as ink
+constexpr FT_UShort kJapaneseBitmapPpem = 22;  // the largest text size drawn without grey levels
 
 // ---- objects ------------------------------------------------------------------------------
 
@@ -45,6 +49,8 @@ struct FaceUse {
   FT_Size size = nullptr;
   bool synthBold = false;
   bool synthItalic = false;
+  bool mono = false;       // one-bit glyphs: the quality asks for them, or the face's gasp table
+  FT_Pos letterLine = 0;   // 26.6 pixels above the baseline where the face's letters stand
 };
 
 struct Font : GdiObject {
@@ -53,7 +59,6 @@ struct Font : GdiObject {
   FaceUse primary, fallback;
   int cellHeight = 0;
   int ascent = 0;
-  bool mono = false;
   int asciiAdvance[128];  // -1 until measured
 };
 
@@ -187,7 +192,12 @@ void FaceMetrics(FT_Face f, double* asc, double* desc) {
   }
 }
 
-bool PrepareUse(FaceUse* use, FaceEntry* entry, double emPixels, bool bold, bool italic) {
+// The load flags of a face's glyphs.
+FT_Int32 LoadFlags(const FaceUse& use) {
+  return use.mono ? (FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) : FT_LOAD_DEFAULT;
+}
+
+bool PrepareUse(FaceUse* use, FaceEntry* entry, double emPixels, bool bold, bool italic, bool mono, bool japanese) {
   use->entry = entry;
   if (!entry) return false;
   if (FT_New_Size(entry->face, &use->size) != 0) {
@@ -204,6 +214,22 @@ bool PrepareUse(FaceUse* use, FaceEntry* entry, double emPixels, bool bold, bool
   }
   use->synthBold = bold && !entry->bold;
   use->synthItalic = italic && !entry->italic;
+  // Grey levels as the system gives them: none at text sizes for the Japanese face (the game's
+  // Japanese faces come with one-bit bitmaps for those sizes, which the system draws instead of
+  // their outlines), else as the face's gasp table asks for the size.
+  const FT_UShort ppem = entry->face->size->metrics.y_ppem;
+  const FT_Int gasp = FT_Get_Gasp(entry->face, ppem);
+  use->mono = mono || (japanese && ppem <= kJapaneseBitmapPpem) ||
+              (gasp != FT_GASP_NO_TABLE && !(gasp & FT_GASP_DO_GRAY));
+  // The line the face's letters stand on: the bottom of "H" as drawn at this size.
+  use->letterLine = 0;
+  const FT_UInt h = FT_Get_Char_Index(entry->face, 'H');
+  if (h && FT_Load_Glyph(entry->face, h, LoadFlags(*use)) == 0 &&
+      entry->face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_BBox box{};
+    FT_Outline_Get_CBox(&entry->face->glyph->outline, &box);
+    if (box.yMin > 0) use->letterLine = box.yMin;
+  }
   return true;
 }
 
@@ -246,6 +272,10 @@ const FaceUse* PickFace(const Font* f, uint32_t cp, FT_UInt* glyph) {
 }
 
 // Loads (and with render, rasterises) a glyph; answers its advance in pixels, -1 on failure.
+// A single-byte glyph whose foot stands on the baseline, below the line the face's letters
+// stand on, is lifted by whole pixels onto that line: IPAGothic draws its letters 104/2048 em
+// above its baseline but its full stop, "!" and "?" on it, so from about 20 pixels on the full
+// stop would hang a row below the letters and, emboldened, read as "_".
 int LoadGlyph(const Font* f, uint32_t cp, bool render, FT_GlyphSlot* slotOut, bool* bold) {
   FT_UInt glyph = 0;
   const FaceUse* use = PickFace(f, cp, &glyph);
@@ -254,10 +284,17 @@ int LoadGlyph(const Font* f, uint32_t cp, bool render, FT_GlyphSlot* slotOut, bo
   FT_Activate_Size(use->size);
   FT_Matrix shear = {0x10000, kItalicShear, 0, 0x10000};
   FT_Set_Transform(face, use->synthItalic ? &shear : nullptr, nullptr);
-  FT_Int32 flags = f->mono ? (FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) : FT_LOAD_DEFAULT;
-  FT_Error err = FT_Load_Glyph(face, glyph, flags);
-  if (err == 0 && render && face->glyph->format != FT_GLYPH_FORMAT_BITMAP) {
-    err = FT_Render_Glyph(face->glyph, f->mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL);
+  FT_Error err = FT_Load_Glyph(face, glyph, LoadFlags(*use));
+  if (err == 0 && render && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (cp < 0x80 && use->letterLine > 0) {
+      FT_BBox box{};
+      FT_Outline_Get_CBox(&face->glyph->outline, &box);
+      FT_Pos lift = (use->letterLine - box.yMin) & ~63;
+      if (box.yMin > -32 && lift > 0) {
+        FT_Outline_Translate(&face->glyph->outline, 0, lift);
+      }
+    }
+    err = FT_Render_Glyph(face->glyph, use->mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL);
   }
   FT_Set_Transform(face, nullptr, nullptr);
   if (err != 0) return -1;
@@ -365,6 +402,18 @@ int Coverage(const FT_Bitmap& bm, int x, int y) {
   return 0;
 }
 
+// Emboldening as the system does it for a face without a bold style: every glyph is drawn
+// again one pixel to the right. A pixel takes the ink of its left neighbour only where it does
+// not stand right before ink of its own row, so a one-pixel gap between two strokes (the
+// counters of "m" at 20 pixels) stays open rather than filling in.
+int BoldCoverage(const FT_Bitmap& bm, int x, int y) {
+  const int own = Coverage(bm, x, y);
+  const int left = Coverage(bm, x - 1, y);
+  if (left <= own) return own;
+  if (own < kInkCoverage && Coverage(bm, x + 1, y) >= kInkCoverage) return own;
+  return left;
+}
+
 void DrawGlyph(Bitmap* b, const RECT& clip, FT_GlyphSlot slot, int originX, int baseline,
                bool bold, uint32_t color) {
   const FT_Bitmap& bm = slot->bitmap;
@@ -378,11 +427,7 @@ void DrawGlyph(Bitmap* b, const RECT& clip, FT_GlyphSlot slot, int originX, int 
     for (int gx = 0; gx < w; ++gx) {
       const int x = left + gx;
       if (x < clip.left || x >= clip.right) continue;
-      int cov = Coverage(bm, gx, gy);
-      if (bold) {
-        int c2 = Coverage(bm, gx - 1, gy);
-        if (c2 > cov) cov = c2;
-      }
+      const int cov = bold ? BoldCoverage(bm, gx, gy) : Coverage(bm, gx, gy);
       if (cov) row[x] = Blend(row[x], color, cov);
     }
   }
@@ -452,7 +497,7 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf) {
   f->lf = *lf;
   f->lf.lfFaceName[LF_FACESIZE - 1] = '\0';
   for (int& a : f->asciiAdvance) a = -1;
-  f->mono = lf->lfQuality == NONANTIALIASED_QUALITY;
+  const bool mono = lf->lfQuality == NONANTIALIASED_QUALITY;
   const bool bold = lf->lfWeight >= kWeightBold;
   const bool italic = lf->lfItalic != 0;
 
@@ -483,11 +528,11 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf) {
   f->ascent = static_cast<int>(std::lround(asc * em / upem));
   if (f->ascent > f->cellHeight) f->ascent = f->cellHeight;
 
-  if (!PrepareUse(&f->primary, primary, em, bold, italic)) {
+  if (!PrepareUse(&f->primary, primary, em, bold, italic, mono, primary == fallback)) {
     delete f;
     return nullptr;
   }
-  if (fallback && fallback != primary) PrepareUse(&f->fallback, fallback, em, bold, italic);
+  if (fallback && fallback != primary) PrepareUse(&f->fallback, fallback, em, bold, italic, mono, true);
   return reinterpret_cast<HFONT>(f);
 }
 
@@ -616,6 +661,12 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   }
   FillRect(b, RECT{x, y, x + width, y + f->cellHeight}, clip, bk);
 
+  // Glyphs are cut at the cell's top and bottom (the face's Windows ascent and descent), as
+  // the system cuts them: IPAGothic's "|" reaches one pixel above its cell at 20 pixels, which
+  // in a glyph texture whose rows touch lands under the glyph above it.
+  RECT glyphClip = clip;
+  if (glyphClip.top < y) glyphClip.top = y;
+  if (glyphClip.bottom > y + f->cellHeight) glyphClip.bottom = y + f->cellHeight;
   int pen = x;
   const int baseline = y + f->ascent;
   for (int i = 0, c = 0; i < n; ++c) {
@@ -623,7 +674,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     FT_GlyphSlot slot = nullptr;
     bool bold = false;
     int advance = LoadGlyph(f, DecodeChar(t + i, len), true, &slot, &bold);
-    if (advance >= 0 && slot) DrawGlyph(b, clip, slot, pen, baseline, bold, fg);
+    if (advance >= 0 && slot) DrawGlyph(b, glyphClip, slot, pen, baseline, bold, fg);
     pen += dx ? dx[c] : (advance > 0 ? advance : 0);
     i += len;
   }

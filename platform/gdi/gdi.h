@@ -7,11 +7,23 @@
 //   the Japanese font IPAGothic, which also supplies any character the chosen face lacks.
 // - lfHeight > 0 is the character cell height (ascent + descent, from the face's Windows
 //   metrics), lfHeight < 0 the em height, 0 a default cell height of 16 pixels. lfWeight of
-//   600 or more is bold; a face without a bold style is emboldened by drawing every glyph again
-//   one pixel to the right, which widens each advance by 1. lfItalic slants a face without an
-//   italic style by a quarter of the height.
+//   600 or more is bold; a face without a bold style is emboldened (below), which widens each
+//   advance by 1. lfItalic slants a face without an italic style by a quarter of the height.
 // - lfQuality NONANTIALIASED_QUALITY draws one-bit glyphs; every other quality draws 8-bit
-//   greyscale coverage blended between background and text colour.
+//   greyscale coverage blended between background and text colour, except where the system
+//   draws none: the Japanese face up to 22 pixels per em (the game's Japanese faces carry
+//   one-bit bitmaps for text sizes, which the system draws in place of their outlines; the game
+//   draws its menus with blend passes that take a glyph texel's colour, not its alpha, so a
+//   grey edge there would show as solid ink), and any face where its gasp table asks for no
+//   grey levels at the font's size.
+// - Glyphs are grid-fitted by the face's own hints. A single-byte glyph whose foot stands
+//   between the baseline and the line the face's letters stand on (the bottom of "H") is lifted
+//   by whole pixels onto that line, so a full stop ends on the row the letters end on.
+// - Emboldening a face without a bold style draws every glyph again one pixel to the right,
+//   except into a pixel that stands right before ink of the same row: strokes thicken, a
+//   one-pixel gap between them (the counters of "m") stays open.
+// - Glyph ink is cut at the character cell's top and bottom (the face's Windows ascent and
+//   descent), as the system cuts it; a glyph never reaches into a cell above or below.
 // - Text of the A functions is code page 932 (Shift-JIS) whatever the charset: a lead byte and
 //   its trail byte are one character (a lead byte at the end of the count stands alone).
 // - Device contexts are memory contexts only (CreateCompatibleDC), mapping mode MM_TEXT, text

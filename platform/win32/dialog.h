@@ -26,7 +26,8 @@
 // type, presented again and again until answered. The box takes the window's pointer and every
 // key: a click on a button (pressed and released on it), Enter or Space (the focused button,
 // at first the default one; Left, Right and Tab move the focus), Esc (Cancel, else No, else
-// the only button) and Y or N (Yes, No) answer it; the window's close box does nothing while
+// the only button) and Y or N (Yes, No) answer it; the buttons carry the words of a Japanese
+// system; the window's close box does nothing while
 // it shows. The game's frames stand still meanwhile (the window's messages wait in the queue).
 // Without such a window it asks with the system's message box (SDL's), and where that cannot
 // be shown (no helper programs on the desktop) in a window of its own drawn the same way.
@@ -255,6 +256,9 @@ void Win32_ShowMessageBoxesHeadless(bool on);
 // The message box shown in a window now, once it has been drawn: its text (UTF-8), type and
 // how many times it has been drawn. False when none is shown.
 bool Win32_MessageBoxShown(const char** textUtf8, UINT* type, int* timesDrawn);
+// The word on button `id` (IDOK to IDNO) of every message box, UTF-8: the words of a Japanese
+// system (はい(Y), いいえ(N), キャンセル, ...); empty for another id.
+const char* Win32_MessageBoxButtonText(int id);
 // Where button `id` of the shown box stands, in client coordinates of its window; false when
 // no box is shown or it has no such button.
 bool Win32_MessageBoxButtonRect(int id, RECT* rect);

@@ -27,7 +27,9 @@ constexpr float kBoxFontSize = 16.0f;
 constexpr float kButtonWidth = 96.0f;
 constexpr int kButtonSets[6][3] = {{IDOK, 0, 0},          {IDOK, IDCANCEL, 0}, {IDABORT, IDRETRY, IDIGNORE},
                                    {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},  {IDRETRY, IDCANCEL, 0}};
-const char* const kButtonNames[8] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+// The buttons' words as the system of a Japanese player shows them (UTF-8), with the keys
+// that answer them.
+const char* const kButtonNames[8] = {"", "OK", "キャンセル", "中止(A)", "再試行(R)", "無視(I)", "はい(Y)", "いいえ(N)"};
 
 struct Buttons {
   int ids[3] = {};
@@ -322,6 +324,8 @@ bool Win32_MessageBoxShown(const char** textUtf8, UINT* type, int* timesDrawn) {
   if (timesDrawn) *timesDrawn = g_box.drawn;
   return true;
 }
+
+const char* Win32_MessageBoxButtonText(int id) { return id >= IDOK && id <= IDNO ? kButtonNames[id] : ""; }
 
 bool Win32_MessageBoxButtonRect(int id, RECT* rect) {
   if (!g_box.active || g_box.drawn == 0 || !rect) return false;

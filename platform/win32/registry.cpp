@@ -1,7 +1,9 @@
 #include "platform/win32/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -306,9 +308,37 @@ std::string Serialize() {
   return out;
 }
 
+// The temporary file of a write: the settings file's name, ".tmp." and the writer's process
+// id, so that two copies of the program writing at once never share one.
+std::string TempFile(const std::string& file, pid_t pid) { return file + ".tmp." + std::to_string(pid); }
+
+// Removes the temporary files that writers killed in the middle of a write left beside the
+// settings file: those whose process no longer runs. A temporary file of a running copy is
+// being written and stays.
+void RemoveStaleTempFiles(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  const std::string dir = file.substr(0, slash), prefix = file.substr(slash + 1) + ".tmp.";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size() ||
+        name.size() - prefix.size() > 9 ||
+        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
+      continue;
+    }
+    const pid_t pid = (pid_t)std::atol(name.c_str() + prefix.size());
+    if (pid <= 0 || pid == getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    ::unlink((dir + "/" + name).c_str());
+  }
+  ::closedir(d);
+}
+
 // Reads the file when it changed since it was last read (or another file is configured).
 void Refresh() {
   std::string file = RegistryFile();
+  if (file != g_loadedFile) RemoveStaleTempFiles(file);
   FileStamp stamp = StampOf(file);
   if (g_loaded && file == g_loadedFile && stamp == g_loadedStamp) return;
   g_keys.clear();
@@ -343,7 +373,7 @@ LSTATUS Store() {
     g_loaded = false;
     return (LSTATUS)Win32_ErrorFromErrno(errno);
   }
-  std::string tmp = file + ".tmp." + std::to_string(getpid());
+  std::string tmp = TempFile(file, getpid());
   std::string text = Serialize();
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   int err = 0;

@@ -9,9 +9,11 @@
 // multi_sz or a number, and data is, for dword, eight hexadecimal digits of the number, and for
 // every other type the value's bytes as hexadecimal pairs. Lines that do not parse are skipped.
 //
-// Every change is written through a temporary file in the same folder, flushed to disk and
-// renamed over the file, so a crash leaves either the old or the new file. The file is read
-// again whenever it changed on disk since it was last read.
+// Every change is written through a temporary file in the same folder ("registry.txt.tmp."
+// and the writer's process id), flushed to disk and renamed over the file, so a crash leaves
+// either the old or the new file. The first read of the file removes the temporary files of
+// writers that no longer run (killed in the middle of a write), so none piles up. The file is
+// read again whenever it changed on disk since it was last read.
 #pragma once
 #include "platform/win32/types.h"
 

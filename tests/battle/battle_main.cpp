@@ -1,5 +1,6 @@
 // The battle scene: its set-up from a group file (every failure's log lines, the group picked,
-// the map record's copy, the participants and their units, game mode 3 and the turn started),
+// the map record's copy, the participants and their units, game mode 3 and the turn started,
+// an enemy place that is not a number standing at 0),
 // the field extras of the group flags and the projection of the map record, the frame's
 // script events, the delayed pop-ups' ticks and the finaliser that leaves every party member
 // standing.
@@ -22,6 +23,7 @@
 #include "engine/app_state.h"
 #include "engine/test_hooks.h"
 #include "field/collision.h"
+#include "rules/battle_group_file.h"
 #include "rules/party_functions.h"
 #include "rules/player_data.h"
 #include "scene/view.h"
@@ -239,6 +241,27 @@ TEST_F(SceneTest, TheGroupIsChosenUniformlyAmongTheHeaders) {
     battle_->Finalize();
     GameMode = 1;
   }
+}
+
+TEST_F(SceneTest, AnEnemyPlaceThatIsNotANumberStandsAtZero) {
+  // Made by the group-file writer: Imp at a place that is not a number, Wisp at infinity,
+  // Ghost at 0.
+  BATTLE_GROUP group{Header(1), {Line(110, 1, 0, 0, NAN), Line(111, 1, 0, 0, INFINITY), Line(112)}};
+  WriteGroup(14, WriteBattleGroupFile({group}));
+  ASSERT_TRUE(battle_->Initialize(14));
+  EXPECT_EQ(SetupLines(),
+            (std::vector<std::string>{
+                "BATTLEMAIN::Initialize The place of an enemy line was not a number; it stands at 0. (14:1)",
+                "BATTLEMAIN::Initialize The place of an enemy line was not a number; it stands at 0. (14:2)"}));
+  ASSERT_EQ(ParticipantIds(), (std::vector<int32_t>{1, 2, 3, 110, 111, 112}));
+  // All three stand where a place of 0 puts them, and the camera's target is a number.
+  const D3DXVECTOR3 zero = battle_->GetParticipantUnit(5)->GetHomePosition();
+  for (int32_t i : {3, 4}) {
+    const D3DXVECTOR3 home = battle_->GetParticipantUnit(i)->GetHomePosition();
+    EXPECT_FLOAT_EQ(home.x, zero.x) << i;
+    EXPECT_FLOAT_EQ(home.z, zero.z) << i;
+  }
+  EXPECT_TRUE(std::isfinite(battle_->GetMapInfo().cameraTarget[1]));
 }
 
 TEST_F(SceneTest, TheMapRecordSetsTheProjectionWhereItsValuesAreAboveZero) {

@@ -2,10 +2,16 @@
 // member able to act and two to each fallen one (a member at level 99 takes none), experience
 // adjusted by the enemy's level against its record's base level, the first drop entry that
 // drops anything as the enemy's drop, the stocks before and after, nothing for an escaped
-// enemy or a lost battle, and nothing twice.
+// enemy or a lost battle, and nothing twice; a member who rises a level healed in full; and
+// records at the limits of their values (sums held in 32 bits, drops up to a full stock).
 #include "battle/battle_result.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "battle/battle_main.h"
 #include "battle/enemy_battle_unit.h"
@@ -19,7 +25,39 @@ using namespace battletest;
 
 namespace {
 
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new BattleUnitTables);
+// The battle unit tables and enemies at the limits of their records: 113 "Hoard" (money and
+// experience 2^31 - 1, a huge experience per level, every piece of gem 6 of list 1 it could
+// ever hold), 114 "Drain" (experience 2^31 - 1, a huge negative experience per level, every
+// piece of item 400), 115 "Blur" (experience 50, an experience per level that is not a
+// number).
+class ResultTables : public BattleUnitTables {
+ protected:
+  void Extend(const GameFolder& folder) override {
+    std::vector<BtEnemy> enemies(GetBtEnemyTable().Begin(), GetBtEnemyTable().End());
+    BtEnemy hoard = ZeroRecord<BtEnemy>();
+    hoard.head = UnitHead(113, "Hoard", 101, 1.0f, 2.0f, 1.0f);
+    hoard.money = INT32_MAX;
+    hoard.experience = INT32_MAX;
+    hoard.experiencePerLevel = 3.0e38f;
+    hoard.drops[0] = BtDrop{6, 1, (uint32_t)INT32_MAX, 100.0f};
+    enemies.push_back(hoard);
+    BtEnemy drain = hoard;
+    drain.head = UnitHead(114, "Drain", 101, 1.0f, 2.0f, 1.0f);
+    drain.money = 0;
+    drain.experiencePerLevel = -3.0e38f;
+    drain.drops[0] = BtDrop{400, 2, (uint32_t)INT32_MAX, 100.0f};
+    enemies.push_back(drain);
+    BtEnemy blur = ZeroRecord<BtEnemy>();
+    blur.head = UnitHead(115, "Blur", 101, 1.0f, 2.0f, 1.0f);
+    blur.experience = 50;
+    blur.experiencePerLevel = NAN;
+    enemies.push_back(blur);
+    folder.Write("data/BtEnemy.dat", Bytes(enemies));
+    GetBtEnemyTable().Load();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new ResultTables);
 
 class ResultTest : public FormationEnv {
  protected:
@@ -153,6 +191,85 @@ TEST_F(ResultTest, ALostBattleGivesNothingButClearsTheBonuses) {
   EXPECT_EQ(r.after.units[1].experience, r.before.units[1].experience);
   EXPECT_EQ(r.after.units[1].level, r.before.units[1].level);
   EXPECT_GT(r.before.units[1].level, 0);
+}
+
+TEST_F(ResultTest, AMemberWhoRisesALevelIsHealedInFull) {
+  // Imp at level 12 gives 65, shared by Ren and Kai (Mio at level 99 takes none): 6 shares,
+  // 32 each. Kai's 40 become 72, past the 50 of level 2: his HP and MP come back in full. Ren's
+  // 0 become 32, still level 1: his stay as they were, as do Mio's.
+  Fallen(110, 12);
+  PLAYER_UNIT* ren = static_cast<PLAYER_UNIT*>(ren_->GetStatus());
+  PLAYER_UNIT* mio = static_cast<PLAYER_UNIT*>(mio_->GetStatus());
+  PLAYER_UNIT* kai = static_cast<PLAYER_UNIT*>(kai_->GetStatus());
+  mio->SetLevel(99, false, false);
+  kai->SetExp(40, false, false);
+  ASSERT_EQ(kai->GetLevelInt(), 1);
+  for (PLAYER_UNIT* u : {ren, mio, kai}) {
+    u->SetHp(10.0f, false);
+    u->SetMp(0.0f, false);
+  }
+  battle_->SetVictory(true);
+  ASSERT_TRUE(battle_->ComputeResults());
+  EXPECT_EQ(kai->GetExperienceInt(), 72);
+  EXPECT_EQ(kai->GetLevelInt(), 2);
+  EXPECT_GT(kai->GetMaxVitals().GetHp(), 10.0f);
+  EXPECT_EQ(kai->GetHp().current, kai->GetMaxVitals().GetHp());
+  EXPECT_EQ(kai->GetMp().current, kai->GetMaxVitals().GetMp());
+  EXPECT_EQ(battle_->GetResults().after.units[3].level, 2);
+  EXPECT_EQ(ren->GetExperienceInt(), 32);
+  EXPECT_EQ(ren->GetLevelInt(), 1);
+  for (PLAYER_UNIT* u : {ren, mio}) {
+    EXPECT_EQ(u->GetHp().current, 10.0f) << u->GetId();
+    EXPECT_EQ(u->GetMp().current, 0.0f) << u->GetId();
+  }
+}
+
+TEST_F(ResultTest, RewardsOnRecordsAtTheirLimits) {
+  struct Row {
+    const char* name;
+    int32_t enemy;
+    int32_t money;  // the record's money added to the party's 100, held in 32 bits
+    int32_t gain;   // experience of each of the three members able to act, from 0
+    int32_t gems;   // gem 6 of list 1 after (3 before), -1: none dropped
+    int32_t items;  // item 400 after (5 before), -1: none dropped
+  };
+  // Hoard at level 12: 2^31 - 1 + (a product far beyond 32 bits, held at 2^31 - 1): the sum
+  // holds at 2^31 - 1, 9 shares, trunc(3 x (2^31 - 1) / 9) = 715827882 each, which takes
+  // them to level 99 and the most experience it holds, 99^2 x 50 = 490050. Drain: 2^31 - 1
+  // + (held at -2^31) = -1, trunc(3 x -1 / 9) = 0. Blur: 50 + nothing for the product that is
+  // not a number, trunc(3 x 50 / 9) = 16. The drops of 2^31 - 1 pieces stop once the stock is
+  // full: gems at 999, items at 99.
+  const Row rows[] = {
+      {"money and experience beyond 32 bits", 113, INT32_MAX, 490050, 999, -1},
+      {"a negative product beyond 32 bits", 114, 100, 0, -1, 99},
+      {"a product that is not a number", 115, 100, 16, -1, -1},
+  };
+  const GEM_SOCKET gem6(6, 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    battle_->GetParticipants().Clear(false);
+    for (BATTLEUNIT* u : {(BATTLEUNIT*)ren_, (BATTLEUNIT*)mio_, (BATTLEUNIT*)kai_}) {
+      Join(u);
+      PLAYER_UNIT* member = static_cast<PLAYER_UNIT*>(u->GetStatus());
+      member->SetLevel(1, false, false);
+      member->SetExp(0, false, false);
+    }
+    GetPlayerData().SetMoney(100, false);
+    GetPlayerData().SetGemCount(gem6, 3, false);
+    GetPlayerData().SetItemCount(400, 5, false);
+    Fallen(row.enemy, 12);
+    battle_->GetResults().Reset();
+    battle_->SetVictory(true);
+    ASSERT_TRUE(battle_->ComputeResults());
+    const BATTLERESULT& r = battle_->GetResults();
+    EXPECT_EQ(r.after.money, row.money);
+    EXPECT_EQ(GetPlayerData().GetMoney(), std::min(row.money, MONEY_MAX));
+    for (int32_t id : {1, 2, 3}) EXPECT_EQ(r.after.units[id].experience, row.gain) << id;
+    EXPECT_EQ(r.after.gems1.count(6) ? r.after.gems1.at(6) : -1, row.gems);
+    EXPECT_EQ(r.after.items.count(400) ? r.after.items.at(400) : -1, row.items);
+    EXPECT_EQ(GetPlayerData().GetGemCount(gem6), row.gems < 0 ? 3 : row.gems);
+    EXPECT_EQ(GetPlayerData().GetItemCount(400), row.items < 0 ? 5 : row.items);
+  }
 }
 
 TEST_F(ResultTest, AUnitLineListsTheTechniquesUsableInBattle) {

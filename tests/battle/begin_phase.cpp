@@ -1,7 +1,8 @@
 // The begin phase: the map record's opening offsets added to the camera, the easing factor put
 // back, and the black panel fading from opaque to clear over the record's fade time; a fade
-// time of 0 ends the phase on its first step with the panel clear. The panel is drawn over
-// the picture in the 2D pass (read back from the headless device).
+// time of 0 (or one that is not a number, or below 0) ends the phase on its first step with
+// the panel clear. The panel is drawn over the picture in the 2D pass (read back from the
+// headless device).
 #include "battle/begin_phase.h"
 
 #include <gtest/gtest.h>
@@ -73,19 +74,24 @@ TEST_F(BeginPhaseTest, TheOpeningTurnsTheCameraAndTheBlackFadesOut) {
 }
 
 TEST_F(BeginPhaseTest, AFadeTimeOfZeroEndsOnTheFirstStep) {
-  BtMap map = battle_->GetMapInfo();
-  map.fadeInTime = 0.0f;
-  battle_->SetMapInfo(map);
-  BATTLETURN turn(battle_);
-  BEGINPHASE* phase = new BEGINPHASE(battle_, &turn);
-  ASSERT_TRUE(phase->Start());
-  battle_->Step(frame_);
-  EXPECT_TRUE(phase->IsDone());
-  EXPECT_EQ(PanelAlpha(*phase), 0u);
-  // Stopping releases the panel.
-  phase->Stop();
-  EXPECT_EQ(phase->GetPanel(), nullptr);
-  phase->Release();
+  // A fade time that is not a number, or below 0, counts as 0: it could never be reached.
+  const float times[] = {0.0f, -1.0f, NAN, INFINITY, -INFINITY};
+  for (float time : times) {
+    SCOPED_TRACE(time);
+    BtMap map = battle_->GetMapInfo();
+    map.fadeInTime = time;
+    battle_->SetMapInfo(map);
+    BATTLETURN turn(battle_);
+    BEGINPHASE* phase = new BEGINPHASE(battle_, &turn);
+    ASSERT_TRUE(phase->Start());
+    battle_->Step(frame_);
+    EXPECT_TRUE(phase->IsDone());
+    EXPECT_EQ(PanelAlpha(*phase), 0u);
+    // Stopping releases the panel.
+    phase->Stop();
+    EXPECT_EQ(phase->GetPanel(), nullptr);
+    phase->Release();
+  }
 }
 
 class BeginPhaseDrawTest : public BattleEnv {

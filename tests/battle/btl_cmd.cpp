@@ -1,8 +1,11 @@
 // The battle command played by the command manager: an attack from its begin to its results,
 // the begin of an unchained command, the pause of a chained one (and of a visual record that
 // asks for it) with its hit effect and cry; then applying the results: the figures and icons
-// with their styles, the miss, the stances, an escaping unit leaving, fallen units, and the
-// script event a paid magic posts once.
+// with their styles, the miss, the stances, an escaping unit leaving, fallen units, the voice
+// after a command (the fallen's cry when the actor has no word of its own), the battle-wide
+// affect's slot, and the script event a paid magic posts once; a target that cannot flinch
+// holding nothing up; and the resolution rules: spread, further targets walked over the
+// participants, the affect filters by the target's conditions and the element, critical hits.
 #include "battle/btl_cmd.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,8 @@
 
 #include "battle/battle_unit.h"
 #include "battle/btl_cmd_manager.h"
+#include "battle/btl_condition_list.h"
+#include "battle/btl_global_conditions.h"
 #include "battle/delayed_popup.h"
 #include "battleview/command_test_env.h"
 #include "battleview/hud/draw_something.h"
@@ -45,6 +50,7 @@ class BattleCommandTest : public CommandEnv {
   }
   void TearDown() override {
     manager().Stop();
+    battle_->GetParticipants().Clear(false);
     CommandEnv::TearDown();
     party_.clear();
   }
@@ -140,6 +146,28 @@ TEST_F(BattleCommandTest, AnAttackPlaysItsMotionAndIsApplied) {
   EXPECT_EQ(MOTION_STAND, hit->stance.id);
   EXPECT_EQ(c, manager().GetAt(0, BTLCMD_GROUP_DONE, true));
   commands_.back().release();  // the manager owns it now
+}
+
+TEST_F(BattleCommandTest, ATargetThatCannotFlinchDoesNotHoldUpTheBattle) {
+  // The target's character has an attack and nothing else: no DAMAGE, no STAND.
+  WriteCharacter(13, {{"ACTION010_1A", "S125P0 A1 2"}});
+  TestStatus* actor = Stand(MakeStatus(101, 0), 0.0f);
+  TestStatus* target = MakeStatus(102, 0);
+  Place(13, target, D3DXVECTOR3(6, 0, 0));
+  // Two attacks on it, one after the other: each is played and applied.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // A hit that makes its target flinch for 0.3 s.
+    BtVisual* v = Visual(10);
+    v->damageTime = 0.3f;
+    TestCommand* c = Attack(actor, v);
+    c->AddResult(target, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED)->change[VITAL_HP] = -5.0f;
+    EXPECT_GT(Play(c), 0);
+    EXPECT_EQ(BTLCMD_FINISHED, c->GetState());
+  }
+  EXPECT_FLOAT_EQ(90.0f, target->GetVitals().GetHp());
+  // Its last reaction ends too.
+  EXPECT_GT(StepUntil([&] { return target->GetBattleUnit()->GetMotionQueue().GetCurrent() == nullptr; }, 60), -1);
 }
 
 TEST_F(BattleCommandTest, ACommandThatCannotPlayIsFiledUnapplied) {
@@ -315,6 +343,65 @@ TEST_F(BattleCommandTest, StancesEscapesAndFallenUnits) {
   EXPECT_EQ(0, own->stance.id);
 }
 
+TEST_F(BattleCommandTest, AFallenMemberCriesWhenItsFoeHasNoVoice) {
+  for (const char* n : {"seB_030", "asB_030", "trB_011"}) WriteVoice(n);
+  // An enemy (no voices of its own) knocks a member out: the member's cry is heard.
+  TestStatus* enemy = Stand(MakeStatus(101, 0), 0.0f);
+  TestStatus* member = Stand(Party(2), 3.0f);
+  TestCommand* c = Attack(enemy, Visual(10));
+  c->AddResult(member, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED)->change[VITAL_HP] = -150.0f;
+  ASSERT_TRUE(c->Apply());
+  ASSERT_TRUE(member->IsOutOfAction());
+  EXPECT_EQ(std::vector<std::string>{"seB_030.mp3"}, Voices(2));
+
+  // A member who knocks another out while a foe still stands in the battle says its own word
+  // (kind 11), and the fallen one stays silent.
+  TestStatus* actor = Stand(Party(1), -1.0f);
+  TestStatus* fallen = Stand(Party(3), -2.0f);
+  for (UNIT_STATUS* u : {(UNIT_STATUS*)enemy, (UNIT_STATUS*)actor, (UNIT_STATUS*)fallen})
+    battle_->GetParticipants().AddUnit(u);
+  TestCommand* d = Attack(actor, Visual(10));
+  d->AddResult(fallen, RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED)->change[VITAL_HP] = -150.0f;
+  ASSERT_TRUE(d->Apply());
+  EXPECT_EQ(std::vector<std::string>{"trB_011.mp3"}, Voices(1));
+  EXPECT_TRUE(Voices(3).empty());
+}
+
+TEST_F(BattleCommandTest, ABattleWideAffectSetsAndEmptiesItsSlot) {
+  TestStatus* actor = Stand(MakeStatus(101, 0), 0.0f);
+  BTLGLOBALCONDITIONS& wide = battle_->GetGlobalConditions();
+  // Slot 1, set: value 50, rate 10 (hundredths), 3 repeats. An affect of another kind beside
+  // it does nothing to the slots, nor does a missing one.
+  BtAffect set{};
+  set.type = 42;
+  set.parameter[0] = 1;
+  set.parameter[1] = 1;
+  set.parameter[2] = 50;
+  set.parameter[3] = 10;
+  set.parameter[4] = 3;
+  BtAffect other = set;
+  other.type = 41;
+  other.parameter[0] = 2;
+  TestCommand* c = Attack(actor, Visual(10));
+  c->AddCommandAffect(nullptr);
+  c->AddCommandAffect(&other);
+  c->AddCommandAffect(&set);
+  ASSERT_TRUE(c->Apply());
+  EXPECT_FALSE(wide.IsSet(0));
+  ASSERT_TRUE(wide.IsSet(1));
+  EXPECT_FALSE(wide.IsSet(2));
+  EXPECT_FLOAT_EQ(wide.Get(1)->GetRawValue(), 0.5f);
+  EXPECT_FLOAT_EQ(wide.Get(1)->GetRate(), 0.1f);
+  EXPECT_EQ(wide.Get(1)->GetCount(), 3);
+  // The same affect with its set word 0 empties the slot.
+  BtAffect remove = set;
+  remove.parameter[1] = 0;
+  TestCommand* d = Attack(actor, Visual(10));
+  d->AddCommandAffect(&remove);
+  ASSERT_TRUE(d->Apply());
+  EXPECT_FALSE(wide.IsSet(1));
+}
+
 TEST_F(BattleCommandTest, APaidMagicPostsItsScriptEventOnce) {
   TestStatus* actor = Stand(MakeStatus(101, 0), 0.0f);
   BtMagic magic{};
@@ -431,6 +518,132 @@ TEST_F(BattleRulesTest, FurtherTargetsByTheSpreadFlags) {
   half.damageFlags = 0x100;
   EXPECT_FALSE(BTLCMD::SpreadTest(behind, main, &half, c));
   EXPECT_EQ(3u, draws.Drawn());
+}
+
+TEST_F(BattleRulesTest, FurtherTargetsAreTheParticipantsTheQueryAndTheSpreadTake) {
+  // The participants, in their order: the actor (a party member), the main target, a target
+  // already, two others of the enemy side, one of them out of action, and a party member.
+  TestStatus* actor = Stand(Party(1), -4.0f);
+  TestStatus* main = Stand(MakeStatus(201, 0), 0.0f);
+  TestStatus* target = Stand(MakeStatus(202, 0), 1.0f);
+  TestStatus* other = Stand(MakeStatus(203, 0), 2.0f);
+  TestStatus* fallen = Stand(MakeStatus(204, 0, true), 3.0f);
+  TestStatus* last = Stand(MakeStatus(205, 0), 4.0f);
+  TestStatus* friendly = Stand(Party(2), -5.0f);
+  for (UNIT_STATUS* u : {(UNIT_STATUS*)actor, (UNIT_STATUS*)main, (UNIT_STATUS*)target, (UNIT_STATUS*)other,
+                         (UNIT_STATUS*)fallen, (UNIT_STATUS*)last, (UNIT_STATUS*)friendly})
+    pool_.AddUnit(u);
+  struct Row {
+    const char* name;
+    uint32_t mask, spread;
+    bool chosen;
+    bool answer;
+    std::vector<UNIT_STATUS*> further;
+  };
+  const Row rows[] = {
+      {"every able enemy that is not a target yet", 0x102, 0x8, true, true, {other, last}},
+      {"the fallen too when the mask takes them", 0x302, 0x8, true, true, {other, fallen, last}},
+      {"the actor only", 0x103, 0x400, true, true, {actor}},
+      {"no spread flags", 0x102, 0x0, true, false, {}},
+      {"no main target", 0x102, 0x8, false, false, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    BtActionHead action{};
+    action.targetMask = row.mask;
+    action.damageFlags = row.spread;
+    TestCommand* c = Command(actor, Visual(10));
+    c->SetActionRecord(&action);
+    if (row.chosen) c->SetChosenTarget(main);
+    c->AddTarget(main);
+    c->AddTarget(target);
+    c->AddResult(actor, RESULT_ROLE_USER, HIT_YES, 0);
+    EXPECT_EQ(c->CollectFurtherTargets(), row.answer);
+    EXPECT_TRUE(c->GetResults().empty()) << "the results are cleared";
+    const UNIT_LIST& got = c->GetFurtherTargets();
+    EXPECT_EQ(std::vector<UNIT_STATUS*>(got.begin(), got.end()), row.further);
+  }
+}
+
+TEST_F(BattleRulesTest, TheAffectFiltersByTheTargetsConditionsAndTheElement) {
+  // The command's element is 2. The target carries one condition per row: kind 7, kind 8, kind
+  // 9 keyed by an element, or kind 16 keyed by an element, whose value is a chance made from
+  // the target's stat 1 (spirit): 0.3 at 999, 1 at 0.
+  TestStatus* actor = Stand(MakeStatus(101, 0), 0.0f);
+  struct Row {
+    const char* name;
+    uint32_t flags;  // the action's flag word
+    int32_t kind, key;
+    float spirit;
+    bool accepts, adjusts;
+    float scale;
+    bool otherSide = false;  // the target stands on the party's side
+  };
+  const Row rows[] = {
+      {"contact on a single target against kind 7", 0x11, 7, 0, 0.0f, false, false, 1.0f},
+      {"contact on a far target against kind 7", 0x201, 7, 0, 0.0f, false, false, 1.0f},
+      {"contact on a near target: the rules do not apply", 0x101, 7, 0, 0.0f, true, true, 1.0f},
+      {"near and far keep their places on the same side", 0x501, 7, 0, 0.0f, true, true, 1.0f},
+      {"near and far trade places between the sides", 0x501, 7, 0, 0.0f, false, false, 1.0f, true},
+      {"far and near trade places between the sides", 0x601, 7, 0, 0.0f, true, true, 1.0f, true},
+      {"elemental on a single target against kind 8", 0x12, 8, 0, 0.0f, true, false, 1.0f},
+      {"kind 8 does not stop contact", 0x11, 8, 0, 0.0f, true, true, 1.0f},
+      {"kind 9 of the command's element", 0x16, 9, 2, 0.0f, true, false, 1.0f},
+      {"kind 9 of another element", 0x16, 9, 3, 0.0f, true, true, 1.0f},
+      {"kind 9 needs flags 0x2 and 0x4", 0x14, 9, 2, 0.0f, true, true, 1.0f},
+      {"kind 16 of the element scales by its chance", 0x10, 16, 2, 999.0f, true, true, 0.3f},
+      {"kind 16 of the element at the chance of 1", 0x10, 16, 2, 0.0f, true, true, 1.0f},
+      {"kind 16 of another element", 0x10, 16, 3, 999.0f, true, true, 1.0f},
+      {"kind 16 where the rules do not apply", 0x100, 16, 2, 999.0f, true, true, 1.0f},
+  };
+  BtAffect damage{};
+  damage.type = 20;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestStatus* target = nullptr;
+    if (row.otherSide) {
+      target = Stand(Party(2), 3.0f);
+    } else {
+      records_.push_back(TestStatus::Record(102, 0));
+      records_.back().head.baseStats[STAT_SPIRIT] = row.spirit;
+      statuses_.push_back(std::make_unique<TestStatus>(&records_.back()));
+      target = Stand(statuses_.back().get(), 3.0f);
+    }
+    ASSERT_FLOAT_EQ(target->GetEffectiveStats().GetStats().Get(STAT_SPIRIT), row.spirit);
+    ASSERT_TRUE(
+        target->GetBattleUnit()->GetConditions().Add(BTLCONDITIONRECORD{row.kind, 0, 100, 0, 0, row.key}, nullptr, 0));
+    BtActionHead action{};
+    action.reactionFlags = row.flags;
+    action.element = 2;
+    TestCommand* c = Command(actor, Visual(10));
+    c->SetActionRecord(&action);
+    ASSERT_EQ(c->GetElement(), 2);
+    COMMAND_RESULT* r = c->AddResult(target, RESULT_ROLE_TARGET, HIT_YES, 0);
+    EXPECT_EQ(c->AcceptsAffect(&damage, r), row.accepts);
+    float scale = 1.0f;
+    EXPECT_EQ(c->AdjustAffect(&damage, r, scale), row.adjusts);
+    EXPECT_NEAR(scale, row.scale, 1e-5f);
+  }
+  // A command without an action lets everything pass its hit test but carries nothing out;
+  // the guard and escape affects pass the hit test whatever the conditions.
+  TestStatus* sealed = Stand(MakeStatus(103, 0), 5.0f);
+  ASSERT_TRUE(sealed->GetBattleUnit()->GetConditions().Add(BTLCONDITIONRECORD{7, 0, 100, 0, 0, 0}, nullptr, 0));
+  TestCommand* bare = Command(actor, Visual(10));
+  COMMAND_RESULT* r = bare->AddResult(sealed, RESULT_ROLE_TARGET, HIT_YES, 0);
+  float scale = 1.0f;
+  EXPECT_TRUE(bare->AcceptsAffect(&damage, r));
+  EXPECT_FALSE(bare->AdjustAffect(&damage, r, scale));
+  BtActionHead contact{};
+  contact.reactionFlags = 0x11;
+  TestCommand* hit = Command(actor, Visual(10));
+  hit->SetActionRecord(&contact);
+  COMMAND_RESULT* h = hit->AddResult(sealed, RESULT_ROLE_TARGET, HIT_YES, 0);
+  for (int32_t type : {10, 11}) {
+    BtAffect pass{};
+    pass.type = type;
+    EXPECT_TRUE(hit->AcceptsAffect(&pass, h)) << type;
+  }
+  EXPECT_FALSE(hit->AcceptsAffect(&damage, h));
 }
 
 TEST_F(BattleRulesTest, CriticalHitsAndWhatACommandMayDo) {

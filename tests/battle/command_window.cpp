@@ -14,7 +14,9 @@
 #include "battle/action_list_window.h"
 #include "battle/target_window.h"
 #include "battle/unit_list_window.h"
+#include "device/font.h"
 #include "support/battle_body_fixture.h"
+#include "support/device_holder.h"
 
 using namespace battletest;
 
@@ -112,6 +114,43 @@ TEST_F(CommandWindowTest, TheListIsAtLeast55WideAndAKindsMinimumHolds) {
     EXPECT_EQ(w.GetListWindow()->m_X, 480);
     EXPECT_EQ(w.GetListWindow()->m_Y, 72);
   }
+}
+
+// With the device there is a font, and the columns are as wide as it draws their texts: its
+// double-byte characters take 17 pixels (the 16-pixel bold cell and one), its single-byte ones
+// 9, not the 8.5 a byte that would cut a long English header at the window's edge.
+TEST_F(CommandWindowTest, AWindowSizedToItsTextHoldsItsText) {
+  ASSERT_TRUE(StartDeviceHolder());
+  struct Case {
+    const char* name;
+    std::string header, row;
+    int32_t x;  // the margin and the widest text
+  };
+  const Case cases[] = {
+      {"an English sentence", "Target: all of the party", "OK", 4 + 24 * 9},
+      // Eleven double-byte characters: as wide as 22 bytes at 8.5 pixels.
+      {"a Japanese sentence",
+       "\x91\xCE\x8F\xDB\x81\x46\x96\xA1\x95\xFB\x91\x53\x88\xF5\x82\xC9\x8C\xF8\x89\xCA\x81\x42", "OK",
+       4 + 11 * 17},
+      {"a mixed row", "", "Fire \x89\xCE", 4 + 5 * 9 + 17},
+      {"a short row", "", "ab", 4 + 2 * 9},  // widened to 51
+  };
+  for (const Case& c : cases) {
+    TestWindow w(kCmdWindowNoMinimum, [&](TestWindow& self) {
+      self.Row(c.row);
+      if (!c.header.empty()) self.SetHeader(0, c.header);
+    });
+    ASSERT_TRUE(w.Open()) << c.name;
+    ASSERT_NE(w.GetFont(), nullptr);
+    EXPECT_EQ(w.GetWidth(), std::max(c.x, 51) + 4) << c.name;
+    // The text drawn from its column ends inside the list.
+    const int32_t drawn = w.GetFont()->GetTextWidth(c.header.empty() ? c.row.c_str() : c.header.c_str());
+    EXPECT_LE(w.GetColumnPosition(0) + drawn, w.GetWidth()) << c.name;
+  }
+  MenuWindow_DestroyAll();
+  D3D_DestroyAllFonts();
+  D3D_DestroyAll();
+  g_D3DApplication = nullptr;
 }
 
 TEST_F(CommandWindowTest, ALongListIsCappedAt16LinesWithItsHeaderLine) {

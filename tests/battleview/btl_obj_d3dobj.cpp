@@ -1,8 +1,9 @@
 // Model characters: the load protocol, animation sets named from motion requests and
 // cross-faded over 0.1 s after a running motion (at once after an ended one), the fallbacks,
 // the animation's keys counted on their channels or, for kind 100, played as hit sounds through
-// the battle's sound cache, passes counted as loops, frozen models that hold their pose, hidden
-// models that draw nothing, and AdvanceAll.
+// the battle's sound cache, passes counted as loops, a hold that outlasts the animation ending
+// on the last pose, frozen models that hold their pose, hidden models that draw nothing, and
+// AdvanceAll.
 #include "battleview/objects/btl_obj_d3dobj.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,23 @@ TEST_F(ModelTest, KeysCountOrPlayTheirHitSound) {
   EXPECT_EQ(m->GetEndCount(), 0);
   EXPECT_GT(StepUntil([&] { return m->GetEndCount() == 1; }, 30), 0);
   EXPECT_EQ(m->GetMotionState()->loops, 1);
+}
+
+TEST_F(ModelTest, AHoldLongerThanTheAnimationEndsOnTheLastPose) {
+  // ACTION012 plays once over 1 s; the hold asks for 1.5 s from the start. The end rule runs
+  // out at 1 s, the model holds its last pose (its animation no longer advances), and the
+  // motion still ages, so the hold runs out at 1.5 s and the end is counted.
+  BTLOBJD3DOBJ* m = Make();
+  const MOTIONREQUEST action{12, 12};
+  ASSERT_TRUE(m->PlayMotion(&action, &g_PlayOnceTimer, 1.5));
+  ASSERT_GT(StepUntil([&] { return m->GetMotionState()->ruleDone; }, 90), 0);
+  EXPECT_EQ(m->GetEndCount(), 0);
+  const double pose = m->GetObject()->m_Time;
+  const int held = StepUntil([&] { return m->GetEndCount() == 1; }, 90);
+  EXPECT_GE(held, 29);
+  EXPECT_LE(held, 31);
+  EXPECT_EQ(m->GetObject()->m_Time, pose);
+  EXPECT_FALSE(m->GetMotionState()->playing);
 }
 
 TEST_F(ModelTest, FrozenHoldsItsPoseHiddenDrawsNothing) {

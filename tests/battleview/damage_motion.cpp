@@ -96,6 +96,25 @@ TEST_F(DamageTest, DamageEndsByItsLengthAndTheAnimationsEnd) {
   EXPECT_LE(slowEnd, 31);
 }
 
+TEST_F(DamageTest, AFlinchTheCharacterCannotPlayEndsByItsLength) {
+  // Only an attack: neither DAMAGE nor STAND to fall back on. The refused play counts as the
+  // animation's end, so the reaction ends at the first update after its length.
+  WriteCharacter(3, {{"ACTION010_1A", kPass}});
+  BATTLEUNIT* u = Unit(3);
+  // And a unit without any character object.
+  BATTLEUNIT* bare = MakeUnit(nullptr, D3DXVECTOR3(0, 0, 0));
+  Step(1);
+  ASSERT_TRUE(u->StartDamage(0.3));
+  ASSERT_TRUE(bare->StartDamage(0.3));
+  Step(1);
+  ASSERT_NE(Current(u), nullptr);
+  const int n = StepUntil([&] { return u->GetMotionQueue().GetCurrent() == nullptr; }, 120);
+  EXPECT_GE(n, 17);
+  EXPECT_LE(n, 18);
+  EXPECT_EQ(u->GetCharacterObject()->GetEndCount(), 0);
+  EXPECT_EQ(bare->GetMotionQueue().GetCurrent(), nullptr);
+}
+
 TEST_F(DamageTest, FaintexReactsWithFaintex) {
   BATTLEUNIT* u = Unit();
   u->RequestStance(MOTIONREQUEST{MOTION_FAINTEX, 0});

@@ -1,7 +1,8 @@
 // The mimic: channel 0 swallows the targets it hits (hidden, moved into it, as many rounds as
 // they take to hide) and channel 2 gives them back (home, shown as before); an end by the last
 // release keeps them swallowed, any other end gives them back; the second mimic spits them out
-// in an arc and finishes when the last has landed.
+// in an arc and finishes when the last has landed, or, ended before its spit, gives them back
+// at once.
 #include "battleview/motions/mimic_eat_motion.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,24 @@ TEST_F(MimicTest, OnlyTheLastReleaseKeepsThemSwallowed) {
     // Shown again for the next round.
     while (!Eaten()->ObjIsVisible()) Eaten()->ObjSetVisible(true);
   }
+}
+
+TEST_F(MimicTest, ASpitEndedWithThemStillSwallowedPutsThemHomeAtOnce) {
+  // Ended before its spit: no update is left to fly them, so they are put home and shown at
+  // once, as the first mimic gives them back; none is thrown (a throw dropped unfinished would
+  // leave its unit shrunk to nothing).
+  MIMICEAT2MOTION* m = Keep(new MIMICEAT2MOTION(battle_, Bite(64, 12)));
+  ASSERT_TRUE(m->Begin(false));
+  m->OnEvent(0);
+  ASSERT_FALSE(Eaten()->ObjIsVisible());
+  ASSERT_NEAR(Eaten()->GetPosition().x, -4.0f, 1e-4f);
+  m->End(false);
+  EXPECT_TRUE(Eaten()->ObjIsVisible());
+  EXPECT_NEAR(Eaten()->GetPosition().x, 6.0f, 1e-4f);
+  EXPECT_EQ(m->GetThrowCount(), 0u);
+  EXPECT_EQ(m->GetDepth(), 0);
+  Step(3);
+  EXPECT_EQ(Eaten()->ObjGetScale(), D3DXVECTOR2(1, 1));
 }
 
 TEST_F(MimicTest, TheSecondMimicSpitsThemOut) {

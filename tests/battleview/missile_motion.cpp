@@ -1,9 +1,10 @@
 // Missile motions and their projectiles on the battle's fixed-step scheduler: two volleys at
 // three targets hit in order and keep the motion running until the last lands; the flight's
-// time by speed and its arc; a standing strike hitting once per keyframe event of its own
-// animation (or once at its end) while it fades; a returning shot hitting at the far point and
-// gone only when back; a model projectile that plays no action sound; kinds without a
-// projectile launch nothing and the motion still finishes.
+// time by speed and its arc (a speed of 0 flying at 100, one below 0 arriving at once); a
+// standing strike hitting once per keyframe event of its own animation (or once at its end)
+// while it fades; a returning shot hitting at the far point and gone only when back; a model
+// projectile that plays no action sound; kinds without a projectile launch nothing and the
+// motion still finishes.
 #include "battleview/motions/missile_motion.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST_F(MissileTest, AFlightLastsItsDistanceOverTheSpeedAndArcs) {
   struct Case {
     int32_t speed;
     double seconds;
-  } cases[] = {{100, 0.5}, {50, 1.0}};
+  } cases[] = {{100, 0.5}, {50, 1.0}, {0, 0.5}};  // a speed of 0 flies at 100
   for (const Case& k : cases) {
     SCOPED_TRACE(k.speed);
     // Draws in the middle of their ranges: no jitter on the target point.
@@ -210,6 +211,46 @@ TEST_F(MissileTest, AFlightLastsItsDistanceOverTheSpeedAndArcs) {
     // The flight ends on the straight line's height: the arc alone moves it up and down.
     EXPECT_NEAR(p.GetPosition().y, line, 1e-3f);
   }
+  // A speed below 0 is taken as written: the flight has no length and hits at its first
+  // update, on the target point, arc or not.
+  ScriptedRandom middle({}, ScriptedRandom::WordForFraction(0.5));
+  BtVisual* v = Shot(20, MISSILE_KIND_WEAPON, 3);
+  v->motionParameter = -50;
+  v->hitTime = 4.0f;
+  c->SetVisualRecord(v);
+  FLYINGMISSILE p(m, r);
+  ASSERT_TRUE(p.Start(*v));
+  EXPECT_EQ(UpdatesToHit(&p), 1);
+  EXPECT_NEAR(p.GetPosition().x, 26.0f, 1e-3f);
+  EXPECT_NEAR(p.GetPosition().y, 0.5f, 1e-3f);
+}
+
+TEST_F(MissileTest, StepsOverWhileTheShotFliesFreezeTheActorOnce) {
+  // One shot at half speed: launched at 0.1 s, a second in the air, while the actor's only
+  // step ends at 0.3 s. The actor holds its last pose from then on, its animation counter
+  // lowered once (not once per step while the shot flies, which the play of its next motion,
+  // raising it once, could not undo), and no step is looked for again.
+  BtVisual* v = Shot(20, MISSILE_KIND_WEAPON, 3, 11);
+  v->motionParameter = 50;
+  TestCommand* c = Command(actorStatus_, v);
+  c->AddResult(Target(26, 0), RESULT_ROLE_TARGET, HIT_YES, RESULT_FLAG_DAMAGED);
+  FLYINGMISSILEMOTION* m = Post<FLYINGMISSILEMOTION>(c);
+  BTLOBJ* actor = actor_->GetCharacterObject();
+  ASSERT_GT(StepUntil([&] { return m->GetNextStepIndex() == kVisualSteps && !m->GetProjectiles().empty(); }, 60), 0);
+  EXPECT_EQ(actor->GetAnimationCount(), 0);
+  // In the air for more than half a second more: the counter stays where it is.
+  int lowest = 0, inAir = 0;
+  while (!m->GetProjectiles().empty() && inAir < 120) {
+    lowest = std::min(lowest, actor->GetAnimationCount());
+    EXPECT_EQ(m->GetNextStepIndex(), kVisualSteps);
+    Step();
+    ++inAir;
+  }
+  EXPECT_GT(inAir, 30);
+  EXPECT_EQ(lowest, 0);
+  // The motion ends with its shot, and the actor's stance moves it again.
+  ASSERT_GT(RunOut(), -1);
+  EXPECT_TRUE(actor->IsAnimating());
 }
 
 TEST_F(MissileTest, AStandingStrikeHitsOncePerEventOfItsAnimationOrOnceAtItsEnd) {

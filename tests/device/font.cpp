@@ -162,6 +162,117 @@ TEST_F(FontTest, BoldTwentyPixelShiftJisFontDrawsJapaneseWhereTheLayoutPutsIt) {
   EXPECT_EQ(0, out) << "nothing outside the laid-out cells";
 }
 
+// The menu windows' font: 20 pixels, bold, Shift-JIS, drawn as the menu windows draw their
+// rows: a pass that darkens by the glyphs' colour, then one that adds it (neither looks at a
+// texel's alpha, so any texel a glyph touches shows as full ink). Read back from the screen,
+// an "m" keeps its two counters open, a full stop ends on the row the letters end on, and every
+// glyph shows its own ink only (a glyph texture whose rows touch must not carry one glyph into
+// another).
+TEST_F(FontTest, MenuFontKeepsLettersApartAndTheFullStopOnTheLine) {
+  const LOGFONTA lf = MakeFont(20, FW_BOLD);
+  D3DFont* f = Make(lf);
+  const int advance = static_cast<int>((f->m_CellWidth + 1) / 2);
+  auto draw = [this, f](const char* text) {
+    BeginFrame();
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
+    f->SetColor(0xFFFFFFFFu);
+    ASSERT_EQ(S_OK, f->Draw(100, 100, text, nullptr));
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    ASSERT_EQ(S_OK, f->Draw(100, 100, text, nullptr));
+    EndFrame();
+  };
+  auto bright = [this](int x, int y) { return (At(x, y) & 0xFF) >= 0x80; };
+  auto lowestBright = [&](int from, int to) {
+    for (int y = 140; y >= 100; --y)
+      for (int x = from; x < to; ++x)
+        if (bright(x, y)) return y;
+    return -1;
+  };
+
+  draw("m");
+  int top = -1, bottom = -1;
+  for (int y = 100; y < 120; ++y)
+    for (int x = 100; x < 100 + advance; ++x)
+      if (bright(x, y)) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+  ASSERT_GT(bottom, top);
+  int runs = 0;
+  bool in = false;
+  for (int x = 100; x < 100 + advance; ++x) {
+    const uint32_t v = At(x, (top + 2 * bottom) / 3) & 0xFF;
+    if (v >= 0x80 && !in) ++runs;
+    in = v >= 0x80 || (in && v >= 0x40);
+  }
+  EXPECT_EQ(3, runs) << "three stems, two open counters";
+
+  draw("E.");
+  const int line = lowestBright(100, 100 + advance);
+  ASSERT_GT(line, 100);
+  EXPECT_EQ(line, lowestBright(100 + advance, 100 + 2 * advance));
+
+  // Each glyph alone, against the same glyph drawn by the system into a bitmap of its own.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontIndirectA(&lf);
+  HFONT oldFont = SelectObject(dc, font);
+  BITMAPINFO bi;
+  std::memset(&bi, 0, sizeof bi);
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = 32;
+  bi.bmiHeader.biHeight = -32;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(nullptr, bitmap);
+  HBITMAP oldBitmap = SelectObject(dc, bitmap);
+  SetTextColor(dc, RGB(255, 255, 255));
+  SetBkColor(dc, RGB(0, 0, 0));
+  const uint32_t* own = static_cast<const uint32_t*>(bits);
+  for (char ch = 33; ch <= 126; ++ch) {
+    std::memset(bits, 0, 32 * 32 * 4);
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, nullptr, &ch, 1, nullptr);
+    const char text[2] = {ch, 0};
+    draw(text);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x)
+        if ((At(100 + x, 100 + y) & 0xFF) >= 0x40) {
+          EXPECT_GE(own[y * 32 + x] & 0xFF, 0x80u) << "'" << ch << "' lights " << x << "," << y;
+        }
+  }
+  SelectObject(dc, oldBitmap);
+  SelectObject(dc, oldFont);
+  DeleteObject(bitmap);
+  DeleteObject(font);
+  DeleteDC(dc);
+}
+
+TEST_F(FontTest, TextWidthIsHowFarDrawsPenGoes) {
+  D3DFont* sjis = Make(MakeFont(16, FW_BOLD));  // cells of 17, single bytes 9
+  D3DFont* ansi = Make(MakeFont(20, FW_NORMAL, ANSI_CHARSET));
+  const int wide = ansi->m_pGlyphRects['W' - 32].right - ansi->m_pGlyphRects['W' - 32].left;
+  struct Case {
+    D3DFont* font;
+    const char* text;
+    int width;
+  };
+  const Case cases[] = {
+      {sjis, "", 0},
+      {sjis, "EXP.", 36},
+      {sjis, "\x89\xCE\x89\xCE", 34},
+      {sjis, "[FF0000]Hi[]!", 27},            // markup takes no room
+      {sjis, "ab\nabcd\nc", 36},             // the widest line
+      {sjis, "\\[x", 18},                     // a quoted bracket is drawn
+      {ansi, "WW", 2 * wide},
+      {ansi, "W\x89\xCE", wide},              // no cells: a double-byte character takes none
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.width, c.font->GetTextWidth(c.text)) << c.text;
+}
+
 TEST_F(FontTest, CacheRecyclesTheCellRenderedLongestAgo) {
   D3DFont* f = Make(MakeFont(20, FW_BOLD));
   const RECT clip = {0, 0, 800, 600};

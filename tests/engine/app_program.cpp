@@ -90,9 +90,10 @@ TEST(AppProgram, QuitQuestionInTheWindowIsAnsweredByItsButtons) {
   ProgramRun r = box.RunScript("dialog 109 1001=0 1; messagebox window; msgbox no; at 3 capture " + before +
                                "; at 5 close; at 7 capture " + shot + "; at 20 close; at 30 quit; timeout 60");
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const size_t no = Find(r.err, "automation: message box \"ゲームを終了しますか？\" shown in the window, clicking 7");
+  // The buttons carry the words a Japanese player's system shows.
+  const size_t no = Find(r.err, "automation: message box \"ゲームを終了しますか？\" shown in the window, clicking 7 (いいえ(N))");
   const size_t enter = Find(r.err, "shown in the window, pressing ENTER", no);
-  const size_t yes = Find(r.err, "shown in the window, clicking 6", enter);
+  const size_t yes = Find(r.err, "shown in the window, clicking 6 (はい(Y))", enter);
   EXPECT_NE(no, std::string::npos) << r.err;
   EXPECT_NE(enter, std::string::npos) << r.err;
   EXPECT_NE(yes, std::string::npos) << r.err;

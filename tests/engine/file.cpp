@@ -53,21 +53,26 @@ TEST(LoadFile, ReadsWholeFilesWithATerminatingNul) {
   EXPECT_EQ(folder.Log(), "");
 }
 
+// Each line gives the path as the game composed it; a missing file's line adds the real path
+// looked for, its folder as found on disk whatever the case of its name.
 TEST(LoadFile, LogsFailuresWithTheirCodes) {
   GameFolder folder;
+  folder.Write("DATA/here.dat", "x");
   Loaded none = Load(nullptr);
   EXPECT_FALSE(none.ok);
   EXPECT_EQ(none.size, 0u);
   std::string missing = MakePath(PATH_DATA, "missing.dat");
+  const std::string real = " (looked for " + folder.Linux("DATA/missing.dat") + ")";
   EXPECT_FALSE(Load(missing.c_str()).ok);  // no pack at all: code 3
   folder.Write("game00.dat", Pack({{"data\\other.dat", "x"}}));
   EXPECT_FALSE(Load(missing.c_str()).ok);  // packs, but not in them: code 2
   EXPECT_FALSE(Load("/nonexistent-karvo-folder\\x.dat").ok);  // outside the program folder
   EXPECT_EQ(folder.Log(),
             "load error. code:000000a1(161) (with out filename)\r\n"
-            "load error. code:00000003(3) " + missing + "\r\n" +
-            "load error. code:00000002(2) " + missing + "\r\n" +
-            "load error. code:00000003(3) /nonexistent-karvo-folder\\x.dat\r\n");
+            "load error. code:00000003(3) " + missing + real + "\r\n" +
+            "load error. code:00000002(2) " + missing + real + "\r\n" +
+            "load error. code:00000003(3) /nonexistent-karvo-folder\\x.dat"
+            " (looked for /nonexistent-karvo-folder/x.dat)\r\n");
 }
 
 TEST(LoadFile, ALooseFileWinsOverThePack) {
@@ -131,7 +136,8 @@ TEST(SaveFile, FailsIntoAMissingFolderAndWithoutAName) {
   EXPECT_FALSE(SaveFile(path.c_str(), "x", 1));
   EXPECT_FALSE(SaveFile(nullptr, "x", 1));
   EXPECT_FALSE(folder.Exists("nofolder"));
-  EXPECT_EQ(folder.Log(), "save error. code:00000003(3) " + path + "\r\n" +
+  EXPECT_EQ(folder.Log(), "save error. code:00000003(3) " + path + " (looked for " +
+                              folder.Linux("nofolder/x.dat") + ")\r\n" +
                               "save error. code:000000a1(161) (no filename)\r\n");
 }
 

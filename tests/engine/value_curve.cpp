@@ -95,6 +95,14 @@ TEST(ValueCurve, ArcGauges) {
   EXPECT_FALSE(arc.Update(Step(0.5)));
   EXPECT_NEAR(arc.GetValue(), 1.0f, 1e-6f);
 
+  // Without a duration an arc finishes at once and leaves nothing behind (no 0 / 0).
+  for (double d : {0.0, -0.5}) {
+    VALUE_CURVE none(3.0f);
+    none.AddModifier(new GAUGEVALUE_ARC_VALUE(10.0f, 2.0f, d, 2.0f));
+    EXPECT_FALSE(none.Update(Step()));
+    EXPECT_NEAR(none.GetValue(), 3.0f, 1e-6f) << d;
+  }
+
   QUADRATIC_EASE q(4.0f, 10.0f);
   EXPECT_NEAR(q.Evaluate(0.0f), 0.0f, 1e-6f);
   EXPECT_FLOAT_EQ(q.Evaluate(0.5f), 4.0f);

@@ -199,6 +199,109 @@ TEST(GdiText, NonAntialiasedQualityDrawsOnlyTwoColours) {
   EXPECT_GT(ink, 40);
 }
 
+// Ink runs of one row of a glyph: pixels of at least half coverage, separated by pixels of
+// less than a quarter; a pixel in between belongs to no run.
+int InkRuns(const Canvas& c, int y, int from, int to) {
+  int runs = 0;
+  bool in = false;
+  for (int x = from; x < to; ++x) {
+    const uint32_t v = c.At(x, y) & 0xFF;
+    if (v >= 128 && !in) {
+      ++runs;
+      in = true;
+    } else if (v < 64) {
+      in = false;
+    }
+  }
+  return runs;
+}
+
+// The lowest row of a column range that holds a pixel of at least half coverage; -1 for none.
+int LowestInk(const Canvas& c, int from, int to) {
+  for (int y = c.height - 1; y >= 0; --y)
+    for (int x = from; x < to; ++x)
+      if ((c.At(x, y) & 0xFF) >= 128) return y;
+  return -1;
+}
+
+TEST(GdiText, EmboldeningKeepsTheCountersOfMOpen) {
+  for (LONG height : {16L, 20L, 26L}) {
+    for (BYTE quality : {BYTE(ANTIALIASED_QUALITY), BYTE(NONANTIALIASED_QUALITY)}) {
+      Canvas c(48, 48, MakeFont(height, FW_BOLD, "IPAGothic", quality), true);
+      const SIZE m = c.Extent("m");
+      ASSERT_TRUE(ExtTextOutA(c.dc, 4, 4, ETO_OPAQUE, nullptr, "m", 1, nullptr));
+      const RECT ink = c.Ink(127);
+      ASSERT_GT(ink.bottom, ink.top) << height;
+      // Below the arch the three stems stand apart: two open counters.
+      const int y = (ink.top + 2 * ink.bottom) / 3;
+      EXPECT_EQ(3, InkRuns(c, y, 4, 4 + m.cx + 1)) << "height " << height << " quality " << int(quality);
+    }
+  }
+}
+
+TEST(GdiText, FullStopEndsOnTheRowTheLettersEndOn) {
+  for (LONG height : {16L, 20L, 21L, 26L}) {
+    for (LONG weight : {FW_NORMAL, FW_BOLD}) {
+      Canvas c(96, 48, MakeFont(height, weight, "IPAGothic"), true);
+      const LONG e = c.Extent("E").cx, dot = c.Extent(".").cx;
+      ASSERT_TRUE(ExtTextOutA(c.dc, 4, 4, ETO_OPAQUE, nullptr, "E.x", 3, nullptr));
+      const int letters = LowestInk(c, 4, 4 + e);
+      EXPECT_EQ(letters, LowestInk(c, 4 + e, 4 + e + dot)) << "height " << height << " weight " << weight;
+      EXPECT_EQ(letters, LowestInk(c, 4 + e + dot, 4 + e + dot + c.Extent("x").cx)) << height;
+      // A full stop, not a rule: no wider than two rows of it plus the emboldening.
+      int wide = 0;
+      for (int x = 4 + e; x < 4 + e + dot; ++x) wide += (c.At(x, letters) & 0xFF) >= 128;
+      EXPECT_LE(wide, weight == FW_BOLD ? 4 : 3) << height;
+    }
+  }
+}
+
+TEST(GdiText, GlyphInkStaysInsideItsCell) {
+  // IPAGothic's "|" reaches its cell's top exactly; drawn one pixel higher it landed under
+  // the glyph above it in a glyph texture.
+  for (LONG height : {10L, 12L, 16L, 20L, 21L, 24L, 26L, 32L}) {
+    for (LONG weight : {FW_NORMAL, FW_BOLD}) {
+      const int size = static_cast<int>(height) * 4;
+      Canvas c(size, size, MakeFont(height, weight, "IPAGothic"), true);
+      for (char ch = 33; ch <= 126; ++ch) {
+        std::memset(c.bits, 0, static_cast<size_t>(size) * size * 4);
+        ASSERT_TRUE(ExtTextOutA(c.dc, static_cast<int>(height), static_cast<int>(height), 0, nullptr, &ch, 1, nullptr));
+        const RECT ink = c.Ink();
+        if (ink.right < 0) continue;
+        EXPECT_GE(ink.top, height) << "'" << ch << "' at " << height << " weight " << weight;
+        EXPECT_LT(ink.bottom, 2 * height) << "'" << ch << "' at " << height << " weight " << weight;
+      }
+    }
+  }
+}
+
+// The Japanese face is drawn without grey levels up to 22 pixels per em, as the system draws
+// the game's Japanese faces from their bitmaps there; above that, and for other faces, grey
+// levels where the face's gasp table allows them (DejaVu Serif: at every size above 8).
+TEST(GdiText, TextSizesOfTheJapaneseFaceHaveNoGreyLevels) {
+  struct Case {
+    const char* face;
+    LONG height;  // IPAGothic: a cell of 16 is an em of 15 pixels, 20 of 19, 24 of 22, 26 of 24
+    bool grey;
+  };
+  const Case cases[] = {
+      {"IPAGothic", 12, false}, {"IPAGothic", 16, false}, {"IPAGothic", 20, false},
+      {"IPAGothic", 24, false}, {"IPAGothic", 26, true},  {"IPAGothic", 32, true},
+      {"DejaVu Serif", 16, true}, {"DejaVu Serif", 20, true},
+  };
+  for (const Case& k : cases) {
+    Canvas c(80, 40, MakeFont(k.height, FW_NORMAL, k.face, ANTIALIASED_QUALITY));
+    ASSERT_TRUE(ExtTextOutA(c.dc, 0, 0, ETO_OPAQUE, nullptr, "Ag\x88\xA4", 4, nullptr));
+    bool grey = false;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const uint32_t p = c.At(x, y);
+        grey = grey || (p != 0 && p != 0x00FFFFFFu);
+      }
+    EXPECT_EQ(k.grey, grey) << k.face << " " << k.height;
+  }
+}
+
 TEST(GdiObjects, SelectedObjectsCannotBeDeletedAndBadDibsAreRefused) {
   Canvas c(8, 8, MakeFont(12, FW_NORMAL, "IPAGothic"));
   EXPECT_FALSE(DeleteObject(c.font));

@@ -1,6 +1,7 @@
 #include "platform/win32/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -21,6 +22,28 @@ HKEY Create(const char* path) {
   return key;
 }
 }  // namespace
+
+// A program killed while it wrote its settings left its temporary file; the next program to
+// read the settings removes it, but not the temporary file of a copy that still runs, nor
+// files of other names.
+TEST(Win32Registry, TemporaryFilesOfKilledWritersAreRemoved) {
+  GameFolder folder;
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string base = "config/karvo2/registry.txt";
+  const std::string stale = base + ".tmp." + std::to_string(dead);
+  const std::string running = base + ".tmp." + std::to_string(getppid());
+  const std::string other = base + ".tmp.12ab";
+  for (const std::string& f : {stale, running, other}) folder.Write(f, "[Software]\n");
+  Win32_RegistryForget();
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_FALSE(folder.Exists(stale));
+  EXPECT_TRUE(folder.Exists(running));
+  EXPECT_TRUE(folder.Exists(other));
+}
 
 TEST(Win32Registry, StoresEveryTypeAndSurvivesARestart) {
   GameFolder folder;

@@ -224,7 +224,8 @@ TEST(BtTableSingletons, FindThroughTheDataFolder) {
   EXPECT_EQ(GetBtMapTable().Begin(), nullptr);
   const std::string& text = log.Text();
   size_t mentions = 0;
-  for (size_t at = text.find("BtMap.dat"); at != std::string::npos; at = text.find("BtMap.dat", at + 1))
-    ++mentions;
+  // Counted in the path as the game composed it (the line also gives the real path looked for).
+  const std::string composed = "data\\BtMap.dat";
+  for (size_t at = text.find(composed); at != std::string::npos; at = text.find(composed, at + 1)) ++mentions;
   EXPECT_EQ(mentions, 1u) << text;
 }

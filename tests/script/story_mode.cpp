@@ -333,6 +333,36 @@ TEST(StoryMode, BacklogScrollsWithTheWheelAndTheKeysAndAClickReturnsToTheNewestP
   EXPECT_EQ(Adv_WndProc(g_hWnd, WM_MOUSEWHEEL, (WPARAM)(120u << 16), 0), 1);
 }
 
+// A page with an inserted word reads the same in the backlog as it was shown, also after the
+// word's value has changed: the same text, the same lines (and so the same page time).
+TEST(StoryMode, TheBacklogShowsAPageWithItsWordsAsTheyWereShown) {
+  StoryEnv env;
+  ASSERT_TRUE(env.Start("story", R"(
+.label top
+  msg "あなたが選んだのは、店の棚に並んでいた品のうち#0番目の品でした。次の町へ行きましょう。"
+  cmd 2 0
+  pop
+  msg "次"
+  cmd 2 0
+  pop
+  end
+)"));
+  SetVar(9, 2);
+  env.Frame();
+  const uint32_t lines = MsgLine, pageTime = MsgAutoWait;
+  env.Click();
+  SetVar(9, 1000);
+  Backlog& b = GetBacklog();
+  ASSERT_EQ(b.Entries().size(), 2u);
+  EXPECT_EQ(b.Entries().back().text,
+            Sjis("あなたが選んだのは、店の棚に並んでいた品のうち2番目の品でした。次の町へ行きましょう。"));
+  Adv_WndProc(g_hWnd, WM_KEYDOWN, VK_UP, 0);
+  env.Frame();
+  ASSERT_TRUE(b.IsBrowsing());
+  EXPECT_EQ(MsgLine, lines);
+  EXPECT_EQ(MsgAutoWait, pageTime) << "the page laid out with \"2\", not \"1000\"";
+}
+
 TEST(StoryMode, ScrollingBackWithOneEntryDoesNothing) {
   StoryEnv env;
   ASSERT_TRUE(env.Start("story", kTwoPages));

@@ -314,6 +314,34 @@ TEST_F(DrawTest, DeviceStateAfterDrawing) {
   for (Billboard* x : {b, add, late}) x->Delete();
 }
 
+// The references held on the device's texture are logged when they change, but a count that
+// keeps alternating (a texture of the scene, then none, pass after pass) stops after eight lines
+// with one that says so; the other kinds keep their own count.
+TEST_F(DrawTest, AlternatingReferenceCountsStopFillingTheLog) {
+  Sprite("tall.qjx", "QJX4", "green.png", 0);
+  Billboard* b = Make("tall");
+  IDirect3DTexture9* scene = nullptr;
+  ASSERT_EQ(D3D_OK, dev_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &scene, nullptr));
+  NewLog();
+  for (int pass = 0; pass < 40; ++pass) {
+    dev_->SetTexture(0, pass % 2 ? nullptr : scene);
+    Draw();
+  }
+  dev_->SetTexture(0, nullptr);
+  const std::string log = NewLog();
+  auto count = [&log](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("texture: refer change "), 8u) << log;
+  EXPECT_EQ(count("texture: refer change -1"), 4u) << log;
+  EXPECT_EQ(count("texture: refer changes go on; further changes are not logged"), 1u) << log;
+  EXPECT_LE(count("vertex:  refer change "), 2u) << log;
+  scene->Release();
+  b->Delete();
+}
+
 TEST_F(DrawTest, FixedDepthAndBiasFlattenTheCorners) {
   Sprite("tall.qjx", "QJX4", "red.png", 1);  // level 1: biased by default
   Billboard* b = Make("tall");

@@ -40,14 +40,19 @@ AnimationSet AnimationSet_STAND_1A {
 }
 )";
 
-// Writes and loads the tables once per test program.
+// Writes and loads the tables once per test program, with the program's own records on top.
 class BattleUnitTables : public ::testing::Environment {
  public:
   void SetUp() override {
     folder_ = new GameFolder();
     WriteBattleUnitTables(*folder_);
+    Extend(*folder_);
   }
   void TearDown() override { delete folder_; }
+
+ protected:
+  // Writes a test program's own records over the tables into the folder and loads them.
+  virtual void Extend(const GameFolder&) {}
 
  private:
   GameFolder* folder_ = nullptr;
