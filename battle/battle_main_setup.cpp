@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "battle/battle_main.h"
@@ -73,19 +74,23 @@ bool BATTLEMAIN::Initialize(int32_t group) {
   do {
     char name[32];
     std::snprintf(name, sizeof name, "BtG%05d%s", group, ".dat");
-    buffer.data = LoadFile(MakePath(PATH_DATA, name), &buffer.size, 0);
+    // The lines about the file name it after the group number.
+    const char* made = MakePath(PATH_DATA, name);
+    const std::string path = made ? made : name;
+    buffer.data = LoadFile(path.c_str(), &buffer.size, 0);
     if (!buffer.data || buffer.size == 0) {
-      WriteLog("%s A group file was not able to be read. (%d)", kInitialize, group);
+      WriteLog("%s A group file was not able to be read. (%d) (%s)", kInitialize, group, path.c_str());
       break;
     }
     BATTLE_GROUP_FILE file;
     file.Read(buffer.data, buffer.size);
     m_GroupNumber = group;
     for (int32_t dropped : file.GetDroppedHeaders())
-      WriteLog("%s The header without a main part line was in the group file. (%d:%d)", kInitialize, group, dropped);
+      WriteLog("%s The header without a main part line was in the group file. (%d:%d) (%s)", kInitialize, group, dropped,
+               path.c_str());
     const int32_t headers = (int32_t)file.GetHeaders().size();
     if (headers == 0) {
-      WriteLog("%s One did not have a header line in a group file. (%d)", kInitialize, group);
+      WriteLog("%s One did not have a header line in a group file. (%d) (%s)", kInitialize, group, path.c_str());
       break;
     }
     BATTLE_GROUP_RANGE range;

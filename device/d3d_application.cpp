@@ -35,10 +35,23 @@ D3DPRESENT_PARAMETERS g_D3DPresentParameters = {
 
 IDirect3DDevice9* D3D_GetDevice() { return g_D3DApplication ? g_D3DApplication->m_pDevice : nullptr; }
 
+namespace {
+// The file D3D_LogFailure names; null outside every D3D_LogFileScope.
+const char* g_LogFile = nullptr;
+}  // namespace
+
 HRESULT D3D_LogFailure(const char* method, HRESULT hr) {
-  if (FAILED(hr)) WriteLog("%s: %s", method, DXGetErrorString9A(hr));
+  if (FAILED(hr)) {
+    if (g_LogFile && *g_LogFile)
+      WriteLog("%s: %s (%s)", method, DXGetErrorString9A(hr), g_LogFile);
+    else
+      WriteLog("%s: %s", method, DXGetErrorString9A(hr));
+  }
   return hr;
 }
+
+D3D_LogFileScope::D3D_LogFileScope(const char* file) : previous_(g_LogFile) { g_LogFile = file; }
+D3D_LogFileScope::~D3D_LogFileScope() { g_LogFile = previous_; }
 
 template <typename T>
 static void SafeReleaseCom(T*& p) {

@@ -63,8 +63,22 @@ extern D3DPRESENT_PARAMETERS g_D3DPresentParameters;
 
 // The holder's device, or null before one is made.
 IDirect3DDevice9* D3D_GetDevice();
-// Writes "method: error name" to the log when hr is a failure; answers hr.
+// Writes "method: error name" to the log when hr is a failure; answers hr. While a
+// D3D_LogFileScope stands, the line ends in " (file)" with the file whose bytes are loaded.
 HRESULT D3D_LogFailure(const char* method, HRESULT hr);
+
+// Names a file in the failure lines of the device operations that load its bytes, for as long
+// as it stands (scopes nest; the innermost file is named).
+class D3D_LogFileScope {
+ public:
+  explicit D3D_LogFileScope(const char* file);
+  ~D3D_LogFileScope();
+  D3D_LogFileScope(const D3D_LogFileScope&) = delete;
+  D3D_LogFileScope& operator=(const D3D_LogFileScope&) = delete;
+
+ private:
+  const char* previous_;
+};
 
 // Deletes any previous holder, makes a new one with the Direct3D object; FALSE when that fails.
 BOOL D3D_CreateApplication();

@@ -168,6 +168,7 @@ HRESULT D3DPlane::RestoreSurface() {
 
 HRESULT D3DPlane::LoadSurface(const char* path, const RECT* sourceRect, const RECT* destRect,
                               D3DFORMAT format, D3DPOOL pool) {
+  const D3D_LogFileScope named(path);
   uint32_t size = 0;
   void* data = path ? LoadFile(path, &size, 0) : nullptr;
   if (!data) return D3D_LogFailure("D3DPlane::LoadSurface", E_FAIL);

@@ -169,6 +169,7 @@ HRESULT D3DTexture::Create(const void* data, UINT size, DWORD usage, D3DFORMAT f
 
 HRESULT D3DTexture::Create(const char* path, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter) {
   if (!D3D_GetDevice() || !path) return E_FAIL;
+  const D3D_LogFileScope named(path);
   uint32_t size = 0;
   void* data = LoadFile(path, &size, 0);
   if (!data) {
@@ -246,6 +247,7 @@ HRESULT D3DTexture::Load(const void* data, UINT size, const RECT* destRect, cons
 
 HRESULT D3DTexture::Load(const char* path, const RECT* destRect, const RECT* sourceRect, DWORD filter) {
   if (!D3D_GetDevice()) return E_FAIL;
+  const D3D_LogFileScope named(path);
   uint32_t size = 0;
   void* data = path ? LoadFile(path, &size, 0) : nullptr;
   if (!data) {
@@ -270,6 +272,7 @@ HRESULT D3DTexture::LoadAt(const void* data, UINT size, int x, int y) {
 
 HRESULT D3DTexture::LoadAt(const char* path, int x, int y) {
   if (!D3D_GetDevice()) return E_FAIL;
+  const D3D_LogFileScope named(path);
   uint32_t size = 0;
   void* data = path ? LoadFile(path, &size, 0) : nullptr;
   if (!data) {

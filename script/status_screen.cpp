@@ -81,10 +81,6 @@ constexpr PanelLayout kEquipPanel = {312, 212, 224, 198, {0, 90, 80, 138}, 64, -
 // Gem pictures on "btltex08": 24-pixel cells, eight to a row; sockets and the level gauge.
 constexpr int kGemCell = 24, kGemsPerRow = 8, kGemRowPair = 48, kGemUpperTop = 96;
 constexpr int kGemUpperFirst = 16;
-constexpr RECT kFixedSocket = {0, 136, 32, 168};
-constexpr int kFreeSocketShift = 32;
-constexpr RECT kGaugeFrame = {0, 192, 46, 208};
-constexpr int kGaugeFillLeft = 1, kGaugeFillTop = 217, kGaugeFillBottom = 227, kGaugeFillWidth = 40;
 
 constexpr int kGemCount = 15;     // the gem levels the panel shows
 constexpr int kGemListEnd = 23;   // the last gem of list 1

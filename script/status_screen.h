@@ -40,6 +40,13 @@ enum : int32_t {
   STATUS_TEX_COUNT = 5,
 };
 
+// On "btltex08" beside the gem pictures: the 32 x 32 frame of a fixed socket (a free socket's
+// stands right of it) and the gem level gauge's frame and fill.
+constexpr RECT kFixedSocket = {0, 136, 32, 168};
+constexpr int kFreeSocketShift = 32;
+constexpr RECT kGaugeFrame = {0, 192, 46, 208};
+constexpr int kGaugeFillLeft = 1, kGaugeFillTop = 217, kGaugeFillBottom = 227, kGaugeFillWidth = 40;
+
 // Sprite slot 0 is the status sprite; slots 1 to 6 the formation screen's units.
 constexpr int kStatusSpriteSlots = 7;
 // The flag word of the screens' sprite animations: visible, animating, looping.

@@ -1,5 +1,7 @@
 #include "script/title_screen.h"
 
+#include <algorithm>
+
 #include "device/cursor.h"
 #include "device/d3d_application.h"
 #include "device/texture.h"
@@ -31,6 +33,8 @@ constexpr int32_t kPageIdFirst = 1000;  // click ids above this are page buttons
 constexpr uint32_t kVkApps = 93;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
 constexpr const char* kDefaultScript = "title";
+// The screen the buttons stand on.
+constexpr int64_t kTitleScreenWidth = 800, kTitleScreenHeight = 600;
 enum { kHitAny, kHitLeft, kHitRight };
 
 bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
@@ -132,6 +136,16 @@ void TitleScreen::NotePictureFailure(const TitleItem& item) {
   }
 }
 
+bool TitleItem::IsShown() const {
+  bool picture = false;
+  for (const D3DTexture* t : texture) picture = picture || t;
+  // The part of the rectangle on the screen (in 64 bits: rectangles come from layout files).
+  const int64_t l = std::max<int64_t>(dest.left, 0), t = std::max<int64_t>(dest.top, 0);
+  const int64_t r = std::min<int64_t>(dest.right, kTitleScreenWidth);
+  const int64_t b = std::min<int64_t>(dest.bottom, kTitleScreenHeight);
+  return picture && l < r && t < b;
+}
+
 void TitleItem::Draw(int state) const {
   for (int s = state; s >= 0; --s) {
     if (texture[s]) {
@@ -156,6 +170,7 @@ bool TitleScreen::AddItems(const char* name) {
   if (!name) return false;
   const char* made = MakePath(PATH_DATA, name);
   const std::string path = made ? made : "";
+  m_LayoutFile = path;
   uint32_t size = 0;
   uint8_t* data = path.empty() ? nullptr : (uint8_t*)LoadFile(path.c_str(), &size, 0);
   if (!data || size == 0) {
@@ -190,7 +205,7 @@ void TitleScreen::NoteFailure(const std::string& file, const char* reason) {
 
 bool TitleScreen::HasButton() const {
   for (const TitleItem* item : m_Items)
-    if (item->clickId != kNoId || item->rightId != kNoId) return true;
+    if ((item->clickId != kNoId || item->rightId != kNoId) && item->IsShown()) return true;
   return false;
 }
 
@@ -433,10 +448,16 @@ bool Title_Command(const CMD_ARGS& args) {
       return true;
     case 2:
       if (screen) {
-        // A title screen without a single button leaves the player nothing to press: when a
-        // file of it failed, the game ends naming that file rather than showing a dead screen.
+        // A title screen without a single button a player can see and press leaves the player
+        // before a dead screen: the game ends naming the file that failed, or else the layout
+        // file whose records gave no such button.
         if (!screen->HasButton() && !screen->m_FailedFile.empty()) {
           DataFailure_Stop(screen->m_FailedFile.c_str(), screen->m_FailedReason.c_str());
+          return false;
+        }
+        if (!screen->HasButton() && !screen->m_LayoutFile.empty()) {
+          WriteLog("Title: layout \"%s\" gives the screen no button to see and press.", screen->m_LayoutFile.c_str());
+          DataFailure_Stop(screen->m_LayoutFile.c_str(), "no button on the screen that a player can see and press");
           return false;
         }
         GameMode = kTitleMode;

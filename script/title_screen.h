@@ -31,6 +31,8 @@ struct TitleItem {
   HRESULT Load();
   // Draws the item in state s with the highest loaded picture among s, s-1, ..., 0.
   void Draw(int state) const;
+  // Whether a player sees it: a picture of it loaded, its rectangle on the 800x600 screen.
+  bool IsShown() const;
 };
 
 class TitleScreen {
@@ -62,7 +64,7 @@ class TitleScreen {
   // Frame steps: a pending close, a chosen label.
   void Frame();
 
-  // Whether some item answers a click or a right click.
+  // Whether some item a player sees answers a click or a right click.
   bool HasButton() const;
 
   int32_t m_SavedMode;
@@ -74,6 +76,8 @@ class TitleScreen {
 
   // The last layout file or button picture that failed, and why ("" when none did).
   std::string m_FailedFile, m_FailedReason;
+  // The last layout file read ("" before the first).
+  std::string m_LayoutFile;
 
  private:
   bool AddRecord(const TitleLayoutRecord& record);

@@ -1,6 +1,7 @@
 #include "sprite/billboard_texture_cache.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 
@@ -163,6 +164,18 @@ BillboardTextureCache* BillboardTextureCache::Instance() {
 
 BillboardTextureCache::~BillboardTextureCache() { ReleaseAll(); }
 
+void BillboardTextureCache::NoteFailure(const BBTextureKey& key, int32_t hr) {
+  if (key.name.empty()) return;
+  // Once per picture: users ask again for a picture that failed (a HUD figure at every
+  // layout), and the log names it the first time.
+  std::string lower = key.name;
+  for (char& c : lower) c = (char)std::tolower((unsigned char)c);
+  if (!m_Reported.insert(lower).second) return;
+  const std::string path = ResolveSpritePath(key.name.c_str(), SPRITE_EXTENSIONS_PICTURE);
+  const D3D_LogFileScope named(path.empty() ? key.name.c_str() : path.c_str());
+  D3D_LogFailure("BillboardTextureCache::GetOrCreate", (HRESULT)hr);
+}
+
 BBTextureEntry* BillboardTextureCache::Get(const char* name, uint32_t flags, uint32_t usage, uint32_t format,
                                            uint32_t pool, uint32_t filter) {
   BBTextureKey key;
@@ -190,8 +203,12 @@ BBTextureEntry* BillboardTextureCache::GetOrCreate(const BBTextureKey& key) {
       e->AddRef();
       return e;
     }
-  BBTextureEntry* e = BBTextureEntry::Create(this, key);
-  if (!e) return nullptr;
+  int32_t hr = S_OK;
+  BBTextureEntry* e = BBTextureEntry::Create(this, key, &hr);
+  if (!e) {
+    NoteFailure(key, hr);
+    return nullptr;
+  }
   m_Alive.push_back(e);
   e->m_Cached = 1;
   e->AddRef();

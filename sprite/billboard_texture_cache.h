@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <list>
+#include <set>
 #include <string>
 
 class BBControl_Body;
@@ -127,6 +128,8 @@ class BillboardTextureCache {
   BillboardTextureCache() = default;
   // Takes an entry out of the cache; an entry still referenced lives on until its last release.
   void Destroy(BBTextureEntry* entry);
+  // Names a picture whose entry could not be made in the log, once per picture name.
+  void NoteFailure(const BBTextureKey& key, int32_t hr);
 
   BBControl_Body* m_Owner = nullptr;
   std::list<BBTextureEntry*> m_Alive;
@@ -135,4 +138,5 @@ class BillboardTextureCache {
   uint32_t m_BackBufferSeen = 0;
   int32_t m_ColourLimit = BB_COLOUR_UNRESTRICTED;
   int32_t m_ColourClass = BB_COLOUR_UNRESTRICTED;
+  std::set<std::string> m_Reported;  // lower-case names of pictures named in the log
 };

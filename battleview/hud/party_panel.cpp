@@ -22,12 +22,6 @@ constexpr float kQuadRhw = 1.0f;
 // The face area at the left of a cell; the face is centred in it.
 constexpr float kFaceAreaWidth = 64.0f;
 constexpr float kFaceAreaHeight = 36.0f;
-// Face rectangles on "btltex00" by unit record id (0: none).
-constexpr int32_t kFaceCount = 7;
-constexpr float kFaces[kFaceCount][4] = {
-    {0, 0, 0, 0},         {2, 154, 30, 182},   {106, 154, 134, 182}, {34, 154, 102, 182},
-    {136, 154, 184, 182}, {0, 186, 66, 214},   {190, 154, 238, 182},
-};
 
 // The gauges' points in a cell and their parts' offsets from the point.
 const D3DXVECTOR2 kHpPoint(146.0f, 0.0f);
@@ -95,8 +89,8 @@ PARTYPANEL::PARTYPANEL() {
     PARTYCELL& cell = m_Cells[index];
     cell.unit = unit;
     const int32_t id = unit->GetId();
-    if (id < 1 || id >= kFaceCount) continue;
-    const float* face = kFaces[id];
+    if (id < 1 || id >= kPartyFaceCount) continue;
+    const float* face = kPartyFaces[id];
     const D3DXVECTOR2 origin = CellOrigin(index);
     const D3DXVECTOR2 at(origin.x + (kFaceAreaWidth - (face[2] - face[0])) / 2.0f,
                          origin.y + (kFaceAreaHeight - (face[3] - face[1])) / 2.0f);

@@ -38,6 +38,12 @@ constexpr float kPartyCellTop = 484.0f;
 constexpr int32_t kPartyPanelColumns = 2;
 constexpr int32_t kPartyPanelRows = 3;
 constexpr int32_t kPartyCellCount = kPartyPanelColumns * kPartyPanelRows;
+// Face rectangles on "btltex00" by unit record id (0: none).
+constexpr int32_t kPartyFaceCount = 7;
+constexpr float kPartyFaces[kPartyFaceCount][4] = {
+    {0, 0, 0, 0},         {2, 154, 30, 182},   {106, 154, 134, 182}, {34, 154, 102, 182},
+    {136, 154, 184, 182}, {0, 186, 66, 214},   {190, 154, 238, 182},
+};
 
 // The HP and MP bars of the panel on "btltex00".
 extern const BARSTYLE g_PartyHpBar;

@@ -36,12 +36,6 @@ constexpr double kGlideDivisor = 400.0;
 // The blink's clock runs 4 times as fast as the step: |cos| pulses every pi/4 s.
 constexpr double kBlinkSpeed = 4.0;
 
-// Elements 1 to 5: their places on the panel, highlight rectangles on "btltex01" and the
-// highlights' offsets from the places.
-constexpr float kElementPlaces[kStatusElementCount][2] = {{72, 16}, {127, 60}, {104, 121}, {36, 121}, {15, 58}};
-constexpr float kHighlights[kStatusElementCount][4] = {
-    {152, 12, 212, 56}, {148, 60, 192, 124}, {140, 144, 208, 172}, {216, 12, 256, 76}, {196, 88, 252, 140}};
-constexpr float kHighlightOffsets[kStatusElementCount][2] = {{0, -4}, {-27, 0}, {-68, -9}, {-36, -61}, {-3, -51}};
 // An element's icon is the part of id element + 7.
 constexpr int32_t kElementIconPartBase = 7;
 
@@ -274,12 +268,12 @@ void STATUSPANEL::BuildCellQuad(WHEELCELL* cell) {
 void STATUSPANEL::BuildEntryQuads(int32_t element) {
   ENTRY& e = m_Entries[element - 1];
   const int32_t i = element - 1;
-  const D3DXVECTOR2 place(kStatusPanelX + kElementPlaces[i][0], kStatusPanelY + kElementPlaces[i][1]);
+  const D3DXVECTOR2 place(kStatusPanelX + kStatusElementPlaces[i][0], kStatusPanelY + kStatusElementPlaces[i][1]);
   if (e.highlight.changed) {
     e.highlight.changed = false;
     if (e.highlight.state != 0) {
-      const D3DXVECTOR2 at(place.x + kHighlightOffsets[i][0], place.y + kHighlightOffsets[i][1]);
-      LayoutPartQuad(m_Background.AddQuad(&e.highlight.quad), at, kHighlights[i], e.highlight.colour, kQuadZ,
+      const D3DXVECTOR2 at(place.x + kStatusHighlightOffsets[i][0], place.y + kStatusHighlightOffsets[i][1]);
+      LayoutPartQuad(m_Background.AddQuad(&e.highlight.quad), at, kStatusHighlights[i], e.highlight.colour, kQuadZ,
                      kQuadRhw, &m_Background);
     } else {
       HideQuad(m_Background, e.highlight.quad);

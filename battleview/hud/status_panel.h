@@ -26,6 +26,13 @@ constexpr float kStatusPanelSize = 144.0f;
 // 0.55 x the panel's side: the radius of the units' circle.
 constexpr float kStatusWheelRadius = 79.2f;
 constexpr int32_t kStatusElementCount = 5;
+// Elements 1 to 5: their places on the panel, highlight rectangles on "btltex01" (each an arc
+// of the wheel from its element to the next one) and the highlights' offsets from the places.
+constexpr float kStatusElementPlaces[kStatusElementCount][2] = {{72, 16}, {127, 60}, {104, 121}, {36, 121}, {15, 58}};
+constexpr float kStatusHighlights[kStatusElementCount][4] = {
+    {152, 12, 212, 56}, {148, 60, 192, 124}, {140, 144, 208, 172}, {216, 12, 256, 76}, {196, 88, 252, 140}};
+constexpr float kStatusHighlightOffsets[kStatusElementCount][2] = {
+    {0, -4}, {-27, 0}, {-68, -9}, {-36, -61}, {-3, -51}};
 constexpr int32_t kStatusCellCount = 6;
 // The 2D priority of the panel.
 constexpr int32_t kStatusPanelPriority = -8000;

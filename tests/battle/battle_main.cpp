@@ -118,16 +118,19 @@ TEST_F(SceneTest, EveryFailureOfTheSetUpIsLoggedAndFinalised) {
     bool noFile;
     bool noParty;
     std::vector<std::string> lines;
+    size_t cut = 0;  // the file cut to so many bytes
   };
   const std::string wrong = "BATTLEMAIN::Initialize Initialization went wrong.";
+  // The lines about the file name it.
+  const std::string file = " (" + folder_->Game("data\\BtG00007.dat") + ")";
+  const std::string unread = "BATTLEMAIN::Initialize A group file was not able to be read. (7)" + file;
+  const std::string headless = "BATTLEMAIN::Initialize One did not have a header line in a group file. (7)" + file;
   const std::vector<Case> cases = {
-      {"no file", {}, true, false, {"BATTLEMAIN::Initialize A group file was not able to be read. (7)", wrong}},
-      {"an empty file", {}, false, false, {"BATTLEMAIN::Initialize A group file was not able to be read. (7)", wrong}},
-      {"no header line",
-       {Line(110), Line(111)},
-       false,
-       false,
-       {"BATTLEMAIN::Initialize One did not have a header line in a group file. (7)", wrong}},
+      {"no file", {}, true, false, {unread, wrong}},
+      {"an empty file", {}, false, false, {unread, wrong}},
+      {"no header line", {Line(110), Line(111)}, false, false, {headless, wrong}},
+      // Less than one whole record: nothing to read.
+      {"a file cut to 10 bytes", {Header(1), Line(110)}, false, false, {headless, wrong}, 10},
       {"the header is the last record", {Line(110), Header(1)}, false, false, {wrong}},
       {"the map is missing", {Header(9), Line(110)}, false, false, {"BATTLEMAIN::Initialize Can't load map info. (7)", wrong}},
       {"an enemy record is missing: the line's index",
@@ -148,7 +151,9 @@ TEST_F(SceneTest, EveryFailureOfTheSetUpIsLoggedAndFinalised) {
     if (c.noFile) {
       std::remove(folder_->Linux("data/BtG00007.dat").c_str());
     } else {
-      WriteGroup(7, Bytes(c.records));
+      std::vector<uint8_t> bytes = Bytes(c.records);
+      if (c.cut) bytes.resize(c.cut);
+      WriteGroup(7, bytes);
     }
     if (c.noParty)
       for (UNIT_STATUS* s : GetPlayerData().Units()) static_cast<PLAYER_UNIT*>(s)->SetPartyFlag(false, false);
@@ -176,7 +181,9 @@ TEST_F(SceneTest, ASetUpReadsTheGroupAndEntersGameMode3) {
   WriteGroup(12, bytes);
   ASSERT_TRUE(battle_->Initialize(12));
   EXPECT_EQ(SetupLines(),
-            (std::vector<std::string>{"BATTLEMAIN::Initialize The header without a main part line was in the group file. (12:0)"}));
+            (std::vector<std::string>{"BATTLEMAIN::Initialize The header without a main part line was in the group file. "
+                                      "(12:0) (" +
+                                      folder_->Game("data\\BtG00012.dat") + ")"}));
   EXPECT_EQ(GameMode, 3);
   EXPECT_EQ(battle_->GetGroupNumber(), 12);
   EXPECT_EQ(battle_->GetGroupHeader()[BATTLE_GROUP_MAP], 1u);

@@ -160,12 +160,16 @@ TEST_F(BattleProgram, TheFieldsEncounterStartsTheBattleAndTheStoryGoesOn) {
   EXPECT_EQ(Value(r.registry, "bad3"), 3);
   EXPECT_EQ(Value(r.registry, "bad4"), 3);
   const std::string wrong = "BATTLEMAIN::Initialize Initialization went wrong.\r\n\r\n";
-  EXPECT_NE(r.log.find("BATTLEMAIN::Initialize One did not have a header line in a group file. (2)\r\n" + wrong),
+  // The lines about a group file name it.
+  const std::string data = (box_.root() / "game").string() + "\\data\\";
+  EXPECT_NE(r.log.find("BATTLEMAIN::Initialize One did not have a header line in a group file. (2) (" + data +
+                       "BtG00002.dat)\r\n" + wrong),
             std::string::npos)
       << r.log;
   // Group 3's only group has no enemy line: nothing but the failure itself.
   EXPECT_NE(r.log.find(wrong + "BATTLEMAIN::Initialize Initialization went wrong.\r\n\r\nload error."), std::string::npos);
-  EXPECT_NE(r.log.find("BATTLEMAIN::Initialize A group file was not able to be read. (4)\r\n" + wrong),
+  EXPECT_NE(r.log.find("BATTLEMAIN::Initialize A group file was not able to be read. (4) (" + data + "BtG00004.dat)\r\n" +
+                       wrong),
             std::string::npos);
 
   // The battle: its event started with variable 9 at 1, a second start was refused and left

@@ -114,6 +114,47 @@ TEST_F(TextureTest, FileCacheSharesByPathFormatAndFilter) {
   missing->Release();
 }
 
+// A picture file that does not decode leaves the texture without a Direct3D texture, and its
+// failure line names the file: cut after its header (the pixels fail), cut inside its header,
+// random bytes. Bytes loaded from memory have no file to name.
+TEST_F(TextureTest, AFileThatDoesNotDecodeIsNamedInItsFailureLine) {
+  WritePicture("bmp/whole.png", 64, 64, true);
+  const std::string whole = folder_->Read("bmp/whole.png");
+  std::string random(whole.size(), '\0');
+  uint32_t seed = 12345;
+  for (char& c : random) c = (char)((seed = seed * 1103515245u + 12345u) >> 24);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* line;
+  } cases[] = {
+      {"bmp/cut.png", whole.substr(0, whole.size() / 2), "D3DTexture::Create(memory): D3DXERR_INVALIDDATA"},
+      {"bmp/head.png", whole.substr(0, 20), "D3DTexture::Create(memory): D3DXERR_INVALIDDATA"},
+      {"bmp/random.png", random, "D3DTexture::Create(memory): D3DXERR_INVALIDDATA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_->Write(c.name, c.bytes);
+    const std::string path = folder_->Game(c.name);
+    D3DTexture* t = nullptr;
+    EXPECT_TRUE(FAILED(D3D_CreateTextureFromFile(path.c_str(), &t, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 1)));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetTexture(), nullptr);
+    t->Release();
+    EXPECT_NE(folder_->Log().find(std::string(c.line) + " (" + path + ")\r\n"), std::string::npos) << folder_->Log();
+  }
+  D3DTexture* t = nullptr;
+  EXPECT_TRUE(FAILED(D3D_CreateTextureFromMemory(random.data(), (UINT)random.size(), &t, 0, 0, D3DFMT_UNKNOWN,
+                                                 D3DPOOL_MANAGED, 1)));
+  if (t) t->Release();
+  EXPECT_NE(folder_->Log().find("D3DTexture::Create(memory): D3DXERR_INVALIDDATA\r\n"), std::string::npos);
+  // A missing file: its load error line, then the texture's, both naming it.
+  const std::string none = folder_->Game("bmp\\none.png");
+  EXPECT_EQ(D3D_CreateTextureFromFile(none.c_str(), &t, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 1), E_FAIL);
+  t->Release();
+  EXPECT_NE(folder_->Log().find("D3DTexture::Create(file): E_FAIL (" + none + ")\r\n"), std::string::npos);
+}
+
 TEST_F(TextureTest, FormatFallbackChain) {
   std::string alphaPath = WritePicture("a.png", 4, 4, true);
   D3D9_SetFormatRefused(D3DFMT_A8R8G8B8, true);

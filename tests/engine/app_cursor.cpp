@@ -180,8 +180,9 @@ TEST_P(AppCursorBadPicture, ProgramRunsWithoutACursor) {
   for (int n = 0; n < kShapes; ++n) EXPECT_EQ(pic.Count(kCellColours[n]), 0) << "cell " << n;
   if (c.loaderLine) {
     // The picture is looked for when the cursor is made (start, and the quit question's
-    // dialog-box mode on and off), not on every one of the frames that ran.
-    const std::string line = std::string("\r\n") + c.loaderLine + "\r\n";
+    // dialog-box mode on and off), not on every one of the frames that ran; the line names it.
+    const std::string line = std::string("\r\n") + c.loaderLine + " (" + (box.root() / "game").string() +
+                             "\\bmp\\cursor.png)\r\n";
     int times = 0;
     for (size_t at = r.log.find(line); at != std::string::npos; at = r.log.find(line, at + 1)) ++times;
     EXPECT_GE(times, 1) << r.log;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ std::string FieldStart() { return Assemble(".label top\n  callfile \"field\" \"t
 // The first n bytes of a file of the demo folder.
 std::string Head(const char* relative, size_t n) { return Sandbox::Read(DemoFolder::folder / relative).substr(0, n); }
 
+// The first half of a file of the demo folder.
+std::string Half(const char* relative) {
+  const std::string whole = Sandbox::Read(DemoFolder::folder / relative);
+  return whole.substr(0, whole.size() / 2);
+}
+
+// As many random bytes as a file of the demo folder has.
+std::string Random(const char* relative) {
+  std::string bytes = Sandbox::Read(DemoFolder::folder / relative);
+  uint32_t seed = 2024;
+  for (char& c : bytes) c = (char)((seed = seed * 1664525u + 1013904223u) >> 24);
+  return bytes;
+}
+
 struct Case {
   const char* what;
   std::function<void(const Sandbox&)> breakIt;  // damages the copy in the sandbox's game folder
@@ -62,6 +77,9 @@ TEST(BrokenData, TheProgramNeverHangsSilentlyAndNamesTheFile) {
       {"title data garbled",
        [](const Sandbox& b) { b.WriteGameFile("data/tmain.dat", std::string(64, '\x5a') + "garbled"); }, "",
        "data\\tmain.dat", true, true},
+      // Whole records of random bytes: no button a player can see and press.
+      {"title data of random bytes", [](const Sandbox& b) { b.WriteGameFile("data/tmain.dat", Random("data/tmain.dat")); },
+       "", "data\\tmain.dat", true, true},
       {"title pictures missing", [](const Sandbox& b) { fs::remove_all(b.root() / "game/bmp/title"); }, "",
        "bmp\\title\\back.png", true, true},
       {"map model cut",
@@ -112,6 +130,76 @@ TEST(BrokenData, TheProgramNeverHangsSilentlyAndNamesTheFile) {
     } else {
       EXPECT_EQ(r.log.find("data: cannot go on"), std::string::npos) << r.log;
     }
+  }
+}
+
+// A battle over broken copies of the demo folder: a start script that asks at once for a
+// battle of the plaza's group file 1 and writes its outcome (variable 9) into the settings.
+// Whatever file is damaged, the log names it; a picture that does not decode draws nothing
+// of itself (a member whose picture is cut fights unseen, a HUD cut of that sheet shows
+// nothing or an untextured quad, as the battle's drawing does without its picture) and the
+// battle goes on; a member's sprite whose picture cannot even be read is no sprite, and a
+// group file without a group is no battle: the battle is refused (variable 9 = 3) and the
+// story goes on.
+TEST(BrokenData, ABattleOverBrokenFilesNamesThemAndGoesOnOrIsRefused) {
+  REQUIRE_PROGRAM();
+  ASSERT_EQ(DemoFolder::failure, "");
+  const std::string start = Assemble(
+      ".label top\n  push int 300\n  push int 1\n  cmd 0 2\n  pop\n"
+      "  push text \"battle9\"\n  push g:9\n  cmd 16 2\n  pop\n  end\n");
+  struct BattleCase {
+    const char* what;
+    const char* relative;  // the damaged file
+    std::function<std::string(const char*)> bytes;  // its new bytes (none: removed)
+    const char* file;      // the game path the log must name
+    bool refused;          // the battle does not start
+    const char* line;      // a further line the log must hold
+  };
+  const auto removed = std::function<std::string(const char*)>();
+  const BattleCase cases[] = {
+      {"a member's sprite picture cut", "sprite/ch0001.png", Half, "sprite\\ch0001.png", false, ""},
+      {"a member's sprite picture of random bytes", "sprite/ch0001.png", Random, "sprite\\ch0001.png", true,
+       "BATTLEMAIN::Initialize A battle unit has not been initialized. (Ren)"},
+      {"a HUD sheet cut", "bmp/btltex00.png", Half, "bmp\\btltex00.png", false, ""},
+      {"the group file cut to 10 bytes", "data/BtG00001.dat", [](const char* f) { return Head(f, 10); },
+       "data\\BtG00001.dat", true, "BATTLEMAIN::Initialize One did not have a header line in a group file. (1)"},
+      {"an effect picture removed", "bmp/effect/ball_03.png", removed, "bmp\\effect\\ball_03.png", false, ""},
+      {"an effect picture cut", "bmp/effect/ball_03.png", Half, "bmp\\effect\\ball_03.png", false, ""},
+      {"an effect picture of random bytes", "bmp/effect/ball_03.png", Random, "bmp\\effect\\ball_03.png", false, ""},
+  };
+  for (const BattleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    fs::copy(DemoFolder::folder, box.root() / "game", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    box.WriteGameFile("script/start.scr", start);
+    if (c.bytes)
+      box.WriteGameFile(c.relative, c.bytes(c.relative));
+    else
+      fs::remove(box.root() / "game" / c.relative);
+    const fs::path times = box.root() / "times.txt";
+    // The battle's opening and unit infos, then the quit (a refused battle ends the story,
+    // and with it the program, before).
+    const ProgramRun r = box.RunScript("dialog 109 1001=0 1; framestep 16.667; seed 37; frametimes " +
+                                       times.string() + "; at 150 quit; msgbox yes; timeout 120");
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
+    EXPECT_NE(r.log.find((box.root() / "game").string() + "\\" + c.file), std::string::npos) << r.log;
+    if (*c.line) {
+      EXPECT_NE(r.log.find(c.line), std::string::npos) << r.log;
+    }
+    // Game mode 3 ran, or the story went on with the battle refused.
+    std::istringstream frames(Sandbox::Read(times));
+    double ms = 0;
+    int mode = 0, battleFrames = 0;
+    while (frames >> ms >> mode) battleFrames += mode == 3 ? 1 : 0;
+    if (c.refused) {
+      EXPECT_EQ(battleFrames, 0);
+      EXPECT_NE(r.registry.find("\"battle9\"=dword:00000003"), std::string::npos) << r.registry;
+    } else {
+      EXPECT_GT(battleFrames, 60);
+      EXPECT_EQ(r.log.find("Initialization went wrong."), std::string::npos) << r.log;
+    }
+    EXPECT_EQ(r.log.find("data: cannot go on"), std::string::npos) << r.log;
   }
 }
 

@@ -191,6 +191,44 @@ TEST_F(TitleScreenTest, FailuresKeepTheButtonsAddedBefore) {
   }
 }
 
+// A button counts when a player can see and press it: it answers a click or a right click,
+// a picture of it loaded and its rectangle reaches onto the 800x600 screen.
+TEST_F(TitleScreenTest, AButtonIsOneAPlayerCanSeeAndPress) {
+  TitleLayoutRecord offRight = Grid(1, 1, 1, 1);
+  offRight.originX = 800;
+  TitleLayoutRecord above = Grid(1, 1, 1, 1);
+  above.originY = -32;
+  TitleLayoutRecord bare = Grid(1, 1, 1, 1);
+  for (std::string& p : bare.picture) p = "*";
+  TitleLayoutRecord dead = Grid(1, 1, 1, 1);
+  dead.clickId = -1;
+  TitleLayoutRecord edge = Grid(1, 1, 1, 1);
+  edge.originX = 799;  // one pixel column on the screen
+  TitleLayoutRecord rightOnly = Grid(1, 1, 1, 1);
+  rightOnly.clickId = -1;
+  rightOnly.rightId = 5;
+  const struct {
+    const char* what;
+    TitleLayoutRecord record;
+    bool button;
+  } cases[] = {
+      {"beyond the right edge", offRight, false}, {"above the top", above, false},
+      {"without a picture", bare, false},         {"without an id", dead, false},
+      {"one column on the screen", edge, true},   {"a right click only", rightOnly, true},
+      {"in the middle", Grid(1, 1, 1, 1), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteLayout("one.dat", {c.record});
+    delete g_TitleScreen;
+    g_TitleScreen = new TitleScreen;
+    ASSERT_TRUE(g_TitleScreen->AddItems("one.dat"));
+    ASSERT_EQ(g_TitleScreen->m_Items.size(), 1u);
+    EXPECT_EQ(g_TitleScreen->HasButton(), c.button);
+    EXPECT_EQ(g_TitleScreen->m_LayoutFile, env_.Root() + "\\data\\one.dat");
+  }
+}
+
 TEST_F(TitleScreenTest, HugeCellsWrapTheirSourceRectangles) {
   // A cell 2147483632 wide whose source starts at 16: its right edge 16 + 2147483632 = 2^31
   // wraps to -2^31, and the width taken back from the wrapped edges must wrap the same way.

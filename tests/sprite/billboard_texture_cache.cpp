@@ -60,6 +60,25 @@ TEST_F(TextureCacheTest, EntryReadsOnlyTheHeaderAndLoadsNothing) {
   EXPECT_EQ(cache()->GetAliveCount(), 0u);
 }
 
+// A picture that cannot be read (or is not there) gets no entry; the log names it the first
+// time it is asked for, not again at every later request.
+TEST_F(TextureCacheTest, APictureWithoutEntryIsNamedOnce) {
+  folder_->Write("sprite/spoilt.png", std::string("no picture at all, only words"));
+  EXPECT_EQ(Get("spoilt.png"), nullptr);
+  EXPECT_EQ(Get("SPOILT.png"), nullptr);
+  EXPECT_EQ(Get("gone.png"), nullptr);
+  EXPECT_EQ(Get("gone.png"), nullptr);
+  const std::string log = folder_->Log();
+  const std::string spoilt =
+      "BillboardTextureCache::GetOrCreate: D3DXERR_INVALIDDATA (" + folder_->Game("sprite\\spoilt.png") + ")\r\n";
+  const std::string gone =
+      "BillboardTextureCache::GetOrCreate: D3DERR_NOTFOUND (" + folder_->Game("sprite\\gone.png") + ")\r\n";
+  ASSERT_NE(log.find(spoilt), std::string::npos) << log;
+  EXPECT_EQ(log.find(spoilt), log.rfind(spoilt));
+  ASSERT_NE(log.find(gone), std::string::npos) << log;
+  EXPECT_EQ(log.find(gone), log.rfind(gone));
+}
+
 TEST_F(TextureCacheTest, KeysMatchWithoutCaseAndFormatZeroMatchesAny) {
   BBTextureEntry* a = Get("body.png");
   BBTextureEntry* b = Get("BODY.PNG");

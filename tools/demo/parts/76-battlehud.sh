@@ -1,3 +1,4 @@
-# The battle HUD pictures of the demo game: bmp/btltex00.png .. btltex08.png, each cell the HUD
-# cuts from them in its own flat colour.
-"$TOOLS/btltex" "$OUT/bmp"
+# The battle HUD pictures of the demo game: bmp/btltex00.png .. btltex08.png, the HUD's digits,
+# gauges, faces, icons, marks, figures and the gems, drawn by the HUD art tool. (Tests use the
+# flat-colour pictures of the btltex tool instead.)
+"$TOOLS/hudart" "$OUT/bmp"
