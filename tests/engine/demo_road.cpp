@@ -92,6 +92,19 @@ constexpr Area kPlazaFire = {350, 215, 465, 365};
 constexpr Area kPlazaCircle = {455, 210, 560, 325};
 constexpr Area kPlazaSparkles = {560, 235, 650, 315};
 
+// Empty when the frames from `from` on show the staff roll (game mode 4) for at least 15
+// frames and then the title screen (mode 6) for at least 25; else what is missing.
+std::string StaffRollThenTitle(const std::vector<int>& labels, std::vector<int>::const_iterator from) {
+  const auto roll = std::find(from, labels.end(), 4);
+  if (roll == labels.end()) return "no staff roll frame";
+  const auto title = std::find(roll, labels.end(), 6);
+  if (title == labels.end()) return "no title frame after the staff roll";
+  if (std::count(roll, title, 4) < 15) return "staff roll frames: " + std::to_string(std::count(roll, title, 4));
+  if (std::count(title, labels.end(), 6) < 25)
+    return "title frames: " + std::to_string(std::count(title, labels.end(), 6));
+  return "";
+}
+
 // The game modes of the frames, each run of equal modes given once.
 std::vector<int> ModeChanges(const std::vector<int>& labels) {
   std::vector<int> modes;
@@ -208,12 +221,7 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
   ASSERT_NE(field, labels.end()) << "no field frame";
   EXPECT_LE(field - last, 5) << "frames after the movie";
   // Then the staff roll (game mode 4) until Esc, and the title screen (mode 6) again.
-  const auto roll = std::find(field, labels.end(), 4);
-  ASSERT_NE(roll, labels.end()) << "no staff roll frame";
-  const auto title = std::find(roll, labels.end(), 6);
-  ASSERT_NE(title, labels.end()) << "no title frame after the staff roll";
-  EXPECT_GE(std::count(roll, title, 4), 15) << "staff roll frames";
-  EXPECT_GE(std::count(title, labels.end(), 6), 25) << "title frames";
+  EXPECT_EQ(StaffRollThenTitle(labels, field), "");
 }
 
 // The third run as its log tells it: File > Load 1 and the rod's branch to the plaza field as
@@ -222,7 +230,8 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
 // with Enter through the unit list, the action menu and the target window, three times with
 // clicks on them (their captured frames show the windows); the party wins, Enter ends the result
 // page and the story goes on with the victory's message of 23 bytes (variable 9 = 0: a battle
-// lost or fled says a message of 16 or 21 bytes).
+// lost or fled says a message of 16 or 21 bytes); then the field's own script builds the plaza
+// again and enters it, which writes the automatic save.
 TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
   REQUIRE_ROAD();
   const RoadRun& r = Road::runs[2];
@@ -230,7 +239,8 @@ TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
   EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
   EXPECT_EQ(MissingStep(r.log, {"saveload:LoadGameData: slot 1 loaded", "story: choice 2 (506)",
                                 "story: message of 31 bytes", "story: page ends (click)",  // the encounter
-                                "story: message of 23 bytes", "story: page ends (click)"}),
+                                "story: message of 23 bytes", "story: page ends (click)",
+                                "saveload:SaveToSlot: slot 20 saved"}),  // the plaza entered again
             "")
       << r.log;
   EXPECT_EQ(LoadErrors(r.log), "");
@@ -253,7 +263,7 @@ TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
   ASSERT_NE(after, labels.end()) << "the battle does not end";
   EXPECT_GE(after - battle, 1000) << "battle frames";
   EXPECT_EQ(*after, 1) << "the victory's message";
-  EXPECT_NE(std::find(after, labels.end(), 2), labels.end()) << "the field goes on";
+  EXPECT_NE(std::find(after, labels.end(), 2), labels.end()) << "the plaza again";
 }
 
 // The fourth run as its log tells it: File > Load 20 on the title screen resumes the plaza
@@ -261,10 +271,10 @@ TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
 // and closes; File > Save 2; the hero walks until the encounter, whose battle the party flees
 // with every member's Escape, and the story says the message of the flight of 21 bytes
 // (variable 9 = 2; a battle won or lost says one of 23 or 16 bytes). Then the field's own
-// script builds the plaza again and enters it (the automatic save is written). The frames
-// show the main menu over the plaza on a page of its own after each screen, and the plaza the
-// same 30 frames after it was built again as 30 frames after the load, but for its effects,
-// which play in both.
+// script builds the plaza again and enters it (the automatic save is written), and the hero
+// walks on its ground. The frames show the main menu over the plaza on a page of its own after
+// each screen, and the plaza the same 30 frames after it was built again as 30 frames after
+// the load, but for its effects, which play in both.
 TEST(DemoRoad, FourthRunReturnsFromTheScreensAndFromAFledBattle) {
   REQUIRE_ROAD();
   const RoadRun& r = Road::runs[3];
@@ -282,11 +292,12 @@ TEST(DemoRoad, FourthRunReturnsFromTheScreensAndFromAFledBattle) {
   EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: command", "automation: frame 85: click",
                                 "automation: frame 125: click", "automation: frame 185: command",
                                 "automation: frame 390: click", "automation: frame 726: key",
-                                "automation: frame 915: click", "answered 6"}),
+                                "automation: frame 915: click", "automation: frame 950: keydown", "answered 6"}),
             "")
       << r.err;
   // The plaza, the main menu (story) with the status and the formation screens (mode 7) between
-  // its pages, the plaza again, the encounter's message, the battle, its message and the plaza.
+  // its pages, the plaza again, the encounter's message, the battle, its message and the plaza,
+  // where the steps east start no script (its ground is whole again).
   EXPECT_EQ(ModeChanges(r.frameLabels), (std::vector<int>{6, 2, 1, 7, 1, 7, 1, 2, 1, 3, 1, 2}));
 
   // The main menu after each screen: the plaza under it (its grass), and its line alone on
@@ -350,12 +361,7 @@ TEST(DemoRoad, FifthRunLosesABattleAndLeavesThePlazaOfALoadedGame) {
   const std::vector<int> head{6, 2, 1, 3, 1, 6, 2, 1};
   ASSERT_GE(modes.size(), head.size());
   EXPECT_EQ(std::vector<int>(modes.begin(), modes.begin() + head.size()), head);
-  const auto roll = std::find(labels.begin(), labels.end(), 4);
-  ASSERT_NE(roll, labels.end()) << "no staff roll frame";
-  const auto title = std::find(roll, labels.end(), 6);
-  ASSERT_NE(title, labels.end()) << "no title frame after the staff roll";
-  EXPECT_GE(std::count(roll, title, 4), 15) << "staff roll frames";
-  EXPECT_GE(std::count(title, labels.end(), 6), 25) << "title frames";
+  EXPECT_EQ(StaffRollThenTitle(labels, labels.begin()), "");
 }
 
 // Every frame the road captures has a reference picture and matches it, in the whole frame and
