@@ -105,6 +105,16 @@ std::string StaffRollThenTitle(const std::vector<int>& labels, std::vector<int>:
   return "";
 }
 
+// A run that ended by itself (exit code 0, no timeout) and found every file it loaded, whose
+// log tells the steps and whose standard error tells the inputs, each in their order.
+void ExpectRunSteps(const RoadRun& r, const std::vector<std::string>& steps, const std::vector<std::string>& inputs) {
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
+  EXPECT_EQ(MissingStep(r.log, steps), "") << r.log;
+  EXPECT_EQ(LoadErrors(r.log), "");
+  EXPECT_EQ(MissingStep(r.err, inputs), "") << r.err;
+}
+
 // The game modes of the frames, each run of equal modes given once.
 std::vector<int> ModeChanges(const std::vector<int>& labels) {
   std::vector<int> modes;
@@ -141,23 +151,16 @@ int CountIn(const Image& im, const Area& a, Test test) {
 TEST(DemoRoad, FirstRunPlaysANewGameToSaveOne) {
   REQUIRE_ROAD();
   const RoadRun& r = Road::runs[0];
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
-  EXPECT_EQ(MissingStep(r.log, {"[DirectSound]", "[Direct3D]", "[DirectInput]",
-                                "story: click wait\r\n", "story: page ends (click)",  // the prologue
-                                "story: voice Ko001", "story: page ends (click)", "story: page ends (click)",
-                                "story: page ends (click)", "story: voice Ko002", "story: click wait, or 500 ms",
-                                "story: page ends (click)", "story: click wait, or 3000 ms", "story: page ends (auto)",
-                                "saveload:SaveToSlot: slot 20 saved", "story: choice of 3", "story: choice 1 (502)",
-                                "story: page ends (click)", "saveload:SaveToSlot: slot 1 saved"}),
-            "")
-      << r.log;
-  EXPECT_EQ(LoadErrors(r.log), "");
-  EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: click", "automation: frame 184: click",
-                                "automation: frame 450: command", "automation: message box",
-                                "automation: frame 470: quit", "answered 6"}),
-            "")
-      << r.err;
+  ExpectRunSteps(r, {"[DirectSound]", "[Direct3D]", "[DirectInput]",
+                    "story: click wait\r\n", "story: page ends (click)",  // the prologue
+                    "story: voice Ko001", "story: page ends (click)", "story: page ends (click)",
+                    "story: page ends (click)", "story: voice Ko002", "story: click wait, or 500 ms",
+                    "story: page ends (click)", "story: click wait, or 3000 ms", "story: page ends (auto)",
+                    "saveload:SaveToSlot: slot 20 saved", "story: choice of 3", "story: choice 1 (502)",
+                    "story: page ends (click)", "saveload:SaveToSlot: slot 1 saved"},
+                 {"automation: frame 30: click", "automation: frame 184: click",
+                  "automation: frame 450: command", "automation: message box",
+                  "automation: frame 470: quit", "answered 6"});
   // About 30 frames of the title screen (mode 6), the last 400 of the story (mode 1).
   const std::vector<int>& labels = r.frameLabels;
   ASSERT_GE(labels.size(), 430u);
@@ -191,25 +194,18 @@ TEST(DemoRoad, SaveOneHoldsTheSavePoint) {
 TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
   REQUIRE_ROAD();
   const RoadRun& r = Road::runs[1];
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
-  EXPECT_EQ(MissingStep(r.log, {"[DirectInput]", "saveload:LoadGameData: slot 1 loaded", "story: message of 34 bytes",
-                                "story: choice of 3", "story: choice 2 (506)", "story: page ends (click)",
-                                "story: page ends (click)",
-                                // the field: the main menu, the guard's find, the exit
-                                "story: message of 44 bytes", "story: choice of 4", "story: choice 3 (4)",
-                                "story: message of 21 bytes",
-                                "story: page ends (click)", "story: message of 20 bytes", "story: page ends (click)"}),
-            "")
-      << r.log;
+  ExpectRunSteps(r, {"[DirectInput]", "saveload:LoadGameData: slot 1 loaded", "story: message of 34 bytes",
+                    "story: choice of 3", "story: choice 2 (506)", "story: page ends (click)",
+                    "story: page ends (click)",
+                    // the field: the main menu, the guard's find, the exit
+                    "story: message of 44 bytes", "story: choice of 4", "story: choice 3 (4)",
+                    "story: message of 21 bytes",
+                    "story: page ends (click)", "story: message of 20 bytes", "story: page ends (click)"},
+                 {"automation: frame 30: command", "automation: frame 70: key",
+                  "automation: frame 921: click", "automation: frame 955: key",
+                  "automation: frame 1020: click", "automation: frame 1060: key",
+                  "automation: frame 1080: key", "automation: frame 1110: click", "answered 6"});
   EXPECT_EQ(r.log.find("story: voice"), std::string::npos) << "the load resumes after the voiced pages";
-  EXPECT_EQ(LoadErrors(r.log), "");
-  EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: command", "automation: frame 70: key",
-                                "automation: frame 921: click", "automation: frame 955: key",
-                                "automation: frame 1020: click", "automation: frame 1060: key",
-                                "automation: frame 1080: key", "automation: frame 1110: click", "answered 6"}),
-            "")
-      << r.err;
   const std::vector<int>& labels = r.frameLabels;
   const auto first = std::find(labels.begin(), labels.end(), -1);
   ASSERT_NE(first, labels.end()) << "no movie picture was presented";
@@ -235,21 +231,14 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
 TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
   REQUIRE_ROAD();
   const RoadRun& r = Road::runs[2];
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
-  EXPECT_EQ(MissingStep(r.log, {"saveload:LoadGameData: slot 1 loaded", "story: choice 2 (506)",
-                                "story: message of 31 bytes", "story: page ends (click)",  // the encounter
-                                "story: message of 23 bytes", "story: page ends (click)",
-                                "saveload:SaveToSlot: slot 20 saved"}),  // the plaza entered again
-            "")
-      << r.log;
-  EXPECT_EQ(LoadErrors(r.log), "");
-  EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: command", "automation: frame 1150: click",
-                                "automation: frame 1230: key", "automation: frame 1330: key",
-                                "automation: frame 1340: click", "automation: frame 1420: click",
-                                "automation: frame 2290: key", "automation: frame 2320: click", "answered 6"}),
-            "")
-      << r.err;
+  ExpectRunSteps(r, {"saveload:LoadGameData: slot 1 loaded", "story: choice 2 (506)",
+                    "story: message of 31 bytes", "story: page ends (click)",  // the encounter
+                    "story: message of 23 bytes", "story: page ends (click)",
+                    "saveload:SaveToSlot: slot 20 saved"},  // the plaza entered again
+                 {"automation: frame 30: command", "automation: frame 1150: click",
+                  "automation: frame 1230: key", "automation: frame 1330: key",
+                  "automation: frame 1340: click", "automation: frame 1420: click",
+                  "automation: frame 2290: key", "automation: frame 2320: click", "answered 6"});
   // The field, the encounter's message (the story's mode 1) up to the battle, the battle for
   // the whole stretch up to the victory's message, then the field again.
   const std::vector<int>& labels = r.frameLabels;
@@ -278,23 +267,16 @@ TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
 TEST(DemoRoad, FourthRunReturnsFromTheScreensAndFromAFledBattle) {
   REQUIRE_ROAD();
   const RoadRun& r = Road::runs[3];
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
-  EXPECT_EQ(MissingStep(r.log, {"saveload:LoadGameData: slot 20 loaded", "story: choice 0 (1)",  // Status
-                                "story: choice 1 (2)", "story: choice 3 (4)",  // Formation, Close
-                                "saveload:SaveToSlot: slot 2 saved",
-                                "story: message of 31 bytes", "story: page ends (click)",  // the encounter
-                                "story: message of 21 bytes", "story: page ends (click)",  // the flight
-                                "saveload:SaveToSlot: slot 20 saved"}),
-            "")
-      << r.log;
-  EXPECT_EQ(LoadErrors(r.log), "");
-  EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: command", "automation: frame 85: click",
-                                "automation: frame 125: click", "automation: frame 185: command",
-                                "automation: frame 390: click", "automation: frame 726: key",
-                                "automation: frame 915: click", "automation: frame 950: keydown", "answered 6"}),
-            "")
-      << r.err;
+  ExpectRunSteps(r, {"saveload:LoadGameData: slot 20 loaded", "story: choice 0 (1)",  // Status
+                    "story: choice 1 (2)", "story: choice 3 (4)",  // Formation, Close
+                    "saveload:SaveToSlot: slot 2 saved",
+                    "story: message of 31 bytes", "story: page ends (click)",  // the encounter
+                    "story: message of 21 bytes", "story: page ends (click)",  // the flight
+                    "saveload:SaveToSlot: slot 20 saved"},
+                 {"automation: frame 30: command", "automation: frame 85: click",
+                  "automation: frame 125: click", "automation: frame 185: command",
+                  "automation: frame 390: click", "automation: frame 726: key",
+                  "automation: frame 915: click", "automation: frame 950: keydown", "answered 6"});
   // The plaza, the main menu (story) with the status and the formation screens (mode 7) between
   // its pages, the plaza again, the encounter's message, the battle, its message and the plaza,
   // where the steps east start no script (its ground is whole again).
@@ -337,23 +319,16 @@ TEST(DemoRoad, FourthRunReturnsFromTheScreensAndFromAFledBattle) {
 TEST(DemoRoad, FifthRunLosesABattleAndLeavesThePlazaOfALoadedGame) {
   REQUIRE_ROAD();
   const RoadRun& r = Road::runs[4];
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
-  EXPECT_EQ(MissingStep(r.log, {"saveload:LoadGameData: slot 2 loaded",
-                                "story: message of 31 bytes", "story: page ends (click)",  // the encounter
-                                "story: message of 16 bytes", "story: page ends (click)",  // the defeat
-                                "saveload:LoadGameData: slot 2 loaded",
-                                "story: message of 20 bytes", "story: page ends (click)"}),  // the exit
-            "")
-      << r.log;
+  ExpectRunSteps(r, {"saveload:LoadGameData: slot 2 loaded",
+                    "story: message of 31 bytes", "story: page ends (click)",  // the encounter
+                    "story: message of 16 bytes", "story: page ends (click)",  // the defeat
+                    "saveload:LoadGameData: slot 2 loaded",
+                    "story: message of 20 bytes", "story: page ends (click)"},  // the exit
+                 {"automation: frame 30: command", "automation: frame 210: click",
+                  "automation: frame 310: type", "automation: frame 410: click",
+                  "automation: frame 440: command", "automation: frame 520: key",
+                  "automation: frame 570: key", "automation: frame 610: click", "answered 6"});
   EXPECT_EQ(r.log.find("script: the last script has ended."), std::string::npos) << r.log;
-  EXPECT_EQ(LoadErrors(r.log), "");
-  EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: command", "automation: frame 210: click",
-                                "automation: frame 310: type", "automation: frame 410: click",
-                                "automation: frame 440: command", "automation: frame 520: key",
-                                "automation: frame 570: key", "automation: frame 610: click", "answered 6"}),
-            "")
-      << r.err;
   // The plaza, the encounter's message, the battle and its message, the title screen; the plaza
   // of the save again, the exit's message, the staff roll and the title screen.
   const std::vector<int>& labels = r.frameLabels;
