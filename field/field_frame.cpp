@@ -87,8 +87,8 @@ int32_t FadedVolume(const FIELD_MODULE& f, int32_t volume) {
   return SaturatingTrunc(volume * k);
 }
 
-// Starts a label of the current script file while the field still holds game mode 2, so that
-// the mode stack gives the field back when the script ends.
+// Starts a label of the current script file; the game mode it pushes comes back when the
+// script ends (the field's own for the exit ground, the story's for an encounter).
 bool StartFieldLabel(const char* label) { return ExecScript(nullptr, label, 1) != 0; }
 
 // The user's control of the player (can-act, a player the script does not walk).
@@ -191,12 +191,15 @@ void RollEncounter(FIELD_MODULE& f, double dt, bool* canAct) {
   }
   if (dt == 0 || Random(100) >= chance) return;
   f.walkedDistance = 0;
+  // The story mode comes first, so the encounter's script is pushed over the story and its end
+  // gives the game to the script that entered the field: a battle clears the collision mesh,
+  // the effects and the scene environment, and that script builds the field again.
+  GameMode = 1;
   SetVar(9, 1000);
   *canAct = false;
   char label[300];
   snprintf(label, sizeof(label), "%s_encount", f.areaName.c_str());
-  // The label starts while the field still holds mode 2: the script's end gives the field back.
-  if (StartFieldLabel(label)) GameMode = 1;
+  StartFieldLabel(label);
 }
 
 }  // namespace

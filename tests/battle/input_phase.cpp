@@ -1,9 +1,11 @@
 // The input phase with the demo's tables and party: the turn's preparation (the order of
 // action over the participants), the unit list's suggestions as the player sees them (the
 // chain after a queued command, the longest chain, white, orange and grey rows, the end entry),
-// a whole choice through the windows into the command queue, back steps up the stack with the
-// newest queued command taken back from the unit list, the typed debug words (one decides the
-// battle), and the equipment script that closes the windows and reopens the action menu.
+// a whole choice through the windows into the command queue, Guard and Escape with their fixed
+// actions (refused where a record is missing or the group forbids escaping), back steps up the
+// stack with the newest queued command taken back from the unit list, the typed debug words
+// (one decides the battle), and the equipment script that closes the windows and reopens the
+// action menu.
 #include "battle/input_phase.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +26,14 @@
 #include "battleview/hud/draw_something.h"
 #include "battleview/hud/status_panel.h"
 #include "engine/typed_keys.h"
+#include "rules/action_records.h"
 #include "rules/balancer.h"
+#include "rules/battle_group_file.h"
 #include "rules/bt_table.h"
 #include "script/script_machine.h"
 #include "support/battle_unit_fixture.h"
 #include "support/demo_tables.h"
+#include "support/game_folder.h"
 
 using namespace battletest;
 
@@ -269,9 +274,96 @@ TEST_F(InputTest, TheActionMenuGreysWhatCannotBeUsed) {
   // The attack row shows the attack's element.
   EXPECT_NE(Current()->GetRows()[0]->Cell(0).GetIcon(), nullptr);
   EXPECT_EQ(Current()->GetRows()[0]->Cell(0).GetIcon()->GetPartId(), 8);
-  // Guard and escape have no action of the demo's own: refused, the menu stays.
-  EXPECT_FALSE(Current()->DecideRow(3));
+}
+
+// Guard (action 80) is the member's own, Escape (action 85) the whole party's: each asks for a
+// confirmation and is queued with its action and its targets.
+TEST_F(InputTest, GuardAndEscapeQueueTheirActions) {
+  Begin({1, 2, 3});
+  Steps();
+  Choose("Ren");
+  Choose(GetBtText(ACTIONMENU_GUARD));
+  ASSERT_EQ(CurrentKind(), CMDWINDOW_TARGET);
+  EXPECT_EQ(static_cast<TARGETWINDOW*>(Current())->GetMode(), TARGETMODE_CONFIRM);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{GetBtText(10), GetBtText(11)}));
+  Choose(GetBtText(10));
+  Steps();
+  Choose("Mio");
+  Choose(GetBtText(ACTIONMENU_ESCAPE));
+  ASSERT_EQ(CurrentKind(), CMDWINDOW_TARGET);
+  EXPECT_EQ(static_cast<TARGETWINDOW*>(Current())->GetMode(), TARGETMODE_CONFIRM);
+  Choose(GetBtText(10));
+  EXPECT_EQ(QueuedUsers(), (std::vector<std::string>{"Ren", "Mio"}));
+  BTLCMDMANAGER& m = battle_->GetCommandManager();
+  auto targets = [&](int32_t i) {
+    UNIT_LIST list;
+    m.GetAt(i, BTLCMD_GROUP_WAITING, false)->GetTargets(list);
+    std::vector<std::string> names;
+    for (UNIT_STATUS* u : list) names.push_back(u->GetName());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(m.GetAt(0, BTLCMD_GROUP_WAITING, false)->GetAction(), &FindBtAction(80)->head);
+  EXPECT_EQ(targets(0), (std::vector<std::string>{"Ren"}));
+  EXPECT_EQ(m.GetAt(1, BTLCMD_GROUP_WAITING, false)->GetAction(), &FindBtAction(85)->head);
+  EXPECT_EQ(targets(1), (std::vector<std::string>{"Kai", "Mio", "Ren"}));
+}
+
+// A battle group that forbids escaping leaves the Escape row listed but not usable (orange),
+// and choosing it is refused.
+TEST_F(InputTest, EscapeIsRefusedWhereTheGroupForbidsIt) {
+  Begin({1});
+  uint32_t header[BATTLE_GROUP_WORDS] = {};
+  header[BATTLE_GROUP_FLAGS] = BATTLE_GROUP_FLAG_NO_ESCAPE;
+  battle_->SetGroupHeader(header);
+  Steps();
+  Choose("Ren");
+  ASSERT_EQ(CurrentKind(), CMDWINDOW_ACTIONMENU);
+  const std::vector<std::string> texts = Texts();
+  const size_t escape = std::find(texts.begin(), texts.end(), GetBtText(ACTIONMENU_ESCAPE)) - texts.begin();
+  ASSERT_LT(escape, texts.size());
+  EXPECT_EQ(Colours()[escape], kOrange);
+  EXPECT_FALSE(Current()->DecideRow((int32_t)escape));
   EXPECT_FALSE(Current()->IsFinished());
+}
+
+// The input phase on a table of actions without the fixed actions of Guard and Escape.
+class InputWithoutFixedActionsTest : public InputTest {
+ protected:
+  void SetUp() override {
+    const BtAction* first = GetBtActionTable().Begin();
+    full_.assign(reinterpret_cast<const char*>(first), sizeof(BtAction) * GetBtActionTable().Count());
+    InputTest::SetUp();
+    std::string kept;
+    for (const BtAction* a = first; a != GetBtActionTable().End(); ++a)
+      if (a->head.id != kGuardAction && a->head.id != kEscapeAction)
+        kept.append(reinterpret_cast<const char*>(a), sizeof(BtAction));
+    folder_->Write("data/BtAction.dat", kept);
+    ASSERT_TRUE(GetBtActionTable().Load());
+    ASSERT_EQ(FindBtAction(kGuardAction), nullptr);
+  }
+  void TearDown() override {
+    InputTest::TearDown();
+    // The demo's table again, for the tests after this one.
+    GameFolder folder;
+    folder.Write("data/BtAction.dat", full_);
+    EXPECT_TRUE(GetBtActionTable().Load());
+  }
+  std::string full_;
+};
+
+// Guard and Escape without their records stay offered as usable, but choosing either is
+// refused and leaves the menu open.
+TEST_F(InputWithoutFixedActionsTest, GuardAndEscapeWithoutTheirRecordsAreRefused) {
+  Begin({1});
+  Steps();
+  Choose("Ren");
+  ASSERT_EQ(CurrentKind(), CMDWINDOW_ACTIONMENU);
+  EXPECT_EQ(Colours(), std::vector<uint32_t>(7, kWhite));
+  EXPECT_FALSE(Current()->DecideRow(3));  // Guard
+  EXPECT_FALSE(Current()->DecideRow(4));  // Escape
+  EXPECT_FALSE(Current()->IsFinished());
+  EXPECT_EQ(CurrentKind(), CMDWINDOW_ACTIONMENU);
 }
 
 TEST_F(InputTest, TheFormationEntryIsGreyOnceACommandIsQueued) {

@@ -1,7 +1,7 @@
 // The demo road: the demo folder built by the project's tools, played by the real program
-// headless in three runs along tools/demo/road/road1.auto, road2.auto and road3.auto (fixed
-// frame step and random seed; the later runs start the program again in the same folders and
-// load the first run's save). The runs' logs must tell the road's steps in order, the save file must hold the
+// headless in five runs along tools/demo/road/road1.auto to road5.auto (fixed frame step and
+// random seed; the later runs start the program again in the same folders and load what an
+// earlier run saved). The runs' logs must tell the road's steps in order, the save file must hold the
 // save point, and every frame they capture must match its reference picture in
 // tools/demo/road/reference/ (made only by tools/demo/road/update-references.sh): each channel
 // within a small tolerance, and only a few pixels beyond it, so that a rounding change of the
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -75,11 +76,73 @@ std::string CompareArea(const Image& got, const Image& want, const Area& a) {
   return "";
 }
 
-// The road's three runs: a new game saved with File > Save 1, then the program started again in
+// The road's five runs: a new game saved with File > Save 1, then the program started again in
 // the same folders, loading it, twice: the second run walks out of the field, the third into its
-// encounter's battle.
-[[maybe_unused]] ::testing::Environment* const g_road =
-    ::testing::AddGlobalTestEnvironment(new Road("road", {"road1.auto", "road2.auto", "road3.auto"}));
+// encounter's battle. The fourth goes on from the plaza that the third left (the automatic
+// save): the main menu's screens, File > Save 2 and a battle fled; the fifth loads that save, loses
+// a battle, loads it again and leaves the plaza.
+[[maybe_unused]] ::testing::Environment* const g_road = ::testing::AddGlobalTestEnvironment(
+    new Road("road", {"road1.auto", "road2.auto", "road3.auto", "road4.auto", "road5.auto"}));
+
+// The parts of the plaza's picture (800x600, the hero against the west wall) where its effects
+// play: the brazier's fire, the heal point's magic circle with its rising streaks, and the
+// sparkles east of it. They play from random numbers, so two pictures of the same view differ
+// there and nowhere else.
+constexpr Area kPlazaFire = {350, 215, 465, 365};
+constexpr Area kPlazaCircle = {455, 210, 560, 325};
+constexpr Area kPlazaSparkles = {560, 235, 650, 315};
+
+// Empty when the frames from `from` on show the staff roll (game mode 4) for at least 15
+// frames and then the title screen (mode 6) for at least 25; else what is missing.
+std::string StaffRollThenTitle(const std::vector<int>& labels, std::vector<int>::const_iterator from) {
+  const auto roll = std::find(from, labels.end(), 4);
+  if (roll == labels.end()) return "no staff roll frame";
+  const auto title = std::find(roll, labels.end(), 6);
+  if (title == labels.end()) return "no title frame after the staff roll";
+  if (std::count(roll, title, 4) < 15) return "staff roll frames: " + std::to_string(std::count(roll, title, 4));
+  if (std::count(title, labels.end(), 6) < 25)
+    return "title frames: " + std::to_string(std::count(title, labels.end(), 6));
+  return "";
+}
+
+// A run that ended by itself (exit code 0, no timeout) and found every file it loaded, whose
+// log tells the steps and whose standard error tells the inputs, each in their order.
+void ExpectRunSteps(const RoadRun& r, const std::vector<std::string>& steps, const std::vector<std::string>& inputs) {
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
+  EXPECT_EQ(MissingStep(r.log, steps), "") << r.log;
+  EXPECT_EQ(LoadErrors(r.log), "");
+  EXPECT_EQ(MissingStep(r.err, inputs), "") << r.err;
+}
+
+// The game modes of the frames, each run of equal modes given once.
+std::vector<int> ModeChanges(const std::vector<int>& labels) {
+  std::vector<int> modes;
+  for (int label : labels)
+    if (modes.empty() || modes.back() != label) modes.push_back(label);
+  return modes;
+}
+
+// The picture with the areas painted black.
+Image WithoutAreas(Image im, std::initializer_list<Area> areas) {
+  for (const Area& a : areas)
+    for (int y = std::max(a.top, 0); y < std::min(a.bottom, im.height); ++y)
+      for (int x = std::max(a.left, 0); x < std::min(a.right, im.width); ++x)
+        for (int c = 0; c < 3; ++c) im.rgb[((size_t)y * im.width + x) * 3 + c] = 0;
+  return im;
+}
+
+// Pixels of the area that pass the test.
+template <typename Test>
+int CountIn(const Image& im, const Area& a, Test test) {
+  int n = 0;
+  for (int y = std::max(a.top, 0); y < std::min(a.bottom, im.height); ++y)
+    for (int x = std::max(a.left, 0); x < std::min(a.right, im.width); ++x) {
+      const uint8_t* p = &im.rgb[((size_t)y * im.width + x) * 3];
+      n += test(p[0], p[1], p[2]) ? 1 : 0;
+    }
+  return n;
+}
 
 // The first run as its log tells it: start-up, the prologue, the story's pages (the auto-mode
 // page ended by the click, the timed page by its time), the save point, the second answer of
@@ -88,23 +151,16 @@ std::string CompareArea(const Image& got, const Image& want, const Area& a) {
 TEST(DemoRoad, FirstRunPlaysANewGameToSaveOne) {
   REQUIRE_ROAD();
   const RoadRun& r = Road::runs[0];
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
-  EXPECT_EQ(MissingStep(r.log, {"[DirectSound]", "[Direct3D]", "[DirectInput]",
-                                "story: click wait\r\n", "story: page ends (click)",  // the prologue
-                                "story: voice Ko001", "story: page ends (click)", "story: page ends (click)",
-                                "story: page ends (click)", "story: voice Ko002", "story: click wait, or 500 ms",
-                                "story: page ends (click)", "story: click wait, or 3000 ms", "story: page ends (auto)",
-                                "saveload:SaveToSlot: slot 20 saved", "story: choice of 3", "story: choice 1 (502)",
-                                "story: page ends (click)", "saveload:SaveToSlot: slot 1 saved"}),
-            "")
-      << r.log;
-  EXPECT_EQ(LoadErrors(r.log), "");
-  EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: click", "automation: frame 184: click",
-                                "automation: frame 450: command", "automation: message box",
-                                "automation: frame 470: quit", "answered 6"}),
-            "")
-      << r.err;
+  ExpectRunSteps(r, {"[DirectSound]", "[Direct3D]", "[DirectInput]",
+                    "story: click wait\r\n", "story: page ends (click)",  // the prologue
+                    "story: voice Ko001", "story: page ends (click)", "story: page ends (click)",
+                    "story: page ends (click)", "story: voice Ko002", "story: click wait, or 500 ms",
+                    "story: page ends (click)", "story: click wait, or 3000 ms", "story: page ends (auto)",
+                    "saveload:SaveToSlot: slot 20 saved", "story: choice of 3", "story: choice 1 (502)",
+                    "story: page ends (click)", "saveload:SaveToSlot: slot 1 saved"},
+                 {"automation: frame 30: click", "automation: frame 184: click",
+                  "automation: frame 450: command", "automation: message box",
+                  "automation: frame 470: quit", "answered 6"});
   // About 30 frames of the title screen (mode 6), the last 400 of the story (mode 1).
   const std::vector<int>& labels = r.frameLabels;
   ASSERT_GE(labels.size(), 430u);
@@ -138,25 +194,18 @@ TEST(DemoRoad, SaveOneHoldsTheSavePoint) {
 TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
   REQUIRE_ROAD();
   const RoadRun& r = Road::runs[1];
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
-  EXPECT_EQ(MissingStep(r.log, {"[DirectInput]", "saveload:LoadGameData: slot 1 loaded", "story: message of 34 bytes",
-                                "story: choice of 3", "story: choice 2 (506)", "story: page ends (click)",
-                                "story: page ends (click)",
-                                // the field: the main menu, the guard's find, the exit
-                                "story: message of 44 bytes", "story: choice of 4", "story: choice 3 (4)",
-                                "story: message of 21 bytes",
-                                "story: page ends (click)", "story: message of 20 bytes", "story: page ends (click)"}),
-            "")
-      << r.log;
+  ExpectRunSteps(r, {"[DirectInput]", "saveload:LoadGameData: slot 1 loaded", "story: message of 34 bytes",
+                    "story: choice of 3", "story: choice 2 (506)", "story: page ends (click)",
+                    "story: page ends (click)",
+                    // the field: the main menu, the guard's find, the exit
+                    "story: message of 44 bytes", "story: choice of 4", "story: choice 3 (4)",
+                    "story: message of 21 bytes",
+                    "story: page ends (click)", "story: message of 20 bytes", "story: page ends (click)"},
+                 {"automation: frame 30: command", "automation: frame 70: key",
+                  "automation: frame 921: click", "automation: frame 955: key",
+                  "automation: frame 1020: click", "automation: frame 1060: key",
+                  "automation: frame 1080: key", "automation: frame 1110: click", "answered 6"});
   EXPECT_EQ(r.log.find("story: voice"), std::string::npos) << "the load resumes after the voiced pages";
-  EXPECT_EQ(LoadErrors(r.log), "");
-  EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: command", "automation: frame 70: key",
-                                "automation: frame 921: click", "automation: frame 955: key",
-                                "automation: frame 1020: click", "automation: frame 1060: key",
-                                "automation: frame 1080: key", "automation: frame 1110: click", "answered 6"}),
-            "")
-      << r.err;
   const std::vector<int>& labels = r.frameLabels;
   const auto first = std::find(labels.begin(), labels.end(), -1);
   ASSERT_NE(first, labels.end()) << "no movie picture was presented";
@@ -168,12 +217,7 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
   ASSERT_NE(field, labels.end()) << "no field frame";
   EXPECT_LE(field - last, 5) << "frames after the movie";
   // Then the staff roll (game mode 4) until Esc, and the title screen (mode 6) again.
-  const auto roll = std::find(field, labels.end(), 4);
-  ASSERT_NE(roll, labels.end()) << "no staff roll frame";
-  const auto title = std::find(roll, labels.end(), 6);
-  ASSERT_NE(title, labels.end()) << "no title frame after the staff roll";
-  EXPECT_GE(std::count(roll, title, 4), 15) << "staff roll frames";
-  EXPECT_GE(std::count(title, labels.end(), 6), 25) << "title frames";
+  EXPECT_EQ(StaffRollThenTitle(labels, field), "");
 }
 
 // The third run as its log tells it: File > Load 1 and the rod's branch to the plaza field as
@@ -182,24 +226,19 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
 // with Enter through the unit list, the action menu and the target window, three times with
 // clicks on them (their captured frames show the windows); the party wins, Enter ends the result
 // page and the story goes on with the victory's message of 23 bytes (variable 9 = 0: a battle
-// lost or fled says a message of 16 or 21 bytes).
+// lost or fled says a message of 16 or 21 bytes); then the field's own script builds the plaza
+// again and enters it, which writes the automatic save.
 TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
   REQUIRE_ROAD();
   const RoadRun& r = Road::runs[2];
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err.find("automation: timeout"), std::string::npos) << r.err;
-  EXPECT_EQ(MissingStep(r.log, {"saveload:LoadGameData: slot 1 loaded", "story: choice 2 (506)",
-                                "story: message of 31 bytes", "story: page ends (click)",  // the encounter
-                                "story: message of 23 bytes", "story: page ends (click)"}),
-            "")
-      << r.log;
-  EXPECT_EQ(LoadErrors(r.log), "");
-  EXPECT_EQ(MissingStep(r.err, {"automation: frame 30: command", "automation: frame 1150: click",
-                                "automation: frame 1230: key", "automation: frame 1330: key",
-                                "automation: frame 1340: click", "automation: frame 1420: click",
-                                "automation: frame 2290: key", "automation: frame 2320: click", "answered 6"}),
-            "")
-      << r.err;
+  ExpectRunSteps(r, {"saveload:LoadGameData: slot 1 loaded", "story: choice 2 (506)",
+                    "story: message of 31 bytes", "story: page ends (click)",  // the encounter
+                    "story: message of 23 bytes", "story: page ends (click)",
+                    "saveload:SaveToSlot: slot 20 saved"},  // the plaza entered again
+                 {"automation: frame 30: command", "automation: frame 1150: click",
+                  "automation: frame 1230: key", "automation: frame 1330: key",
+                  "automation: frame 1340: click", "automation: frame 1420: click",
+                  "automation: frame 2290: key", "automation: frame 2320: click", "answered 6"});
   // The field, the encounter's message (the story's mode 1) up to the battle, the battle for
   // the whole stretch up to the victory's message, then the field again.
   const std::vector<int>& labels = r.frameLabels;
@@ -213,7 +252,91 @@ TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
   ASSERT_NE(after, labels.end()) << "the battle does not end";
   EXPECT_GE(after - battle, 1000) << "battle frames";
   EXPECT_EQ(*after, 1) << "the victory's message";
-  EXPECT_NE(std::find(after, labels.end(), 2), labels.end()) << "the field goes on";
+  EXPECT_NE(std::find(after, labels.end(), 2), labels.end()) << "the plaza again";
+}
+
+// The fourth run as its log tells it: File > Load 20 on the title screen resumes the plaza
+// that the third run built again after its battle. The main menu opens Status, then Formation,
+// and closes; File > Save 2; the hero walks until the encounter, whose battle the party flees
+// with every member's Escape, and the story says the message of the flight of 21 bytes
+// (variable 9 = 2; a battle won or lost says one of 23 or 16 bytes). Then the field's own
+// script builds the plaza again and enters it (the automatic save is written), and the hero
+// walks on its ground. The frames show the main menu over the plaza on a page of its own after
+// each screen, and the plaza the same 30 frames after it was built again as 30 frames after
+// the load, but for its effects, which play in both.
+TEST(DemoRoad, FourthRunReturnsFromTheScreensAndFromAFledBattle) {
+  REQUIRE_ROAD();
+  const RoadRun& r = Road::runs[3];
+  ExpectRunSteps(r, {"saveload:LoadGameData: slot 20 loaded", "story: choice 0 (1)",  // Status
+                    "story: choice 1 (2)", "story: choice 3 (4)",  // Formation, Close
+                    "saveload:SaveToSlot: slot 2 saved",
+                    "story: message of 31 bytes", "story: page ends (click)",  // the encounter
+                    "story: message of 21 bytes", "story: page ends (click)",  // the flight
+                    "saveload:SaveToSlot: slot 20 saved"},
+                 {"automation: frame 30: command", "automation: frame 85: click",
+                  "automation: frame 125: click", "automation: frame 185: command",
+                  "automation: frame 390: click", "automation: frame 726: key",
+                  "automation: frame 915: click", "automation: frame 950: keydown", "answered 6"});
+  // The plaza, the main menu (story) with the status and the formation screens (mode 7) between
+  // its pages, the plaza again, the encounter's message, the battle, its message and the plaza,
+  // where the steps east start no script (its ground is whole again).
+  EXPECT_EQ(ModeChanges(r.frameLabels), (std::vector<int>{6, 2, 1, 7, 1, 7, 1, 2, 1, 3, 1, 2}));
+
+  // The main menu after each screen: the plaza under it (its grass), and its line alone on
+  // the first line of a new page (white letters there, none further down).
+  for (const char* name : {"menu-after-status.png", "menu-after-formation.png"}) {
+    SCOPED_TRACE(name);
+    Image menu;
+    ASSERT_TRUE(ReadPng(Road::folder / name, &menu)) << r.err;
+    EXPECT_GT(CountIn(menu, {0, 0, 800, 400}, [](int r, int g, int b) { return g > 100 && g > r + 40 && g > b + 40; }),
+              10000);
+    auto letter = [](int r, int g, int b) { return std::min({r, g, b}) > 150; };
+    EXPECT_GT(CountIn(menu, {40, 435, 700, 475}, letter), 500);
+    EXPECT_EQ(CountIn(menu, {40, 475, 700, 600}, letter), 0);
+  }
+
+  Image before, after;
+  ASSERT_TRUE(ReadPng(Road::folder / "plaza-before-battle.png", &before)) << r.err;
+  ASSERT_TRUE(ReadPng(Road::folder / "plaza-after-battle.png", &after)) << r.err;
+  EXPECT_EQ(Compare(WithoutAreas(after, {kPlazaFire, kPlazaCircle, kPlazaSparkles}),
+                    WithoutAreas(before, {kPlazaFire, kPlazaCircle, kPlazaSparkles})),
+            "");
+  for (const Image* im : {&before, &after}) {
+    SCOPED_TRACE(im == &before ? "before the battle" : "after the battle");
+    EXPECT_GT(CountIn(*im, kPlazaFire, [](int r, int g, int b) { return r > 200 && g > 180 && b < 150; }), 300);
+    EXPECT_GT(CountIn(*im, kPlazaCircle, [](int r, int g, int b) { return b > 60 && b > r + 20 && b > g + 20; }), 80);
+    EXPECT_GT(CountIn(*im, kPlazaSparkles, [](int r, int g, int b) { return std::min({r, g, b}) > 200; }), 40);
+  }
+}
+
+// The fifth run as its log tells it: File > Load 2 on the title screen resumes the plaza that
+// the fourth run saved; the hero walks until the encounter, whose battle the typed word of
+// defeat loses, and the story says the message of the lost battle of 16 bytes (variable 9 =
+// 1): the game is over and the title screen comes back. File > Load 2 again, the hero walks
+// onto the exit's black ground, and the game loaded from the save goes on past the field as
+// the story's own does: the exit's message, the staff roll (Esc) and the title screen, whose
+// Exit ends the program.
+TEST(DemoRoad, FifthRunLosesABattleAndLeavesThePlazaOfALoadedGame) {
+  REQUIRE_ROAD();
+  const RoadRun& r = Road::runs[4];
+  ExpectRunSteps(r, {"saveload:LoadGameData: slot 2 loaded",
+                    "story: message of 31 bytes", "story: page ends (click)",  // the encounter
+                    "story: message of 16 bytes", "story: page ends (click)",  // the defeat
+                    "saveload:LoadGameData: slot 2 loaded",
+                    "story: message of 20 bytes", "story: page ends (click)"},  // the exit
+                 {"automation: frame 30: command", "automation: frame 210: click",
+                  "automation: frame 310: type", "automation: frame 410: click",
+                  "automation: frame 440: command", "automation: frame 520: key",
+                  "automation: frame 570: key", "automation: frame 610: click", "answered 6"});
+  EXPECT_EQ(r.log.find("script: the last script has ended."), std::string::npos) << r.log;
+  // The plaza, the encounter's message, the battle and its message, the title screen; the plaza
+  // of the save again, the exit's message, the staff roll and the title screen.
+  const std::vector<int>& labels = r.frameLabels;
+  const std::vector<int> modes = ModeChanges(labels);
+  const std::vector<int> head{6, 2, 1, 3, 1, 6, 2, 1};
+  ASSERT_GE(modes.size(), head.size());
+  EXPECT_EQ(std::vector<int>(modes.begin(), modes.begin() + head.size()), head);
+  EXPECT_EQ(StaffRollThenTitle(labels, labels.begin()), "");
 }
 
 // Every frame the road captures has a reference picture and matches it, in the whole frame and

@@ -2,8 +2,8 @@
 // leaves the drawing out): the slope slides the player at 28 units per second along its
 // downhill direction, a time step of 0 or another game mode stops everything, and the
 // encounter roll against the runtime's random numbers (seed 1: the first Random (100) is 41)
-// sets variable 9 and starts nothing when the label is missing, even with a chance beyond the
-// range of a whole number.
+// sets variable 9 and the story mode, and starts nothing when the label is missing, even with a
+// chance beyond the range of a whole number.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -106,10 +106,10 @@ TEST_F(FieldFrameTest, EncounterRollsAgainstTheChance) {
     GameMode = 2;
     Field_Frame(0.02, nullptr);
     EXPECT_EQ(GetVar(9), c.encounter ? 1000u : 0u);
-    // A roll that hits starts the walk again; no script holds the label, so the field keeps
-    // its mode rather than leaving the story without a script.
+    // A roll that hits starts the walk again and hands the game to the story before its label
+    // starts (none here: no script runs).
     EXPECT_NEAR(f->walkedDistance, c.encounter ? 0.0f : 0.56f, 1e-5f);
-    EXPECT_EQ(GameMode, 2);
+    EXPECT_EQ(GameMode, c.encounter ? 1 : 2);
   }
 }
 

@@ -5,8 +5,8 @@
 // slope and walks with the arrows at 28 units per second (0.56 per frame), Enter opens "util"
 // "mainmenu", a trigger fires once until the player has left it, an encounter sets variable 9
 // to 1000 and starts "plaza_encount" (whose battle start fails, as the folder holds no battle
-// group file) and the field takes over again afterwards, black ground starts the area label, and the
-// captured frame shows the map, the player and the radar.
+// group file), whose end gives the game back to the script that entered the field, black
+// ground starts the area label, and the captured frame shows the map, the player and the radar.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,12 +120,14 @@ class FieldProgram : public ::testing::Test {
     box_.WriteGameFile("script/" + name + ".scr", std::string(bytes.begin(), bytes.end()));
   }
   // The start script: the plaza with the hero at (x, 0, z), the camera behind it looking north
-  // (yaw 0, pitch 30 degrees, distance 40), a radar of range 40, then the field is entered.
+  // (yaw 0, pitch 30 degrees, distance 40), a radar of range 40, then the field is entered;
+  // the entries are counted in "entries". When the field gives the game back to it (an
+  // encounter's script ends in the story), it builds the field again, as a field's script does.
   // `extra` adds field commands before the entry; `labels` the scripts the field starts.
   void Start(const std::string& x, const std::string& z, const std::string& extra, const std::string& labels) {
     Script("start", ".label top\n" + Sub(0x64, {"\"plaza\""}) + Sub(0x69, {x, "0.0", z, "0", "\"hero\"", "\"hero\""}) +
-                        Sub(0x75, {x, "0.0", z, "0.0", "30.0", "40.0"}) + Sub(0x71, {"40"}) + extra +
-                        Sub(0x72, {"\"hero\""}) + "  end\n" + labels);
+                        Sub(0x75, {x, "0.0", z, "0.0", "30.0", "40.0"}) + Sub(0x71, {"40"}) + extra + Count(34) +
+                        Report("entries", "g:34") + Sub(0x72, {"\"hero\""}) + "  goto \"top\"\n" + labels);
   }
   ProgramRun Run(const std::string& actions) {
     return box_.RunScript("dialog 109 1001=0 1; framestep 20; seed 1; " + actions + "; timeout 90");
@@ -138,7 +140,7 @@ TEST_F(FieldProgram, WalkSlopeTriggerEncounterMenuAndRadar) {
   // second time the place after a walk south, the third time it switches encounters on (rate
   // 100 per 1 unit: the first walking frame's chance is 56; seed 1 gives the runtime state
   // 1 * 214013 + 2531011 = 2745024, whose bits 16 to 30 are 41, and 41 % 100 = 41 < 56),
-  // the fourth time it shows that the field went on after the encounter.
+  // the fourth time it shows that the field was built and entered again after the encounter.
   Script("util", ".label mainmenu\n" + Count(30) + Report("menus", "g:30") +
                      "  push g:30\n  push int 1\n  op eq\n  jf second\n  pop\n" + ReportPlace("a") + "  end\n" +
                      "second:\n  pop\n  push g:30\n  push int 2\n  op eq\n  jf third\n  pop\n" + ReportPlace("b") +
@@ -184,11 +186,13 @@ TEST_F(FieldProgram, WalkSlopeTriggerEncounterMenuAndRadar) {
   EXPECT_EQ(Value(r.registry, "taps"), 2) << r.err;
 
   // The encounter: variable 9 was 1000 when its label started; the battle start failed, as
-  // this folder has no battle group file (variable 9 = 3); the main menu opened afterwards, so
-  // the field took over again.
-  EXPECT_GE(Value(r.registry, "encounters"), 1);
+  // this folder has no battle group file (variable 9 = 3); the encounter's script ended in the
+  // story, which gave the game back to the start script: it entered the field a second time,
+  // and the main menu opened afterwards.
+  EXPECT_EQ(Value(r.registry, "encounters"), 1);
   EXPECT_EQ(Value(r.registry, "enc9"), 1000);
   EXPECT_EQ(Value(r.registry, "battle9"), 3);
+  EXPECT_EQ(Value(r.registry, "entries"), 2);
   EXPECT_NE(r.log.find("BATTLEMAIN::Initialize A group file was not able to be read. (1)"), std::string::npos);
 
   // The captured frame: the radar's player arrow (0xFFFFE000) at the radar's centre, the map

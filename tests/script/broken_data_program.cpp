@@ -92,14 +92,15 @@ TEST(BrokenData, TheProgramNeverHangsSilentlyAndNamesTheFile) {
       // until the program is closed.
       {"a corrupt save", [](const Sandbox& b) { b.WriteGameFile("save/save01.dat", std::string(300, '\x11')); },
        "at 30 command 40201; at 60 quit; msgbox yes", "save\\save01.dat", false, true},
-      // The player's sprite does not load: the field is left out, and the story (here nothing
-      // more) goes on.
+      // The player's sprite does not load: the field is left out, and the field's script goes
+      // on with the story after it, the staff roll (which Esc ends) and the title screen, from
+      // which the program is closed.
       {"player sprite corrupt",
        [](const Sandbox& b) {
          b.WriteGameFile("script/start.scr", FieldStart());
          b.WriteGameFile("sprite/hero.qjx", Head("sprite/hero.qjx", 300));
        },
-       "", "hero.qjx", false, false},
+       "at 40 key ESCAPE; at 80 quit; msgbox yes", "hero.qjx", false, true},
       {"empty game folder",
        [](const Sandbox& b) {
          fs::remove_all(b.root() / "game");

@@ -4,7 +4,8 @@
 # swing at a struck target (a blade, a club and an axe, one pass each), the faint ring's small
 # star "sprite\option.qja", and battle voices "voice\<prefix>B_%03d.mp3" of the party members
 # 1 to 3 (speakers "tr", "se" and "as"): battle cry 1, fended-off 7, down 8, the actor's remark
-# 10 and the fallback cry 31, short vowel-like tones at each speaker's pitch.
+# 10 and the fallback cry 31, short vowel-like tones at each speaker's pitch. Also the sound
+# "sound\se072.wav" of a typed word that takes effect in the battle's input phase.
 
 mkdir -p "$OUT/sound" "$OUT/voice" "$OUT/sprite"
 
@@ -12,6 +13,8 @@ mkdir -p "$OUT/sound" "$OUT/voice" "$OUT/sprite"
 "$TOOLS/storyart" blip "$OUT/sound/sb001.wav" 220 90 0.12
 "$TOOLS/storyart" blip "$OUT/sound/sb002.wav" 1200 600 0.10
 "$TOOLS/storyart" blip "$OUT/sound/sb003.wav" 500 900 0.14
+# A typed word that took effect: a quick rise.
+"$TOOLS/storyart" blip "$OUT/sound/se072.wav" 600 1800 0.08
 
 # Battle voices: each kind a different number of syllables.
 for speaker in "tr 170" "se 260" "as 300"; do
