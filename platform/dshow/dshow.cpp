@@ -283,6 +283,33 @@ struct Clip {
     return ok;
   }
 
+  // Reads the next packet and decodes it, handing every frame that comes out to
+  // deliver(stream index) (the frame is in `frame` until deliver returns). Damaged packets are
+  // skipped: a decoder that refuses one goes on with the next. At the end of the file, or at a
+  // read error, both decoders hand out what they still hold, and the answer is false.
+  template <class Deliver>
+  bool DecodePacket(Deliver&& deliver) {
+    if (av_read_frame(fmt, pkt) < 0) {
+      if (vdec && avcodec_send_packet(vdec, nullptr) >= 0) Drain(vdec, videoIndex, deliver);
+      if (adec && avcodec_send_packet(adec, nullptr) >= 0) Drain(adec, audioIndex, deliver);
+      return false;
+    }
+    AVCodecContext* ctx = nullptr;
+    if (pkt->stream_index == videoIndex) ctx = vdec;
+    else if (pkt->stream_index == audioIndex) ctx = adec;
+    if (ctx && avcodec_send_packet(ctx, pkt) >= 0) Drain(ctx, pkt->stream_index, deliver);
+    av_packet_unref(pkt);
+    return true;
+  }
+
+  template <class Deliver>
+  void Drain(AVCodecContext* ctx, int index, Deliver& deliver) {
+    while (avcodec_receive_frame(ctx, frame) >= 0) {
+      deliver(index);
+      av_frame_unref(frame);
+    }
+  }
+
   // Forgets the sound converter's held-back samples (a seek).
   void ResetConverter() {
     swr_free(&swr);
@@ -884,7 +911,6 @@ class Graph final : public IGraphBuilder,
   void DecoderMain();
   bool PushPicture(uint64_t epoch, double seconds);
   bool PushSound(uint64_t epoch, const int16_t* frames, size_t count);
-  void DrainDecoder(AVCodecContext* ctx, int index, uint64_t epoch);
   void DeliverFrame(int index, uint64_t epoch);
   // True when the decoded sound reaches less than a tenth of a second past the clock.
   bool SoundStarvingLocked() const {
@@ -1049,13 +1075,6 @@ void Graph::DeliverFrame(int index, uint64_t epoch) {
   PushSound(epoch, convert_.data() + skip * 2, (size_t)n - skip);
 }
 
-void Graph::DrainDecoder(AVCodecContext* ctx, int index, uint64_t epoch) {
-  while (avcodec_receive_frame(ctx, clip_.frame) >= 0) {
-    DeliverFrame(index, epoch);
-    av_frame_unref(clip_.frame);
-  }
-}
-
 void Graph::DecoderMain() {
   for (;;) {
     uint64_t epoch;
@@ -1098,12 +1117,8 @@ void Graph::DecoderMain() {
       }
       continue;
     }
-    AVPacket* pkt = clip_.pkt;
-    int r = av_read_frame(clip_.fmt, pkt);
-    if (r < 0) {
+    if (!clip_.DecodePacket([&](int index) { DeliverFrame(index, epoch); })) {
       // The end of the file, or a read error: the streams end here.
-      if (clip_.vdec && avcodec_send_packet(clip_.vdec, nullptr) >= 0) DrainDecoder(clip_.vdec, clip_.videoIndex, epoch);
-      if (clip_.adec && avcodec_send_packet(clip_.adec, nullptr) >= 0) DrainDecoder(clip_.adec, clip_.audioIndex, epoch);
       std::lock_guard<std::mutex> lk(mu_);
       if (epoch_ == epoch) {
         eof_ = true;
@@ -1115,14 +1130,7 @@ void Graph::DecoderMain() {
         }
       }
       idleCv_.notify_all();
-      continue;
     }
-    AVCodecContext* ctx = nullptr;
-    if (pkt->stream_index == clip_.videoIndex) ctx = clip_.vdec;
-    else if (pkt->stream_index == clip_.audioIndex) ctx = clip_.adec;
-    // Damaged packets are skipped: a decoder that refuses one goes on with the next.
-    if (ctx && avcodec_send_packet(ctx, pkt) >= 0) DrainDecoder(ctx, pkt->stream_index, epoch);
-    av_packet_unref(pkt);
   }
 }
 
@@ -1237,6 +1245,28 @@ HRESULT DShow_ProbeMemory(const uint8_t* data, size_t size) {
   SetUpLibraries();
   Clip clip;
   return Probe(clip, clip.OpenMemory(data, size));
+}
+
+HRESULT DShow_DecodeMemory(const uint8_t* data, size_t size) {
+  SetUpLibraries();
+  Clip clip;
+  HRESULT hr = clip.OpenMemory(data, size);
+  if (SUCCEEDED(hr)) hr = clip.DecodeFirst();
+  if (SUCCEEDED(hr) && !clip.Rewind()) hr = VFW_E_INVALID_FILE_FORMAT;
+  if (FAILED(hr)) return hr;
+  std::vector<uint32_t> picture;
+  std::vector<int16_t> sound;
+  while (clip.DecodePacket([&](int index) {
+    if (index == clip.videoIndex) {
+      // Made at the first picture, as a graph makes its slots.
+      if (picture.empty()) picture.assign((size_t)clip.width * clip.height, 0xFF000000u);
+      clip.ConvertPicture(picture.data());
+    } else {
+      clip.ConvertSound(&sound);
+    }
+  })) {
+  }
+  return S_OK;
 }
 
 bool DShow_WaitDecoder(IUnknown* graph, DWORD milliseconds) {

@@ -412,6 +412,39 @@ TEST(GraphFuzz, DamagedClipsOpenOrFailCleanly) {
   EXPECT_LT(opened, 300);
 }
 
+// The same clip played through at once as a graph's decoder plays it (every picture and sound
+// frame converted), whole and damaged: a clip that opens plays to its end, one that does not
+// answers as the opening does, and nothing reads or writes outside its buffers.
+TEST(GraphFuzz, DamagedClipsPlayThroughOrFailCleanly) {
+  std::string path = std::filesystem::temp_directory_path() / ("dshow_play_" + std::to_string(getpid()) + ".avi");
+  CLIP_DESC desc;
+  desc.width = 32;
+  desc.height = 24;
+  desc.frames = 6;
+  desc.audioRate = 8000;
+  desc.audioChannels = 2;
+  std::string error;
+  ASSERT_TRUE(Clip_Write(path.c_str(), desc, &error)) << error;
+  std::vector<uint8_t> clip = ReadAll(path);
+  std::filesystem::remove(path);
+  EXPECT_EQ(S_OK, DShow_DecodeMemory(clip.data(), clip.size()));
+  const std::vector<uint8_t> text(4000, 'x');
+  EXPECT_EQ(DShow_ProbeMemory(text.data(), text.size()), DShow_DecodeMemory(text.data(), text.size()));
+  std::mt19937 rng(99);
+  int played = 0;
+  for (int i = 0; i < 100; ++i) {
+    std::vector<uint8_t> copy = clip;
+    if (i % 3 == 0) copy.resize(rng() % copy.size());
+    const int flips = 1 + (int)(rng() % 8);
+    for (int f = 0; f < flips && !copy.empty(); ++f) copy[rng() % copy.size()] ^= (uint8_t)(1 + rng() % 255);
+    const HRESULT probed = DShow_ProbeMemory(copy.data(), copy.size());
+    const HRESULT hr = DShow_DecodeMemory(copy.data(), copy.size());
+    if (FAILED(probed)) EXPECT_EQ(hr, probed) << i;
+    played += hr == S_OK;
+  }
+  EXPECT_GT(played, 0);
+}
+
 // A 33-byte file whose info list names a tag of 1.3 GB: refused without the reader taking (and
 // clearing) that much memory first, as it did before the libraries' blocks were bounded.
 TEST(GraphFuzz, SizesNamedByATinyFileAreNotAllocated) {
