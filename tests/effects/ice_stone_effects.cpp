@@ -262,6 +262,17 @@ void ExpectStones(const D3DXVECTOR3& at, float r, float v) {
   }
 }
 
+// The one red explosion cloud of a burst, at its scale and radii.
+void ExpectRedCloud(float scale, float startRadius, float endRadius) {
+  const auto clouds = TasksOf<CExplosionCloud>();
+  ASSERT_EQ(clouds.size(), 1u);
+  EXPECT_FLOAT_EQ(clouds[0]->m_Scale, scale);
+  EXPECT_FLOAT_EQ(clouds[0]->m_StartRadius, startRadius);
+  EXPECT_FLOAT_EQ(clouds[0]->m_EndRadius, endRadius);
+  EXPECT_EQ(clouds[0]->m_Rgb, 0xC85032u);
+  EXPECT_EQ(clouds[0]->m_Sphere, 0);
+}
+
 // The rock spike of id 6: a stone sphere rising to (w, h, w) and sinking back, cut off at the
 // ground; a dust disc of 1.7 w for twice its life, sixteen stones and a red cloud.
 TEST_F(IceStoneEffectTest, ARockSpikeRisesToItsSizeWithItsDustStonesAndCloud) {
@@ -290,14 +301,7 @@ TEST_F(IceStoneEffectTest, ARockSpikeRisesToItsSizeWithItsDustStonesAndCloud) {
   EXPECT_FLOAT_EQ(dust[0]->m_SizeTrack.p1.x, 8.5f);
   EXPECT_EQ(dust[0]->m_Init.color, 0xFFC89664u);
   ExpectStones(at, 5.0f, 37.5f);
-
-  const auto clouds = TasksOf<CExplosionCloud>();
-  ASSERT_EQ(clouds.size(), 1u);
-  EXPECT_FLOAT_EQ(clouds[0]->m_Scale, 3.5f);
-  EXPECT_FLOAT_EQ(clouds[0]->m_StartRadius, 6.5f);
-  EXPECT_FLOAT_EQ(clouds[0]->m_EndRadius, 15.0f);
-  EXPECT_EQ(clouds[0]->m_Rgb, 0xC85032u);
-  EXPECT_EQ(clouds[0]->m_Sphere, 0);
+  ExpectRedCloud(3.5f, 6.5f, 15.0f);
 }
 
 // The stone-ball burst (of the summon's ground) in both forms: a column "ball_05" 2a wide
@@ -325,11 +329,7 @@ TEST_F(IceStoneEffectTest, AStoneBallBurstThrowsStonesOrBalls) {
     const auto wide = SpritesNamed<CFlatSprite>(kEffectLayerAdd, "circle_10");
     if (stones) {
       ExpectStones(at, 4.0f, 30.0f);
-      const auto clouds = TasksOf<CExplosionCloud>();
-      ASSERT_EQ(clouds.size(), 1u);
-      EXPECT_FLOAT_EQ(clouds[0]->m_Scale, 2.4f);
-      EXPECT_FLOAT_EQ(clouds[0]->m_StartRadius, 5.2f);
-      EXPECT_FLOAT_EQ(clouds[0]->m_EndRadius, 12.0f);
+      ExpectRedCloud(2.4f, 5.2f, 12.0f);
       EXPECT_TRUE(balls.empty());
       EXPECT_TRUE(wide.empty());
       continue;

@@ -382,28 +382,40 @@ TEST_F(GraphTest, RefusesFilesThatCannotBePlayed) {
   EXPECT_EQ(S_OK, DShow_ProbeFile(good.c_str()));
 }
 
+// The bytes of a small clip with sound, as the clip writer makes it.
+std::vector<uint8_t> SmallClip(int width, int height, int frames, int channels) {
+  std::string path = std::filesystem::temp_directory_path() / ("dshow_small_" + std::to_string(getpid()) + ".avi");
+  CLIP_DESC desc;
+  desc.width = width;
+  desc.height = height;
+  desc.frames = frames;
+  desc.audioRate = 8000;
+  desc.audioChannels = channels;
+  std::string error;
+  EXPECT_TRUE(Clip_Write(path.c_str(), desc, &error)) << error;
+  std::vector<uint8_t> clip = ReadAll(path);
+  std::filesystem::remove(path);
+  return clip;
+}
+
+// Copy i of a clip, damaged: every third one cut short, each with up to eight bytes changed.
+std::vector<uint8_t> Damaged(const std::vector<uint8_t>& clip, int i, std::mt19937& rng) {
+  std::vector<uint8_t> copy = clip;
+  if (i % 3 == 0) copy.resize(rng() % copy.size());
+  const int flips = 1 + (int)(rng() % 8);
+  for (int f = 0; f < flips && !copy.empty(); ++f) copy[rng() % copy.size()] ^= (uint8_t)(1 + rng() % 255);
+  return copy;
+}
+
 // Damaged copies of a small clip, cut short or with bytes changed, through the opening road:
 // each opens or is refused, and nothing reads or writes outside its buffers (AddressSanitizer).
 TEST(GraphFuzz, DamagedClipsOpenOrFailCleanly) {
-  std::string path = std::filesystem::temp_directory_path() / ("dshow_fuzz_" + std::to_string(getpid()) + ".avi");
-  CLIP_DESC desc;
-  desc.width = 64;
-  desc.height = 48;
-  desc.frames = 4;
-  desc.audioRate = 8000;
-  desc.audioChannels = 1;
-  std::string error;
-  ASSERT_TRUE(Clip_Write(path.c_str(), desc, &error)) << error;
-  std::vector<uint8_t> clip = ReadAll(path);
-  std::filesystem::remove(path);
+  const std::vector<uint8_t> clip = SmallClip(64, 48, 4, 1);
   ASSERT_EQ(S_OK, DShow_ProbeMemory(clip.data(), clip.size()));
   std::mt19937 rng(1234);
   int opened = 0;
   for (int i = 0; i < 300; ++i) {
-    std::vector<uint8_t> copy = clip;
-    if (i % 3 == 0) copy.resize(rng() % copy.size());
-    int flips = 1 + (int)(rng() % 8);
-    for (int f = 0; f < flips && !copy.empty(); ++f) copy[rng() % copy.size()] ^= (uint8_t)(1 + rng() % 255);
+    const std::vector<uint8_t> copy = Damaged(clip, i, rng);
     HRESULT hr = DShow_ProbeMemory(copy.data(), copy.size());
     EXPECT_TRUE(hr == S_OK || FAILED(hr));
     opened += hr == S_OK;
@@ -416,27 +428,14 @@ TEST(GraphFuzz, DamagedClipsOpenOrFailCleanly) {
 // frame converted), whole and damaged: a clip that opens plays to its end, one that does not
 // answers as the opening does, and nothing reads or writes outside its buffers.
 TEST(GraphFuzz, DamagedClipsPlayThroughOrFailCleanly) {
-  std::string path = std::filesystem::temp_directory_path() / ("dshow_play_" + std::to_string(getpid()) + ".avi");
-  CLIP_DESC desc;
-  desc.width = 32;
-  desc.height = 24;
-  desc.frames = 6;
-  desc.audioRate = 8000;
-  desc.audioChannels = 2;
-  std::string error;
-  ASSERT_TRUE(Clip_Write(path.c_str(), desc, &error)) << error;
-  std::vector<uint8_t> clip = ReadAll(path);
-  std::filesystem::remove(path);
+  const std::vector<uint8_t> clip = SmallClip(32, 24, 6, 2);
   EXPECT_EQ(S_OK, DShow_DecodeMemory(clip.data(), clip.size()));
   const std::vector<uint8_t> text(4000, 'x');
   EXPECT_EQ(DShow_ProbeMemory(text.data(), text.size()), DShow_DecodeMemory(text.data(), text.size()));
   std::mt19937 rng(99);
   int played = 0;
   for (int i = 0; i < 100; ++i) {
-    std::vector<uint8_t> copy = clip;
-    if (i % 3 == 0) copy.resize(rng() % copy.size());
-    const int flips = 1 + (int)(rng() % 8);
-    for (int f = 0; f < flips && !copy.empty(); ++f) copy[rng() % copy.size()] ^= (uint8_t)(1 + rng() % 255);
+    const std::vector<uint8_t> copy = Damaged(clip, i, rng);
     const HRESULT probed = DShow_ProbeMemory(copy.data(), copy.size());
     const HRESULT hr = DShow_DecodeMemory(copy.data(), copy.size());
     if (FAILED(probed)) EXPECT_EQ(hr, probed) << i;
