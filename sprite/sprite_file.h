@@ -10,9 +10,9 @@
 //
 // The reader is shared by the billboard share and the screen sprites. It checks every section
 // against the file size in 64-bit arithmetic (the screen sprites let an empty one point
-// anywhere), refuses negative counts, names and labels that do
-// not end inside their fields, and part, page and extra indices out of range; it never reads
-// outside the given bytes. It logs nothing: its callers say what failed to load.
+// anywhere), refuses negative counts, names and labels that do not end inside their fields,
+// and part, page and extra indices out of range; it never reads outside the given bytes. It
+// logs nothing: its callers say what failed to load.
 #pragma once
 #include <cstddef>
 #include <cstdint>
