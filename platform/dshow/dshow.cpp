@@ -63,9 +63,15 @@ constexpr size_t kVideoQueueBytes = 64u << 20;    // bound of the decoded pictur
 constexpr int kMaxDimension = 4096;
 constexpr int kMaxPixels = 2048 * 2048;
 constexpr int kFirstFramePackets = 4096;          // packets read at most to find the first picture
+// Sound rates the converter takes: a damaged header can name millions of samples a second,
+// whose converter takes seconds to build (and a stop waits for it) and holds nothing audible.
+constexpr int kMinSoundRate = 1000;
+constexpr int kMaxSoundRate = 384000;
 constexpr int64_t kUnitsPerSecond = 10000000;     // REFERENCE_TIME
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+
+bool SoundRateTaken(int rate) { return rate >= kMinSoundRate && rate <= kMaxSoundRate; }
 
 // The largest block the decoder libraries may ask for at once. Their readers allocate (and
 // clear) what a file's size fields say before they find the data missing, so that a file of a
@@ -227,9 +233,10 @@ struct Clip {
       }
     }
     if (audioIndex >= 0) {
-      // A sound stream without a decoder is left out; the pictures still play.
+      // A sound stream without a decoder, or at a rate no converter takes, is left out; the
+      // pictures still play.
       adec = OpenDecoder(fmt->streams[audioIndex]);
-      if (!adec || adec->sample_rate <= 0 || adec->ch_layout.nb_channels <= 0) {
+      if (!adec || !SoundRateTaken(adec->sample_rate) || adec->ch_layout.nb_channels <= 0) {
         avcodec_free_context(&adec);
         audioIndex = -1;
       }
@@ -354,7 +361,7 @@ struct Clip {
   // Converts the current sound frame; the result is in `out` (interleaved stereo), the count of
   // frames is returned (-1 on failure).
   int ConvertSound(std::vector<int16_t>* out) {
-    if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0) return -1;
+    if (frame->nb_samples <= 0 || !SoundRateTaken(frame->sample_rate) || frame->ch_layout.nb_channels <= 0) return -1;
     if (!swr || swrRate != frame->sample_rate || swrFormat != frame->format ||
         av_channel_layout_compare(&swrLayout, &frame->ch_layout) != 0) {
       swr_free(&swr);

@@ -30,6 +30,8 @@
 // - The video window shows itself when the graph runs (until put_Visible(FALSE)); it is a
 //   rectangle of the owner's client area, not a window of its own: its message drain, style and
 //   cursor switch are kept and read back, and messages need no forwarding.
+// - A sound stream (or a sound frame) at a rate outside 1000 to 384000 Hz is left out, as one
+//   without a decoder is: the pictures still play.
 // - Events: EC_COMPLETE once the end of the file has been played (the last picture shown for its
 //   duration and the sound played out). Each queued event posts the notify message to the
 //   notify window. Damaged data inside a file is skipped; a read error ends the streams there.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,31 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 
 // The clip of most tests: 2 s of 160x120 pictures at 10 per second, a 440 Hz tone at half scale.
 CLIP_DESC TestClip() { return CLIP_DESC{}; }
+
+// The bytes of a small clip with sound, as the clip writer makes it.
+std::vector<uint8_t> SmallClip(int width, int height, int frames, int channels) {
+  std::string path = std::filesystem::temp_directory_path() / ("dshow_small_" + std::to_string(getpid()) + ".avi");
+  CLIP_DESC desc;
+  desc.width = width;
+  desc.height = height;
+  desc.frames = frames;
+  desc.audioRate = 8000;
+  desc.audioChannels = channels;
+  std::string error;
+  EXPECT_TRUE(Clip_Write(path.c_str(), desc, &error)) << error;
+  std::vector<uint8_t> clip = ReadAll(path);
+  std::filesystem::remove(path);
+  return clip;
+}
+
+// Copy i of a clip, damaged: every third one cut short, each with up to eight bytes changed.
+std::vector<uint8_t> Damaged(const std::vector<uint8_t>& clip, int i, std::mt19937& rng) {
+  std::vector<uint8_t> copy = clip;
+  if (i % 3 == 0) copy.resize(rng() % copy.size());
+  const int flips = 1 + (int)(rng() % 8);
+  for (int f = 0; f < flips && !copy.empty(); ++f) copy[rng() % copy.size()] ^= (uint8_t)(1 + rng() % 255);
+  return copy;
+}
 
 class GraphTest : public ::testing::Test {
  protected:
@@ -275,6 +301,24 @@ TEST_F(GraphTest, VolumeAttenuatesTheSound) {
   EXPECT_EQ(0, Peak(Mix(0.2)));
 }
 
+// A damaged header naming 33562432 samples a second: the sound is left out (its converter
+// would take seconds to build and hold nothing audible), the pictures play, and the clip plays
+// through at once.
+TEST_F(GraphTest, ASoundAtARateNoConverterTakesIsLeftOut) {
+  std::vector<uint8_t> bytes = SmallClip(32, 24, 4, 2);
+  // The sound's format record: PCM, two channels, 8000 samples a second.
+  const uint8_t format[8] = {1, 0, 2, 0, 0x40, 0x1F, 0, 0};
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(format), std::end(format));
+  ASSERT_NE(at, bytes.end());
+  const uint8_t fast[4] = {0x40, 0x1F, 0x00, 0x02};  // 0x02001F40
+  std::copy(std::begin(fast), std::end(fast), at + 4);
+  const std::string path = *dir_ + "/fast.avi";
+  WriteAll(path, bytes);
+  ASSERT_EQ(S_OK, Open(path, true));
+  EXPECT_EQ(E_NOTIMPL, audio_->put_Volume(-2000)) << "no sound rendered";
+  EXPECT_EQ(S_OK, DShow_DecodeMemory(bytes.data(), bytes.size()));
+}
+
 TEST_F(GraphTest, VideoWindowIsARectangleOfTheOwnersClientArea) {
   ASSERT_EQ(S_OK, Open(*dir_ + "/clip.avi", false));
   IVideoWindow* vw = nullptr;
@@ -380,31 +424,6 @@ TEST_F(GraphTest, RefusesFilesThatCannotBePlayed) {
     graph_ = nullptr;
   }
   EXPECT_EQ(S_OK, DShow_ProbeFile(good.c_str()));
-}
-
-// The bytes of a small clip with sound, as the clip writer makes it.
-std::vector<uint8_t> SmallClip(int width, int height, int frames, int channels) {
-  std::string path = std::filesystem::temp_directory_path() / ("dshow_small_" + std::to_string(getpid()) + ".avi");
-  CLIP_DESC desc;
-  desc.width = width;
-  desc.height = height;
-  desc.frames = frames;
-  desc.audioRate = 8000;
-  desc.audioChannels = channels;
-  std::string error;
-  EXPECT_TRUE(Clip_Write(path.c_str(), desc, &error)) << error;
-  std::vector<uint8_t> clip = ReadAll(path);
-  std::filesystem::remove(path);
-  return clip;
-}
-
-// Copy i of a clip, damaged: every third one cut short, each with up to eight bytes changed.
-std::vector<uint8_t> Damaged(const std::vector<uint8_t>& clip, int i, std::mt19937& rng) {
-  std::vector<uint8_t> copy = clip;
-  if (i % 3 == 0) copy.resize(rng() % copy.size());
-  const int flips = 1 + (int)(rng() % 8);
-  for (int f = 0; f < flips && !copy.empty(); ++f) copy[rng() % copy.size()] ^= (uint8_t)(1 + rng() % 255);
-  return copy;
 }
 
 // Damaged copies of a small clip, cut short or with bytes changed, through the opening road:
