@@ -68,6 +68,10 @@ constexpr int kFirstFramePackets = 4096;          // packets read at most to fin
 constexpr int kMinSoundRate = 1000;
 constexpr int kMaxSoundRate = 384000;
 constexpr int64_t kUnitsPerSecond = 10000000;     // REFERENCE_TIME
+// The picture converter writes whole blocks of pixels: a row whose width is not a multiple of
+// its block runs a few pixels past its end, into the next row, which is written after it. The
+// last row's run needs room behind the picture (a clip 14 pixels wide runs 2 pixels on).
+constexpr size_t kPictureSlack = 64;
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
@@ -347,7 +351,11 @@ struct Clip {
     return true;
   }
 
-  // Converts the current picture into a width x height BGRA buffer.
+  // The pixels of a buffer ConvertPicture writes into: the picture and the converter's slack.
+  size_t PictureSize() const { return (size_t)width * height + kPictureSlack; }
+
+  // Converts the current picture into a BGRA buffer of PictureSize pixels (width x height, the
+  // slack behind them).
   bool ConvertPicture(uint32_t* out) {
     if (frame->width <= 0 || frame->height <= 0) return false;
     sws = sws_getCachedContext(sws, frame->width, frame->height, (AVPixelFormat)frame->format, width, height,
@@ -579,7 +587,7 @@ class Graph final : public IGraphBuilder,
       int slots = (int)std::clamp<size_t>(kVideoQueueBytes / bytes, kMinVideoSlots, kMaxVideoSlots);
       try {
         slots_.resize((size_t)slots);
-        for (auto& s : slots_) s.pixels.assign((size_t)clip_.width * clip_.height, 0xFF000000u);
+        for (auto& s : slots_) s.pixels.assign(clip_.PictureSize(), 0xFF000000u);
         queue_.reserve((size_t)slots);
       } catch (const std::bad_alloc&) {
         slots_.clear();
@@ -1263,17 +1271,22 @@ HRESULT DShow_DecodeMemory(const uint8_t* data, size_t size) {
   if (FAILED(hr)) return hr;
   std::vector<uint32_t> picture;
   std::vector<int16_t> sound;
+  bool overran = false;
+  constexpr uint32_t kMark = 0x5A5A5A5Au;
   while (clip.DecodePacket([&](int index) {
     if (index == clip.videoIndex) {
-      // Made at the first picture, as a graph makes its slots.
-      if (picture.empty()) picture.assign((size_t)clip.width * clip.height, 0xFF000000u);
+      // Made at the first picture, as a graph makes its slots; the slack is marked, and a
+      // converter that ran past it leaves its mark on the last pixel.
+      if (picture.empty()) picture.assign(clip.PictureSize(), 0xFF000000u);
+      picture.back() = kMark;
       clip.ConvertPicture(picture.data());
+      overran = overran || picture.back() != kMark;
     } else {
       clip.ConvertSound(&sound);
     }
   })) {
   }
-  return S_OK;
+  return overran ? E_UNEXPECTED : S_OK;
 }
 
 bool DShow_WaitDecoder(IUnknown* graph, DWORD milliseconds) {

@@ -301,6 +301,29 @@ TEST_F(GraphTest, VolumeAttenuatesTheSound) {
   EXPECT_EQ(0, Peak(Mix(0.2)));
 }
 
+// Widths that are no multiple of the converter's block of pixels (its last row runs on past the
+// picture): the pictures come out whole and counted, through a graph and played through.
+TEST_F(GraphTest, PicturesOfOddWidthsPlay) {
+  for (int width : {30, 46}) {
+    SCOPED_TRACE(width);
+    CLIP_DESC desc = TestClip();
+    desc.width = width;
+    desc.height = 40;
+    desc.frames = 3;
+    const std::string path = *dir_ + "/odd.avi";
+    std::string error;
+    ASSERT_TRUE(Clip_Write(path.c_str(), desc, &error)) << error;
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    EXPECT_EQ(S_OK, DShow_DecodeMemory(bytes.data(), bytes.size()));
+    ASSERT_EQ(S_OK, Open(path, true));
+    ASSERT_EQ(S_OK, control_->Run());
+    Mix(0.15);
+    EXPECT_EQ(1, Shown());
+    graph_->Release();
+    graph_ = nullptr;
+  }
+}
+
 // A damaged header naming 33562432 samples a second: the sound is left out (its converter
 // would take seconds to build and hold nothing audible), the pictures play, and the clip plays
 // through at once.
