@@ -1273,7 +1273,12 @@ HRESULT DShow_DecodeMemory(const uint8_t* data, size_t size) {
   std::vector<int16_t> sound;
   bool overran = false;
   constexpr uint32_t kMark = 0x5A5A5A5Au;
-  while (clip.DecodePacket([&](int index) {
+  // A few kilobytes can hold minutes of sound (a tracker module loops): the play-through
+  // stops after this many frames, far more than the small clips it is given need.
+  constexpr int kMaxFrames = 1024;
+  int frames = 0;
+  while (frames < kMaxFrames && clip.DecodePacket([&](int index) {
+    ++frames;
     if (index == clip.videoIndex) {
       // Made at the first picture, as a graph makes its slots; the slack is marked, and a
       // converter that ran past it leaves its mark on the last pixel.

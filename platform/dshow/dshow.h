@@ -202,11 +202,11 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 HRESULT DShow_ProbeFile(const char* linuxPath);
 // The same on bytes in memory.
 HRESULT DShow_ProbeMemory(const uint8_t* data, size_t size);
-// Plays a whole clip in memory as a graph's decoder plays it after RenderFile, at once (no
-// clock, no sound device): every packet is decoded and every picture converted to BGRA at the
-// video's size and every sound frame to 44100 Hz stereo. S_OK, or what RenderFile would answer
-// for the clip, or E_UNEXPECTED when the picture converter wrote past the room a picture has
-// behind it. For fuzzing.
+// Plays a clip in memory as a graph's decoder plays it after RenderFile, at once (no clock, no
+// sound device): every packet is decoded and every picture converted to BGRA at the video's
+// size and every sound frame to 44100 Hz stereo, up to 1024 pictures and sound frames. S_OK,
+// or what RenderFile would answer for the clip, or E_UNEXPECTED when the picture converter
+// wrote past the room a picture has behind it. For fuzzing.
 HRESULT DShow_DecodeMemory(const uint8_t* data, size_t size);
 // Waits up to `milliseconds` until the graph's decoder has nothing to do: its queues are full,
 // or the file has been read to its end and what is due at the clock (EC_COMPLETE) has been
