@@ -63,57 +63,6 @@ bool EndStreamThread(DWORD limit) {
   return true;
 }
 
-// The open files of one stream and the rule that continues the data at its end.
-struct StreamFiles {
-  FILE* current = nullptr;
-  FILE* loopPart = nullptr;
-  DWORD dataSize = 0;
-  DWORD loopSize = 0;
-  DWORD readPos = 0;
-  bool ended = false;
-  int loopMode = 0;
-
-  ~StreamFiles() {
-    if (current) std::fclose(current);
-    if (loopPart) std::fclose(loopPart);
-  }
-  void EndOfData() {
-    readPos = 0;
-    if (loopMode == 0) {
-      ended = true;
-      return;
-    }
-    if (loopMode == 2 && loopPart) {
-      std::fclose(current);
-      current = loopPart;
-      dataSize = loopSize;
-      loopPart = nullptr;
-    }
-    std::fseek(current, kWavDataOffset, SEEK_SET);
-  }
-  // Fills the part with the next data, going round the file as often as the part needs;
-  // zeros once the music has ended, for data that is not there, or behind a short read.
-  void Fill(uint8_t* out, DWORD bytes) {
-    while (bytes) {
-      if (ended || !current || dataSize == 0) {
-        std::memset(out, 0, bytes);
-        return;
-      }
-      DWORD left = dataSize - readPos;
-      if (left == 0) {
-        EndOfData();
-        continue;
-      }
-      DWORD take = left < bytes ? left : bytes;
-      size_t got = std::fread(out, 1, take, current);
-      if (got < take) std::memset(out + got, 0, take - got);
-      readPos += take;
-      out += take;
-      bytes -= take;
-    }
-  }
-};
-
 // Opens a loose music file; the data size is bounded by what the file holds.
 FILE* OpenMusicFile(const char* path, DWORD* dataSize) {
   std::string hostPath;
@@ -187,11 +136,72 @@ void OnVolume(int32_t volume) {
 
 }  // namespace
 
+// ---- MusicStreamFiles ------------------------------------------------------------------------
+
+MusicStreamFiles::~MusicStreamFiles() {
+  if (current) std::fclose(current);
+  if (loopPart) std::fclose(loopPart);
+}
+
+bool MusicStreamFiles::Open(char* path) {
+  current = OpenMusicFile(path, &dataSize);
+  if (!current) return false;
+  if (readPos > dataSize) readPos = dataSize;
+  std::fseek(current, kWavDataOffset + (long)readPos, SEEK_SET);
+  if (loopMode == 2) {
+    char* dot = std::strrchr(path, '.');
+    if (dot && dot != path) {
+      char* before = CharPrevA(path, dot);
+      (*before)++;
+      loopSize = DecodeSoundFile(path, nullptr, nullptr, 0);
+      if (loopSize) loopPart = OpenMusicFile(path, &loopSize);
+    }
+  }
+  return true;
+}
+
+void MusicStreamFiles::EndOfData() {
+  readPos = 0;
+  if (loopMode == 0) {
+    ended = true;
+    return;
+  }
+  if (loopMode == 2 && loopPart) {
+    std::fclose(current);
+    current = loopPart;
+    dataSize = loopSize;
+    loopPart = nullptr;
+  }
+  std::fseek(current, kWavDataOffset, SEEK_SET);
+}
+
+void MusicStreamFiles::Fill(uint8_t* out, DWORD bytes) {
+  while (bytes) {
+    if (ended || !current || dataSize == 0) {
+      std::memset(out, 0, bytes);
+      return;
+    }
+    DWORD left = dataSize - readPos;
+    if (left == 0) {
+      EndOfData();
+      continue;
+    }
+    DWORD take = left < bytes ? left : bytes;
+    size_t got = std::fread(out, 1, take, current);
+    if (got < take) std::memset(out + got, 0, take - got);
+    readPos += take;
+    out += take;
+    bytes -= take;
+  }
+}
+
+// ---- the streaming thread ----------------------------------------------------------------------
+
 DWORD Music_StreamThread(void* argument) {
   std::unique_ptr<char[]> path(static_cast<char*>(argument));
   ReleaseStreamSound();
 
-  StreamFiles files;
+  MusicStreamFiles files;
   files.loopMode = g_Music.loopMode;
   files.dataSize = DecodeSoundFile(path.get(), nullptr, nullptr, 0);
   if (!files.dataSize) return 0;
@@ -205,24 +215,10 @@ DWORD Music_StreamThread(void* argument) {
   DWORD writePos = files.readPos < kStreamBytes ? files.readPos : 0;
   sound->SetVolume(StreamAttenuation(g_Music.currentVolume));
 
-  files.current = OpenMusicFile(path.get(), &files.dataSize);
-  if (!files.current) {
+  if (!files.Open(path.get())) {
     // Streaming reads loose files only; without one there is nothing to play.
     sound->Release();
     return 0;
-  }
-  if (files.readPos > files.dataSize) files.readPos = files.dataSize;
-  std::fseek(files.current, kWavDataOffset + (long)files.readPos, SEEK_SET);
-
-  if (files.loopMode == 2) {
-    char* base = path.get();
-    char* dot = std::strrchr(base, '.');
-    if (dot && dot != base) {
-      char* before = CharPrevA(base, dot);
-      (*before)++;
-      files.loopSize = DecodeSoundFile(base, nullptr, nullptr, 0);
-      if (files.loopSize) files.loopPart = OpenMusicFile(base, &files.loopSize);
-    }
   }
 
   {

@@ -5,6 +5,7 @@
 // Volumes are 0..10000 (10000 full).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/win32/types.h"
 
@@ -30,3 +31,32 @@ bool Music_IsPlaying();
 LRESULT Music_PCMWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The streaming thread; its argument is its own copy of the path (new char[]), which it frees.
 DWORD Music_StreamThread(void* path);
+
+// The data of a WAV music file past its 44-byte header, as the streaming thread reads it into
+// its looping sound: no more than the file holds of the header's data count, continued at its
+// end by the loop rule (0: silence, 1: the file again, 2: the loop part, then the loop part
+// again). Only loose files stream.
+struct MusicStreamFiles {
+  FILE* current = nullptr;
+  FILE* loopPart = nullptr;
+  DWORD dataSize = 0;  // the header's data count (DecodeSoundFile), set before Open
+  DWORD loopSize = 0;
+  DWORD readPos = 0;   // where the next read starts in the data, set before Open
+  bool ended = false;
+  int loopMode = 0;
+
+  MusicStreamFiles() = default;
+  MusicStreamFiles(const MusicStreamFiles&) = delete;
+  MusicStreamFiles& operator=(const MusicStreamFiles&) = delete;
+  ~MusicStreamFiles();
+  // Opens the file at `path` to read its data from readPos on and, with loop mode 2, the loop
+  // part, whose name (the letter before the extension one higher: "bgm01b" after "bgm01a") is
+  // left in `path`. False without a loose file at `path`.
+  bool Open(char* path);
+  // Fills `bytes` bytes with the next data, going round the file as often as they need; zeros
+  // once the music has ended, for data that is not there, and behind a short read.
+  void Fill(uint8_t* out, DWORD bytes);
+
+ private:
+  void EndOfData();
+};

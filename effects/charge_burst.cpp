@@ -23,7 +23,15 @@ constexpr float kWaitTime = 0.7f;
 constexpr float kWindTime = 0.9f;
 constexpr uint32_t kOrange = 0xC86432u;
 
+constexpr uint32_t kWallColor = 0x78C85032u;
+// The shells' alpha pair (top row, bottom row) before the colour's alpha scales it.
+constexpr int32_t kShellAlphaTop = 510;
+constexpr int32_t kShellAlphaBottom = -306;
+
 float EaseSquareRoot(float x) { return SquareRoot(x); }
+
+// An alpha of the pair scaled by the colour's alpha / 255, truncated toward zero.
+int32_t ScaledByAlpha(int32_t value, uint32_t color) { return value * (int32_t)(color >> 24) / 255; }
 
 void Flash(float fadeIn, float hold, float fadeOut, const D3DXVECTOR3& position, uint32_t color, float radius) {
   const D3DXCOLOR c = EffectColorFromArgb(color);
@@ -56,11 +64,12 @@ CMeshEffect* SpawnShellSphere(float lifetime, const D3DXVECTOR3& position, float
     return nullptr;
   }
   sphere->LoadTexture("effect06");
-  // Opaque over the upper rows, clear from a little below the middle down.
-  const uint32_t alpha = color >> 24;
-  const int32_t top = (int32_t)(510 * alpha / 255), bottom = -(int32_t)(306 * alpha / 255);
-  sphere->SetAlphaPair(top, bottom);
-  sphere->m_Grid.SetAlphaGradient(top, bottom);
+  // Opaque over the upper rows, clear from a little below the middle down. The pair is kept
+  // as it is, since the alpha track's value already carries the colour's alpha and scales the
+  // pair by it; the grid starts from the pair scaled once by that alpha, so the shell does not
+  // jump when its fade begins.
+  sphere->SetAlphaPair(kShellAlphaTop, kShellAlphaBottom);
+  sphere->m_Grid.SetAlphaGradient(ScaledByAlpha(kShellAlphaTop, color), ScaledByAlpha(kShellAlphaBottom, color));
   SetTrack(&sphere->m_ScaleTrack, D3DXVECTOR3(size, size, size), EaseSquareRoot, Vec3Lerp);
   SetTrack(&sphere->m_RectTrack, EffectRect(0.1f, 1.0f, 0.1f, 1.0f), EaseLinear, ColorAdd);
   SetTrack(&sphere->m_AlphaTrack, 0.0f, 0.6f, EaseLinear, FloatEnvelope);
@@ -87,7 +96,7 @@ void CChargeBurst::Burst() {
     // Three walls of falling height, the inner ones opening a little wider at the top.
     const float rotation = RandomUnitScaled(kTwoPi);
     const float height = (float)(5 - i) / 5.0f * 12.0f * s;
-    const EffectMeshDesc desc = MakeMeshDesc(m_Position, D3DXVECTOR3(0.0f, height, 0.0f), rotation, 0x78C85032u,
+    const EffectMeshDesc desc = MakeMeshDesc(m_Position, D3DXVECTOR3(0.0f, height, 0.0f), rotation, kWallColor,
                                              EffectRect(0.0f, 0.0f, 4.0f, 1.0f));
     auto* wall = new (std::nothrow) CMeshEffectPlain(desc, 1.8f, kEffectLayerAdd);
     if (!wall) continue;
@@ -95,9 +104,9 @@ void CChargeBurst::Burst() {
       delete wall;
       continue;
     }
-    // Clear at the top, strongest at the bottom.
-    wall->SetAlphaPair(0, 120);
-    wall->m_Grid.SetAlphaGradient(0, 120);
+    // Clear at the top, strongest at the bottom; kept unscaled like the shells' pair.
+    wall->SetAlphaPair(0, 255);
+    wall->m_Grid.SetAlphaGradient(0, ScaledByAlpha(255, kWallColor));
     SetTrack(&wall->m_ScaleTrack, D3DXVECTOR3(12.0f * s, height / 2.0f, 12.0f * s), EaseSquareRoot, Vec3Lerp);
     SetTrack(&wall->m_RotationTrack, rotation + kPi / 20.0f, EaseLinear, FloatLerp);
     SetTrack(&wall->m_AlphaTrack, 0.2f, 0.6f, EaseLinear, FloatEnvelope);

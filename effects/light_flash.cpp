@@ -89,6 +89,8 @@ CPointLight::CPointLight(float fadeIn, const D3DXVECTOR3* position, const D3DXCO
 CPointLight::~CPointLight() { m_Light.Release(); }
 
 bool CPointLight::Update(float) {
+  // A release without a fade-out has nothing left to show: the light went out with it.
+  if (m_Releasing && !(m_FadeOut > 0.0f)) return false;
   const float age = m_Elapsed;
   m_Level = 0.0f;
   if (m_FadeOut == 0.0f) {
@@ -135,6 +137,13 @@ void CPointLight::SetFadeOut(float seconds) {
 void CPointLight::Release(float seconds) {
   SetFadeOut(seconds);
   m_Releasing = 1;
+  // A fade-out of 0 reads as "not fading out" to the update: without this the light would
+  // climb back to full strength and hold its device slot for good. It goes dark at once and
+  // the task ends at its next update.
+  if (!(seconds > 0.0f)) {
+    m_Level = 0.0f;
+    m_Light.Release();
+  }
 }
 
 // ---- CLightFlash ---------------------------------------------------------------------------

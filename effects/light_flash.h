@@ -53,7 +53,8 @@ class CPointLight : public CEffectTask {
   void SetFadeIn(float seconds);
   // Fades out over the time, starting from the current level.
   void SetFadeOut(float seconds);
-  // Fades out and ends at the end of the fade-out.
+  // Fades out and ends at the end of the fade-out; with a fade-out of 0 (or less) the light
+  // goes out at once and the task ends at its next update.
   void Release(float seconds);
 
   EffectLight m_Light;

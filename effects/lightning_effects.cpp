@@ -77,6 +77,8 @@ bool CCasterLightning::Update(float) { return false; }
 CThunderStrike::CThunderStrike(const D3DXVECTOR3& centre, float scale)
     : CEffectTask(kEffectLayerControl), m_Centre(centre), m_Scale(scale) {
   KeepTextures(&m_Textures, {kLightningTexture, "ball_02"});
+  // The larger strike scales every size, radius and shake, never a duration: the glow grows
+  // for 0.7 s either way, as long as the bursts it stands among.
   const float s = scale;
   SpawnGrowingSprite("circle_11", 0.7f, centre, 21.0f * s, kBlue, kEffectLayerAdd);
   CreateLightningBurst(1.5f, centre, 19.6f * s, 1.0f * s);

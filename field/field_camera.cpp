@@ -95,8 +95,10 @@ void Field_SetCamera(float x, float y, float z, float yaw, float pitch, float di
     while (yaw > s + kPi) yaw -= kTwoPi;
   }
   g_desired.yaw = yaw;
-  g_desired.pitch = pitch;
-  if (distance > 0.0f) g_desired.distance = distance;
+  // Like the yaw, a pitch or distance that is not finite is refused (command 0x99 reads them as
+  // float bit patterns): the desired camera keeps its own, as it does for a distance of 0.
+  if (std::isfinite(pitch)) g_desired.pitch = pitch;
+  if (distance > 0.0f && std::isfinite(distance)) g_desired.distance = distance;
   if (!keep) GetSceneEnvironment()->SetCamera(g_desired);
 }
 

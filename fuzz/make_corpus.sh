@@ -120,6 +120,10 @@ done
   --audio mp2 --rate 22050 --channels 1 >/dev/null
 "$TOOLS/moviegen" "$CORPUS/movie/mpeg4_silent.avi" --size 48x32 --fps 2 --seconds 1 --audio none >/dev/null
 
+# The developer's variable list ("script\variable.txt"): lists kept with the sources, one naming
+# the demo game's variables.
+cp "$SEEDS"/variables/*.txt "$(seeds variable_list)/"
+
 # Everything the seed maker writes with the game's writers and the test builders, then packs of
 # the game data (the seed maker's party and script seeds read it first).
 "$BUILD/fuzz/make_seeds" "$GAME" "$CORPUS" >/dev/null
@@ -129,6 +133,12 @@ mkdir -p "$WORK/packed/sprite/deeper" "$WORK/packed/data"
 cp "$GAME"/sprite/*.png "$WORK/packed/sprite/deeper/"
 cp "$GAME"/data/BtText.dat "$GAME"/data/BtBalancer.dat "$WORK/packed/data/"
 "$TOOLS/pack" build "$CORPUS/pack/folders.dat" "$WORK/packed" >/dev/null
+
+# Music streams past their header: short pieces of the demo's sound tool and the seed maker's
+# sounds (the log's seeds are the seed maker's too: the program's own log as it writes it).
+"$TOOLS/storyart" blip "$(seeds music_stream)/blip_short.wav" 300 900 0.03
+"$TOOLS/storyart" blip "$CORPUS/music_stream/blip.wav" 900 300 0.12
+cp "$CORPUS"/sound/*.wav "$CORPUS/music_stream/"
 
 rm -rf "$WORK"
 echo "fuzz corpus: $(find "$CORPUS" -type f | wc -l) seeds for $(ls "$CORPUS" | wc -l) targets"

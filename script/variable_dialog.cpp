@@ -86,10 +86,7 @@ void SetCell(HWND list, int row, int column, const char* text) {
 }
 
 void InitDialog(HWND dialog) {
-  ReleaseNames();
-  uint32_t size = 0;
-  g_text = static_cast<char*>(LoadFile(MakePath(PATH_SCRIPT, kVariableFile), &size, 0));
-  if (g_text) ParseNames(g_text, size);
+  VariableDialog_ReadNames();
   SetWindowTextA(dialog, "Value List");
   HWND list = GetDlgItem(dialog, kVariableListId);
   for (int i = 0; i < (int)(sizeof kColumns / sizeof kColumns[0]); ++i) {
@@ -170,6 +167,16 @@ INT_PTR VariableDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
   }
 }
+
+const std::vector<const char*>& VariableDialog_ReadNames() {
+  ReleaseNames();
+  uint32_t size = 0;
+  g_text = static_cast<char*>(LoadFile(MakePath(PATH_SCRIPT, kVariableFile), &size, 0));
+  if (g_text) ParseNames(g_text, size);
+  return VariableNames();
+}
+
+void VariableDialog_ReleaseNames() { ReleaseNames(); }
 
 bool VariableDialog_IsOpen() { return g_dialog != nullptr; }
 

@@ -246,9 +246,10 @@ bool ISprite::Load(const char* name, ISpriteData* data) {
   if (!file) return false;
 
   SpriteFileData records;
-  // Part indices are taken as they are (drawing skips a part without a texture); only a file
-  // that cannot be read, or holds more textures than the record keeps, is refused.
-  bool ok = SpriteFile_Read(file, size, SPRITE_READ_ANY_PART_INDEX, &records) &&
+  // Part indices are taken as they are (drawing skips a part without a texture), and a section
+  // or script of length 0 may point anywhere, since nothing is read there; only a file that
+  // cannot be read, or holds more textures than the record keeps, is refused.
+  bool ok = SpriteFile_Read(file, size, SPRITE_READ_ANY_PART_INDEX | SPRITE_READ_EMPTY_ANYWHERE, &records) &&
             records.textures.size() <= (size_t)kISpriteMaxTextures;
   if (!ok) WriteLog("ISprite::Load: not a valid sprite file. (%s)", name);
   if (ok) {

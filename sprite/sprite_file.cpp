@@ -23,11 +23,15 @@ float F32(const uint8_t* p) {
 // read. Lengths are 64-bit so that a count times a record size cannot wrap.
 class Cursor {
  public:
-  Cursor(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
+  // emptyAnywhere: a section of no bytes is taken wherever its offset points (nothing is read
+  // there); otherwise its offset too must lie inside the file.
+  Cursor(const uint8_t* data, uint64_t size, bool emptyAnywhere)
+      : data_(data), size_(size), emptyAnywhere_(emptyAnywhere) {}
   void Seek(uint64_t offset) { pos_ = offset; }
   uint64_t Pos() const { return pos_; }
   // The next `length` bytes, or null when they do not lie inside the file.
   const uint8_t* Take(uint64_t length) {
+    if (length == 0 && emptyAnywhere_) return data_;
     if (pos_ > size_ || size_ - pos_ < length) return nullptr;
     const uint8_t* p = data_ + pos_;
     pos_ += length;
@@ -37,6 +41,7 @@ class Cursor {
  private:
   const uint8_t* data_;
   uint64_t size_;
+  bool emptyAnywhere_;
   uint64_t pos_ = 0;
 };
 
@@ -89,7 +94,8 @@ const char* SpriteFile_MagicFor(bool is3D, int version) {
 bool SpriteFile_Read(const void* data, size_t size, uint32_t flags, SpriteFileData* out) {
   if (!data || !out || size < kSpriteHeaderSize) return false;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  Cursor cur(bytes, size);
+  const bool emptyAnywhere = (flags & SPRITE_READ_EMPTY_ANYWHERE) != 0;
+  Cursor cur(bytes, size, emptyAnywhere);
   *out = SpriteFileData();
   const uint8_t* h = cur.Take(kSpriteHeaderSize);
   std::memcpy(out->magic, h, 4);
@@ -197,6 +203,7 @@ bool SpriteFile_Read(const void* data, size_t size, uint32_t flags, SpriteFileDa
     if (!FieldText(p, kSpriteLabelSize, &a.label)) return false;
     a.scriptOffset = U16(p + 32);
     a.scriptLength = U16(p + 34);
+    if (a.scriptLength == 0 && emptyAnywhere) continue;  // an empty script, wherever it points
     if ((uint64_t)a.scriptOffset + a.scriptLength > size) return false;
     a.script.assign(reinterpret_cast<const char*>(bytes + a.scriptOffset), a.scriptLength);
   }

@@ -9,9 +9,10 @@
 // 16-bit offset and length, so they lie within the first 65535 bytes.
 //
 // The reader is shared by the billboard share and the screen sprites. It checks every section
-// against the file size in 64-bit arithmetic, refuses negative counts, names and labels that do
-// not end inside their fields, and part, page and extra indices out of range; it never reads
-// outside the given bytes. It logs nothing: its callers say what failed to load.
+// against the file size in 64-bit arithmetic (the screen sprites let an empty one point
+// anywhere), refuses negative counts, names and labels that do not end inside their fields,
+// and part, page and extra indices out of range; it never reads outside the given bytes. It
+// logs nothing: its callers say what failed to load.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +94,11 @@ enum : uint32_t {
   // Leave the parts' page and texture indices untested: the screen sprites take them as they
   // are and their drawing skips a part whose texture index is out of range.
   SPRITE_READ_ANY_PART_INDEX = 2,
+  // Take a section (or script text) of length 0 wherever its offset points, beyond the file
+  // too, reading nothing there, as the screen sprites do; without it the offset of every
+  // section must lie inside the file. A section that has bytes to read is refused either way
+  // when they do not lie inside the file.
+  SPRITE_READ_EMPTY_ANYWHERE = 4,
 };
 
 // Reads the records of a sprite file held in memory. False for a file that is not a sprite

@@ -32,6 +32,10 @@ const D3DXVECTOR2 kSeparatorOffset(-48.0f, 0.0f);
 // pixels hold it. (Its left edge at 84 would put it over the next column's faces and out of
 // the frame.)
 const D3DXVECTOR2 kBarOffset(0.0f, 3.0f);
+// Standing on the points, the HP figures and bar of the top row would rise above the frame
+// (the figures are 18 pixels high, the point is the cell's top): a gauge's figures hang from
+// its point instead, and its bar moves down with them, keeping its place beside them.
+float FigureDrop() { return g_HudDigitSheets[0].glyph.y; }
 
 // The HUD's digit sheets by texture row (draw_something.h): 7, 39, 71, 103.
 const DIGITSHEET& NormalSheet() { return g_HudDigitSheets[0]; }
@@ -108,7 +112,8 @@ PARTYPANEL::~PARTYPANEL() {
 }
 
 void PARTYPANEL::SetGauge(PARTYGAUGE* gauge, int32_t current, int32_t maximum, bool outOfAction, bool inPinch,
-                          const D3DXVECTOR2& point, const BARSTYLE* style) {
+                          const D3DXVECTOR2& gaugePoint, const BARSTYLE* style) {
+  const D3DXVECTOR2 point(gaugePoint.x, gaugePoint.y + FigureDrop());
   const DIGITSHEET* sheet;
   int32_t shown;
   if (outOfAction) {
@@ -145,7 +150,9 @@ void PARTYPANEL::SetGauge(PARTYGAUGE* gauge, int32_t current, int32_t maximum, b
   gauge->current->SetValue(shown);
   gauge->current->SetPosition(point.x + kCurrentOffset.x, point.y + kCurrentOffset.y, kQuadZ);
 
-  // A maximum of 0 (or less) shows an empty bar rather than dividing by it.
+  // The bar shows the figure shown, so that it agrees with it: empty for a member out of
+  // action (an escaped one still has HP), full above the maximum. A maximum of 0 (or less)
+  // shows an empty bar rather than dividing by it.
   const float ratio = maximum > 0 ? (float)shown / (float)maximum : 0.0f;
   if (!gauge->bar) {
     gauge->bar = new BAR(style, ratio);

@@ -8,13 +8,15 @@
 // panel has two columns of three rows, column c being the deploy grid's row and row r its
 // column, row 0 at the bottom; a cell is 236 x 36 with its top-left at
 // (8 + 236 c, 484 + 36 (2 - r)). Each gauge hangs from its point in the cell (HP (146, 0),
-// MP (146, 16)): the maximum figure with its right-bottom corner at the point, the current
-// figure with its right-bottom corner 46 pixels left of it, the separator glyph with its
-// left-bottom corner 48 pixels left of it, and the 84-pixel bar with its left-bottom corner 3
-// pixels below it, so that it ends at (84, 3) inside the cell.
+// MP (146, 16)), its parts placed one figure height (18 pixels) below the point so that the
+// top row's figures stay inside the frame: the maximum figure with its right-top corner at the
+// point, the current figure with its right-top corner 46 pixels left of it, the separator
+// glyph with its left-top corner 48 pixels left of it, and the 84-pixel bar right of the
+// point with its bottom 3 pixels below the figures'.
 //
 // The figures come from the HUD's digit sheets on "btltex00": row 7 normally, row 71 in a
-// pinch, row 103 out of action (shown as 0). A figure above the maximum shows the maximum.
+// pinch, row 103 out of action (shown as 0). A figure above the maximum shows the maximum. The
+// bar shows the figure shown against the maximum.
 #pragma once
 #include <cstdint>
 
@@ -91,7 +93,7 @@ class PARTYPANEL {
 
   // One gauge from a unit's figures: the sheet and the shown figure by the flags (out of
   // action: row 103 and 0; in a pinch: row 71 and at least 1; else row 7, between 1 and the
-  // maximum), placed at the point with the bar style.
+  // maximum), hung from the point (one figure height below it) with the bar style.
   void SetGauge(PARTYGAUGE* gauge, int32_t current, int32_t maximum, bool outOfAction, bool inPinch,
                 const D3DXVECTOR2& point, const BARSTYLE* style);
 

@@ -11,6 +11,28 @@ float FrameTime = 0.0f;
 int32_t DrawLayer = 0;
 bool UpdateEnabled = true;
 bool DrawEnabled = true;
+// Update walks in progress: a walk run from inside another (an effect that pre-runs the
+// system) must leave the slot array as the outer walk reads it.
+int UpdateWalks = 0;
+
+// Layer-1 tasks always take new slots, so while some task keeps the list from emptying (the
+// space ring of a battle) the slots they leave behind pile up, and every walk visits them. Once
+// the free slots are the greater part and more than this many, the outermost update walk
+// squeezes them out at its end, keeping the order of the live tasks and so the draw order.
+constexpr size_t kCompactAbove = 256;
+
+void CompactEffectTasks() {
+  if (TaskList.freeIndices.size() <= kCompactAbove || TaskList.freeIndices.size() * 2 <= TaskList.slots.size())
+    return;
+  size_t kept = 0;
+  for (CEffectTask* task : TaskList.slots) {
+    if (!task) continue;
+    task->m_ListIndex = (uint32_t)kept;
+    TaskList.slots[kept++] = task;
+  }
+  TaskList.slots.resize(kept);
+  TaskList.freeIndices.clear();
+}
 
 }  // namespace
 
@@ -84,7 +106,10 @@ bool UpdateEffectTasks() {
   // Tasks appended during the walk wait for the next walk; a task that lands in a freed slot
   // above the current index is updated in this one (with step 0, being new).
   const size_t count = TaskList.slots.size();
+  ++UpdateWalks;
   for (size_t i = 0; i < count; ++i) UpdateEffectTask(TaskList.slots[i]);
+  --UpdateWalks;
+  if (UpdateWalks == 0) CompactEffectTasks();
   FrameTime = 0.0f;
   return true;
 }

@@ -6,7 +6,8 @@
 //
 // Slot policy: a task of layer 1 always takes a new slot at the end (so layer 1 draws in
 // creation order); tasks of the other layers reuse the slot freed last. A freed slot holds
-// null until it is reused.
+// null until it is reused, or until the update walk squeezes the free slots out once they are
+// the greater part of a long list (the live tasks keep their order, the free stack empties).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -79,7 +80,8 @@ bool IsEffectDrawEnabled();
 // One task's update with the stored frame step (step 0 for a new task); deletes the task when
 // it answers false. Null does nothing.
 void UpdateEffectTask(CEffectTask* task);
-// The update walk over the slots present at its start; sets the frame step back to 0.
+// The update walk over the slots present at its start; sets the frame step back to 0. The
+// outermost walk then squeezes out the free slots when they are the greater part of a long list.
 bool UpdateEffectTasks();
 // One task's draw for the current draw layer: a new task only loses its new bit.
 void DrawEffectTask(CEffectTask* task);

@@ -1,7 +1,8 @@
 // make_seeds GAME_DIR CORPUS_DIR: writes the seeds of the fuzz targets whose formats have no
 // tool of their own, with the game's own writers and the test builders: chunk archives and
 // party data (the party saved over the game data of GAME_DIR), script state blocks (the
-// machine run on the scripts of GAME_DIR), pictures, sounds, settings files and X files.
+// machine run on the scripts of GAME_DIR), pictures, sounds, settings files, X files and the
+// program's own log.
 // Each target's seeds go to CORPUS_DIR/<target>/.
 #include <sys/stat.h>
 
@@ -15,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "device/d3d_application.h"
+#include "device/direct_sound.h"
 #include "engine/chunk_archive.h"
 #include "engine/file.h"
 #include "engine/settings.h"
+#include "engine/system_report.h"
 #include "engine/test_hooks.h"
 #include "platform/win32/path.h"
 #include "platform/win32/registry.h"
@@ -295,6 +299,29 @@ void RegistrySeeds(const std::string& scratch) {
   Win32_RegistryForget();
 }
 
+// ---- the program's log -----------------------------------------------------------------------
+// The settings dialog's System page reads the program's own log back. The scratch folder's log
+// is written by the game's own code: the system report of this machine first, then the driver
+// lines of the sound and display devices as their start-up writes them (headless).
+void StartLog() {
+  GetSystemReport();
+  if (SUCCEEDED(DS_CreateDirectSound(nullptr, nullptr))) {
+    delete g_DirectSound;
+    g_DirectSound = nullptr;
+  }
+  if (D3D_CreateApplication()) {
+    D3DPRESENT_PARAMETERS pp = g_D3DPresentParameters;
+    g_D3DApplication->SetDevice(nullptr, &pp, 0, D3DDEVTYPE_HAL, 0x44);
+    D3D_DestroyAll();
+    g_D3DApplication = nullptr;
+  }
+}
+
+void LogSeed(const fs::path& log) {
+  const std::string text = ReadText(log);
+  Put("log_text", "start.log", std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 // ---- X files ---------------------------------------------------------------------------------
 void XFileSeeds() {
   const char* forms[] = {"text", "bin", "tzip", "bzip"};
@@ -330,6 +357,8 @@ int main(int argc, char** argv) {
   FileLayer_Reset();
   Log_ResetRun();
 
+  StartLog();
+  LogSeed(scratch / "game" / "karvo2.log");
   PartySeeds();
   ScriptStateSeeds();
   SaveSeeds();

@@ -63,9 +63,19 @@ constexpr size_t kVideoQueueBytes = 64u << 20;    // bound of the decoded pictur
 constexpr int kMaxDimension = 4096;
 constexpr int kMaxPixels = 2048 * 2048;
 constexpr int kFirstFramePackets = 4096;          // packets read at most to find the first picture
+// Sound rates the converter takes: a damaged header can name millions of samples a second,
+// whose converter takes seconds to build (and a stop waits for it) and holds nothing audible.
+constexpr int kMinSoundRate = 1000;
+constexpr int kMaxSoundRate = 384000;
 constexpr int64_t kUnitsPerSecond = 10000000;     // REFERENCE_TIME
+// The picture converter writes whole blocks of pixels: a row whose width is not a multiple of
+// its block runs a few pixels past its end, into the next row, which is written after it. The
+// last row's run needs room behind the picture (a clip 14 pixels wide runs 2 pixels on).
+constexpr size_t kPictureSlack = 64;
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+
+bool SoundRateTaken(int rate) { return rate >= kMinSoundRate && rate <= kMaxSoundRate; }
 
 // The largest block the decoder libraries may ask for at once. Their readers allocate (and
 // clear) what a file's size fields say before they find the data missing, so that a file of a
@@ -227,9 +237,10 @@ struct Clip {
       }
     }
     if (audioIndex >= 0) {
-      // A sound stream without a decoder is left out; the pictures still play.
+      // A sound stream without a decoder, or at a rate no converter takes, is left out; the
+      // pictures still play.
       adec = OpenDecoder(fmt->streams[audioIndex]);
-      if (!adec || adec->sample_rate <= 0 || adec->ch_layout.nb_channels <= 0) {
+      if (!adec || !SoundRateTaken(adec->sample_rate) || adec->ch_layout.nb_channels <= 0) {
         avcodec_free_context(&adec);
         audioIndex = -1;
       }
@@ -283,6 +294,33 @@ struct Clip {
     return ok;
   }
 
+  // Reads the next packet and decodes it, handing every frame that comes out to
+  // deliver(stream index) (the frame is in `frame` until deliver returns). Damaged packets are
+  // skipped: a decoder that refuses one goes on with the next. At the end of the file, or at a
+  // read error, both decoders hand out what they still hold, and the answer is false.
+  template <class Deliver>
+  bool DecodePacket(Deliver&& deliver) {
+    if (av_read_frame(fmt, pkt) < 0) {
+      if (vdec && avcodec_send_packet(vdec, nullptr) >= 0) Drain(vdec, videoIndex, deliver);
+      if (adec && avcodec_send_packet(adec, nullptr) >= 0) Drain(adec, audioIndex, deliver);
+      return false;
+    }
+    AVCodecContext* ctx = nullptr;
+    if (pkt->stream_index == videoIndex) ctx = vdec;
+    else if (pkt->stream_index == audioIndex) ctx = adec;
+    if (ctx && avcodec_send_packet(ctx, pkt) >= 0) Drain(ctx, pkt->stream_index, deliver);
+    av_packet_unref(pkt);
+    return true;
+  }
+
+  template <class Deliver>
+  void Drain(AVCodecContext* ctx, int index, Deliver& deliver) {
+    while (avcodec_receive_frame(ctx, frame) >= 0) {
+      deliver(index);
+      av_frame_unref(frame);
+    }
+  }
+
   // Forgets the sound converter's held-back samples (a seek).
   void ResetConverter() {
     swr_free(&swr);
@@ -313,7 +351,11 @@ struct Clip {
     return true;
   }
 
-  // Converts the current picture into a width x height BGRA buffer.
+  // The pixels of a buffer ConvertPicture writes into: the picture and the converter's slack.
+  size_t PictureSize() const { return (size_t)width * height + kPictureSlack; }
+
+  // Converts the current picture into a BGRA buffer of PictureSize pixels (width x height, the
+  // slack behind them).
   bool ConvertPicture(uint32_t* out) {
     if (frame->width <= 0 || frame->height <= 0) return false;
     sws = sws_getCachedContext(sws, frame->width, frame->height, (AVPixelFormat)frame->format, width, height,
@@ -327,7 +369,7 @@ struct Clip {
   // Converts the current sound frame; the result is in `out` (interleaved stereo), the count of
   // frames is returned (-1 on failure).
   int ConvertSound(std::vector<int16_t>* out) {
-    if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0) return -1;
+    if (frame->nb_samples <= 0 || !SoundRateTaken(frame->sample_rate) || frame->ch_layout.nb_channels <= 0) return -1;
     if (!swr || swrRate != frame->sample_rate || swrFormat != frame->format ||
         av_channel_layout_compare(&swrLayout, &frame->ch_layout) != 0) {
       swr_free(&swr);
@@ -545,7 +587,7 @@ class Graph final : public IGraphBuilder,
       int slots = (int)std::clamp<size_t>(kVideoQueueBytes / bytes, kMinVideoSlots, kMaxVideoSlots);
       try {
         slots_.resize((size_t)slots);
-        for (auto& s : slots_) s.pixels.assign((size_t)clip_.width * clip_.height, 0xFF000000u);
+        for (auto& s : slots_) s.pixels.assign(clip_.PictureSize(), 0xFF000000u);
         queue_.reserve((size_t)slots);
       } catch (const std::bad_alloc&) {
         slots_.clear();
@@ -884,7 +926,6 @@ class Graph final : public IGraphBuilder,
   void DecoderMain();
   bool PushPicture(uint64_t epoch, double seconds);
   bool PushSound(uint64_t epoch, const int16_t* frames, size_t count);
-  void DrainDecoder(AVCodecContext* ctx, int index, uint64_t epoch);
   void DeliverFrame(int index, uint64_t epoch);
   // True when the decoded sound reaches less than a tenth of a second past the clock.
   bool SoundStarvingLocked() const {
@@ -1049,13 +1090,6 @@ void Graph::DeliverFrame(int index, uint64_t epoch) {
   PushSound(epoch, convert_.data() + skip * 2, (size_t)n - skip);
 }
 
-void Graph::DrainDecoder(AVCodecContext* ctx, int index, uint64_t epoch) {
-  while (avcodec_receive_frame(ctx, clip_.frame) >= 0) {
-    DeliverFrame(index, epoch);
-    av_frame_unref(clip_.frame);
-  }
-}
-
 void Graph::DecoderMain() {
   for (;;) {
     uint64_t epoch;
@@ -1098,12 +1132,8 @@ void Graph::DecoderMain() {
       }
       continue;
     }
-    AVPacket* pkt = clip_.pkt;
-    int r = av_read_frame(clip_.fmt, pkt);
-    if (r < 0) {
+    if (!clip_.DecodePacket([&](int index) { DeliverFrame(index, epoch); })) {
       // The end of the file, or a read error: the streams end here.
-      if (clip_.vdec && avcodec_send_packet(clip_.vdec, nullptr) >= 0) DrainDecoder(clip_.vdec, clip_.videoIndex, epoch);
-      if (clip_.adec && avcodec_send_packet(clip_.adec, nullptr) >= 0) DrainDecoder(clip_.adec, clip_.audioIndex, epoch);
       std::lock_guard<std::mutex> lk(mu_);
       if (epoch_ == epoch) {
         eof_ = true;
@@ -1115,14 +1145,7 @@ void Graph::DecoderMain() {
         }
       }
       idleCv_.notify_all();
-      continue;
     }
-    AVCodecContext* ctx = nullptr;
-    if (pkt->stream_index == clip_.videoIndex) ctx = clip_.vdec;
-    else if (pkt->stream_index == clip_.audioIndex) ctx = clip_.adec;
-    // Damaged packets are skipped: a decoder that refuses one goes on with the next.
-    if (ctx && avcodec_send_packet(ctx, pkt) >= 0) DrainDecoder(ctx, pkt->stream_index, epoch);
-    av_packet_unref(pkt);
   }
 }
 
@@ -1237,6 +1260,38 @@ HRESULT DShow_ProbeMemory(const uint8_t* data, size_t size) {
   SetUpLibraries();
   Clip clip;
   return Probe(clip, clip.OpenMemory(data, size));
+}
+
+HRESULT DShow_DecodeMemory(const uint8_t* data, size_t size) {
+  SetUpLibraries();
+  Clip clip;
+  HRESULT hr = clip.OpenMemory(data, size);
+  if (SUCCEEDED(hr)) hr = clip.DecodeFirst();
+  if (SUCCEEDED(hr) && !clip.Rewind()) hr = VFW_E_INVALID_FILE_FORMAT;
+  if (FAILED(hr)) return hr;
+  std::vector<uint32_t> picture;
+  std::vector<int16_t> sound;
+  bool overran = false;
+  constexpr uint32_t kMark = 0x5A5A5A5Au;
+  // A few kilobytes can hold minutes of sound (a tracker module loops): the play-through
+  // stops after this many frames, far more than the small clips it is given need.
+  constexpr int kMaxFrames = 1024;
+  int frames = 0;
+  while (frames < kMaxFrames && clip.DecodePacket([&](int index) {
+    ++frames;
+    if (index == clip.videoIndex) {
+      // Made at the first picture, as a graph makes its slots; the slack is marked, and a
+      // converter that ran past it leaves its mark on the last pixel.
+      if (picture.empty()) picture.assign(clip.PictureSize(), 0xFF000000u);
+      picture.back() = kMark;
+      clip.ConvertPicture(picture.data());
+      overran = overran || picture.back() != kMark;
+    } else {
+      clip.ConvertSound(&sound);
+    }
+  })) {
+  }
+  return overran ? E_UNEXPECTED : S_OK;
 }
 
 bool DShow_WaitDecoder(IUnknown* graph, DWORD milliseconds) {

@@ -30,6 +30,8 @@
 // - The video window shows itself when the graph runs (until put_Visible(FALSE)); it is a
 //   rectangle of the owner's client area, not a window of its own: its message drain, style and
 //   cursor switch are kept and read back, and messages need no forwarding.
+// - A sound stream (or a sound frame) at a rate outside 1000 to 384000 Hz is left out, as one
+//   without a decoder is: the pictures still play.
 // - Events: EC_COMPLETE once the end of the file has been played (the last picture shown for its
 //   duration and the sound played out). Each queued event posts the notify message to the
 //   notify window. Damaged data inside a file is skipped; a read error ends the streams there.
@@ -200,6 +202,12 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 HRESULT DShow_ProbeFile(const char* linuxPath);
 // The same on bytes in memory.
 HRESULT DShow_ProbeMemory(const uint8_t* data, size_t size);
+// Plays a clip in memory as a graph's decoder plays it after RenderFile, at once (no clock, no
+// sound device): every packet is decoded and every picture converted to BGRA at the video's
+// size and every sound frame to 44100 Hz stereo, up to 1024 pictures and sound frames. S_OK,
+// or what RenderFile would answer for the clip, or E_UNEXPECTED when the picture converter
+// wrote past the room a picture has behind it. For fuzzing.
+HRESULT DShow_DecodeMemory(const uint8_t* data, size_t size);
 // Waits up to `milliseconds` until the graph's decoder has nothing to do: its queues are full,
 // or the file has been read to its end and what is due at the clock (EC_COMPLETE) has been
 // done; false on time-out. Tests use it to let decoding catch up with offline mixing.

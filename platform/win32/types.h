@@ -101,6 +101,7 @@ typedef const IID& REFIID;
 #define E_ACCESSDENIED ((HRESULT)0x80070005)
 #define E_HANDLE ((HRESULT)0x80070006)
 #define E_PENDING ((HRESULT)0x8000000A)
+#define E_UNEXPECTED ((HRESULT)0x8000FFFF)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 #define MAKE_HRESULT(sev, fac, code) \

@@ -87,9 +87,10 @@ TEST_F(PartyPanelTest, FacesAndGaugesStandWhereTheDeployGridPutsThem) {
     EXPECT_TRUE(Area(x + 1, y + 1, x + w - 1, y + h - 1, Cell(0, f[0], f[1], f[2], f[3])));
   }
 
-  // Ren's HP, 123 of his maximum, in the normal sheet: the maximum's last digit ends at the
-  // point (146, 0), the current figure 46 pixels left of it, the separator from 48 pixels left
-  // of it; the bar spans the 84 pixels right of the point, its bottom 3 pixels below it.
+  // Ren's HP, 123 of his maximum, in the normal sheet, hung from the point (146, 0): the
+  // maximum's last digit ends at the point and stands below it, the current figure 46 pixels
+  // left of it, the separator from 48 pixels left of it; the bar spans the 84 pixels right of
+  // the point, its bottom 3 pixels below the figures' bottom.
   int32_t ren = -1;
   for (int32_t i = 0; i < 6; ++i)
     if (GridUnit(i) == 1) ren = i;
@@ -98,7 +99,7 @@ TEST_F(PartyPanelTest, FacesAndGaugesStandWhereTheDeployGridPutsThem) {
   ASSERT_EQ(maximum % 10, 0) << "the test reads the maximum's last digit as 0";
   // (The MP figures below overlap the HP figures' last two rows.)
   const D3DXVECTOR2 o = PARTYPANEL::CellOrigin(ren);
-  const int px = (int)o.x + 146, py = (int)o.y;
+  const int px = (int)o.x + 146, py = (int)o.y + 18;
   EXPECT_TRUE(Area(px - 12, py - 18, px, py - 2, Digit(7, 0)));
   EXPECT_TRUE(Area(px - 46 - 12, py - 18, px - 46, py - 2, Digit(7, 3)));
   EXPECT_TRUE(Area(px - 46 - 12 - 9, py - 18, px - 46 - 12, py - 2, Digit(7, 2)));
@@ -108,6 +109,23 @@ TEST_F(PartyPanelTest, FacesAndGaugesStandWhereTheDeployGridPutsThem) {
   const int filled = (int)std::lround(80.0 * 123.0 / maximum);
   EXPECT_TRUE(Area(px + 2, py - 9, px + 2 + filled - 1, py + 1, fill));
   EXPECT_TRUE(Area(px + 2 + filled + 1, py - 9, px + 82, py + 1, frame)) << "the empty part shows the frame";
+  delete panel;
+}
+
+// Every gauge of every cell stays inside the frame (4, 480)-(480, 596), the top row's HP
+// figures and bar too: above the frame the scene shows as it was.
+TEST_F(PartyPanelTest, TheFiguresAndBarsStayInsideTheFrame) {
+  PARTYPANEL* panel = PARTYPANEL::Create();
+  ASSERT_NE(panel, nullptr);
+  DrawPanel(panel);
+  EXPECT_TRUE(Area(0, 440, 800, 480, At(0, 440))) << "above the frame";
+  // The top row's HP figures just under the frame's top, the bottom row's MP bar (bottom at
+  // 556 + 16 + 18 + 3 = 593) above its bottom.
+  const D3DXVECTOR2 top = PARTYPANEL::CellOrigin(2), bottom = PARTYPANEL::CellOrigin(0);
+  EXPECT_TRUE(Area((int)top.x + 146 - 45, (int)top.y, (int)top.x + 146 - 36, (int)top.y + 16, Separator(7)));
+  const uint32_t mpFrame = Cell(0, 1, 137, 85, 151);
+  EXPECT_TRUE(Area((int)bottom.x + 146, 579, (int)bottom.x + 148, 593, mpFrame));
+  EXPECT_FALSE(Area((int)bottom.x + 146, 593, (int)bottom.x + 148, 594, mpFrame));
   delete panel;
 }
 
@@ -146,8 +164,8 @@ TEST_F(PartyPanelTest, TheStateChoosesTheSheetAndTheFigure) {
     ASSERT_TRUE(board->Start());
     Draw();
     board->Release();
-    EXPECT_TRUE(Area(400 - 46 - 12, 282, 400 - 46, 300, Digit(c.row, c.shown % 10)));
-    EXPECT_TRUE(Area(400 - 12, 282, 400, 300, Digit(c.row, 0))) << "the maximum in the same sheet";
+    EXPECT_TRUE(Area(400 - 46 - 12, 300, 400 - 46, 318, Digit(c.row, c.shown % 10)));
+    EXPECT_TRUE(Area(400 - 12, 300, 400, 318, Digit(c.row, 0))) << "the maximum in the same sheet";
   }
   gauge.Release();
   delete panel;
@@ -161,7 +179,7 @@ TEST_F(PartyPanelTest, ARefreshShowsWhatChangedInTheUnits) {
   for (int32_t i = 0; i < 6; ++i)
     if (GridUnit(i) == 1) ren = i;
   const D3DXVECTOR2 o = PARTYPANEL::CellOrigin(ren);
-  const int px = (int)o.x + 146, py = (int)o.y;
+  const int px = (int)o.x + 146, py = (int)o.y + 18;
   EXPECT_TRUE(Area(px - 46 - 12, py - 18, px - 46, py - 2, Digit(7, 0))) << "150 of 150";
   const float down[2] = {0.0f, 35.0f};
   ASSERT_TRUE(SetUnitVitals(1, down));

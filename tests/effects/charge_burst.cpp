@@ -1,6 +1,7 @@
 // The charge burst: sparks gathered from a disc facing the camera (as many with the flag, half
 // as large again), the burst after 1.4 s (the glow, two dark and four bright shells, three
 // funnel walls) at its sizes, and the wind that ends it 0.9 s later.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -78,24 +79,29 @@ TEST_F(ChargeBurstTest, TheBurstComesAfterOnePointFourSecondsAtItsSizes) {
     EXPECT_LE(age, 1.4f + 2.0f * kStep + 1e-4f);
 
     // Six shells: the dark ones on the overlay layer, the bright ones added, scrolling each at
-    // its speed, growing to 12 s, opaque above and clear below the middle.
+    // its speed, growing to 12 s, opaque above and clear below the middle. Each keeps the pair
+    // (510, -306) for its alpha track to scale; its grid starts from the pair scaled by its
+    // colour's alpha (0x64: 200 down to -120).
     const auto shells = TasksOf<CMeshEffect>();
     ASSERT_EQ(shells.size(), 6u);
     const struct {
       uint32_t color;
       int32_t layer;
       float scroll;
-      int32_t top, bottom;
-    } want[6] = {{0x64000000u, 1, -0.4f, 200, -120}, {0x50000000u, 1, -0.8f, 160, -96},
-                 {0x50643296u, 2, 1.0f, 160, -96},   {0xA0C86432u, 2, 1.2f, 320, -192},
-                 {0xC8C85032u, 2, 1.4f, 400, -240},  {0x64C83232u, 2, 1.6f, 200, -120}};
+      uint32_t topRow;
+    } want[6] = {{0x64000000u, 1, -0.4f, 200}, {0x50000000u, 1, -0.8f, 160}, {0x50643296u, 2, 1.0f, 160},
+                 {0xA0C86432u, 2, 1.2f, 255},  {0xC8C85032u, 2, 1.4f, 255}, {0x64C83232u, 2, 1.6f, 200}};
     for (int i = 0; i < 6; ++i) {
       EXPECT_EQ(shells[i]->m_Init.color, want[i].color) << i;
       EXPECT_EQ(shells[i]->m_Layer, want[i].layer) << i;
       EXPECT_EQ(shells[i]->m_RectTrack.p1, EffectRect(0.1f, want[i].scroll, 0.1f, want[i].scroll)) << i;
       EXPECT_EQ(shells[i]->m_ScaleTrack.p1, D3DXVECTOR3(12.0f * s, 12.0f * s, 12.0f * s)) << i;
-      EXPECT_EQ(shells[i]->m_AlphaTop, want[i].top) << i;
-      EXPECT_EQ(shells[i]->m_AlphaBottom, want[i].bottom) << i;
+      EXPECT_EQ(shells[i]->m_AlphaTop, 510) << i;
+      EXPECT_EQ(shells[i]->m_AlphaBottom, -306) << i;
+      const EffectGridVertex* v = shells[i]->m_Grid.LockVertices(0, 0, 0);
+      EXPECT_EQ(v[0].diffuse >> 24, want[i].topRow) << i;
+      EXPECT_EQ(v[16 * 17].diffuse >> 24, 0u) << i;
+      shells[i]->m_Grid.UnlockVertices();
       EXPECT_EQ(shells[i]->m_Lifetime, 1.8f);
       EXPECT_EQ(shells[i]->m_Grid.GetColumns(), 16u);
     }
@@ -108,7 +114,7 @@ TEST_F(ChargeBurstTest, TheBurstComesAfterOnePointFourSecondsAtItsSizes) {
       EXPECT_FLOAT_EQ(walls[i]->m_ScaleTrack.p1.x, 12.0f * s) << i;
       EXPECT_FLOAT_EQ(walls[i]->m_ScaleTrack.p1.y, h / 2.0f) << i;
       EXPECT_EQ(walls[i]->m_AlphaTop, 0);
-      EXPECT_EQ(walls[i]->m_AlphaBottom, 120);
+      EXPECT_EQ(walls[i]->m_AlphaBottom, 255);
       EXPECT_EQ(walls[i]->m_Grid.GetColumns(), 12u);
     }
     // The long flash of the burst.
@@ -147,6 +153,64 @@ TEST_F(ChargeBurstTest, TheShellsKeepTheirGradientAsTheyFade) {
   EXPECT_NEAR((int)rowAlpha(8), 51, 1);
   EXPECT_EQ(rowAlpha(12), 0u);
   EXPECT_EQ(rowAlpha(16), 0u);
+}
+
+// The alpha track's value carries the colour's alpha already, so the pair it scales is the
+// unscaled one: a dark shell of alpha 0x64 stands at 510 x 100 / 255 = 200 on its top row
+// until its fade begins at 60 % of its life, and fades from there without a jump.
+TEST_F(ChargeBurstTest, AShellOfABurstColourFadesFromWhereItStood) {
+  CMeshEffect* shell = SpawnShellSphere(1.8f, kAt, 12.0f, 0x64000000u, kEffectLayerOverlay);
+  ASSERT_NE(shell, nullptr);
+  auto rowAlpha = [&](uint32_t row) {
+    const EffectGridVertex* v = shell->m_Grid.LockVertices(0, 0, 0);
+    const int a = (int)(v[row * 17].diffuse >> 24);
+    shell->m_Grid.UnlockVertices();
+    return a;
+  };
+  // 200 down to -120 over 16 rows: row 5 at 200 - 100, row 10 at 0.
+  EXPECT_EQ(rowAlpha(0), 200);
+  EXPECT_EQ(rowAlpha(5), 100);
+  EXPECT_EQ(rowAlpha(10), 0);
+  int last = rowAlpha(0);
+  for (int n = 0; n <= 107; ++n) {  // steps of 1/60 s up to 1.7833 s of the 1.8 s life
+    shell->m_Elapsed = (float)n * kStep;
+    shell->Update(kStep);
+    const int top = rowAlpha(0);
+    if (shell->m_Elapsed < 0.6f * 1.8f) EXPECT_EQ(top, 200) << n;
+    // The fade takes 200 to 0 over 0.72 s: about 4.6 a step.
+    EXPECT_LE(last - top, 5) << n;
+    EXPECT_LE(top, last) << n;
+    last = top;
+  }
+  EXPECT_LE(last, 5);
+}
+
+// A funnel wall of colour 0x78C85032 keeps the pair (0, 255); its alpha track fades in to the
+// colour's alpha 120 / 255, so its bottom row peaks at 255 x 120 / 255 = 120.
+TEST_F(ChargeBurstTest, TheFunnelWallsPeakAtTheirColoursAlpha) {
+  CChargeBurst* charge = CreateChargeBurst(&kAt, 0);
+  ASSERT_NE(charge, nullptr);
+  while (charge->m_Phase != CChargeBurst::kWind) EffectsFrame(kStep);
+  const auto walls = TasksOf<CMeshEffectPlain>();
+  ASSERT_EQ(walls.size(), 3u);
+  for (CMeshEffectPlain* wall : walls) {
+    const EffectGridVertex* v = wall->m_Grid.LockVertices(0, 0, 0);
+    EXPECT_EQ(v[0].diffuse >> 24, 0u);
+    EXPECT_EQ(v[13].diffuse >> 24, 120u) << "made at its colour's alpha";
+    wall->m_Grid.UnlockVertices();
+  }
+  // 100 steps of 1/60 s stay inside the wall's 1.8 s of life; the peak comes after 0.36 s.
+  CMeshEffectPlain* wall = walls[0];
+  uint32_t peak = 0, top = 0;
+  for (int n = 0; n < 100; ++n) {
+    const EffectGridVertex* v = wall->m_Grid.LockVertices(0, 0, 0);
+    peak = std::max(peak, v[13].diffuse >> 24);  // the bottom row of a 12-column funnel
+    top = std::max(top, v[0].diffuse >> 24);
+    wall->m_Grid.UnlockVertices();
+    EffectsFrame(kStep);
+  }
+  EXPECT_EQ(peak, 120u);
+  EXPECT_EQ(top, 0u);
 }
 
 }  // namespace

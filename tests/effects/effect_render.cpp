@@ -1,9 +1,12 @@
 // The effect render pass: the layers' order and blends read back as pixels, the device found as
 // it was left, the frame snapshot, the screen copy and the plain surface copy.
 #include <cstring>
+#include <vector>
 
 #include "effect_fixture.h"
+#include "device/texture.h"
 #include "effects/framework/d3dx_info.h"
+#include "effects/framework/effect_track.h"
 
 namespace {
 
@@ -229,6 +232,54 @@ TEST_F(EffectRenderTest, TheSnapshotHoldsTheCameraAndTheSizeOfAWorldUnit) {
   EXPECT_EQ(info->GetFogColor(), 0xFF204060u);
 }
 
+// With range fog the mode stands in the vertex fog mode, not the table's; the exponential modes
+// keep their density where the linear one keeps its start, and the sprites' fog follows it:
+// e^-(d x density) for one, e^-(d x density)^2 for the other.
+TEST_F(EffectRenderTest, TheSnapshotReadsRangeFogAndTheExponentialDensity) {
+  auto bits = [](float f) {
+    DWORD b;
+    std::memcpy(&b, &f, 4);
+    return b;
+  };
+  AddSprite(ScreenSprite(400, 300, 20, 0xFFFFFFFFu, kEffectLayerAdd, 100.0f));
+  const CD3DXInfo* info = CD3DXInfo::Instance();
+  const struct {
+    BOOL range;
+    DWORD vertexMode, tableMode;
+    DWORD state, mode;
+    uint32_t alphaAt20;  // 255 x the fog factor at distance 20
+  } cases[] = {
+      {TRUE, D3DFOG_EXP, D3DFOG_LINEAR, D3DRS_FOGVERTEXMODE, D3DFOG_EXP, 93},     // e^-1 = 0.3679
+      {TRUE, D3DFOG_EXP2, D3DFOG_NONE, D3DRS_FOGVERTEXMODE, D3DFOG_EXP2, 93},     // e^-(1^2)
+      {FALSE, D3DFOG_EXP, D3DFOG_EXP2, D3DRS_FOGTABLEMODE, D3DFOG_EXP2, 93},
+      {FALSE, D3DFOG_LINEAR, D3DFOG_EXP, D3DRS_FOGTABLEMODE, D3DFOG_EXP, 93},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    dev_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_RANGEFOGENABLE, c.range);
+    dev_->SetRenderState(D3DRS_FOGVERTEXMODE, c.vertexMode);
+    dev_->SetRenderState(D3DRS_FOGTABLEMODE, c.tableMode);
+    dev_->SetRenderState(D3DRS_FOGDENSITY, bits(0.05f));
+    dev_->SetRenderState(D3DRS_FOGSTART, bits(7.0f));
+    dev_->SetRenderState(D3DRS_FOGEND, bits(9.0f));
+    dev_->SetRenderState(D3DRS_FOGCOLOR, 0xFF102030u);
+    EffectsFrame(1.0f / 60.0f);
+    EXPECT_TRUE(info->IsFogValid());
+    EXPECT_EQ(info->m_FogModeState, c.state);
+    EXPECT_EQ(info->GetFogMode(), c.mode);
+    EXPECT_EQ(info->GetFogStart(), 0.05f) << "the density";
+    EXPECT_EQ(info->GetFogColor(), 0xFF102030u);
+    EXPECT_EQ(FogAlpha(0x00ABCDEFu, 20.0f), (c.alphaAt20 << 24) | 0xABCDEFu);
+    // At distance 40: e^-2 = 0.1353 (34) for one, e^-4 = 0.0183 (4) for the squared.
+    EXPECT_EQ(FogAlpha(0u, 40.0f) >> 24, c.mode == D3DFOG_EXP ? 34u : 4u);
+  }
+  dev_->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  dev_->SetRenderState(D3DRS_RANGEFOGENABLE, FALSE);
+  dev_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+  dev_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+}
+
 TEST_F(EffectRenderTest, TheScreenCopyHoldsTheSceneBeforeTheEffects) {
   CD3DXInfo* info = CD3DXInfo::Instance();
   dev_->BeginScene();
@@ -297,6 +348,54 @@ IDirect3DSurface9* PatternSurface(IDirect3DDevice9* dev, UINT w, UINT h, bool pa
     for (UINT x = 0; x < w; ++x) px[(size_t)y * w + x] = pattern ? 0xFF000000u | (x << 8) | y : 0u;
   D3D9_WriteSurface(s, nullptr, px.data());
   return s;
+}
+
+// A copy that StretchRect refuses (here a source rectangle reaching outside the source) is
+// made by the plain copy instead, which copies the part on the source in its place; the render
+// target is set back afterwards.
+TEST_F(EffectRenderTest, ACopyThatStretchRectRefusesIsMadeByThePlainCopy) {
+  D3DTexture* source = nullptr;
+  D3DTexture* dest = nullptr;
+  ASSERT_EQ(D3D_CreateTexture(&source, 64, 64, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT), D3D_OK);
+  ASSERT_EQ(D3D_CreateTexture(&dest, 64, 64, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT), D3D_OK);
+  IDirect3DSurface9* from = nullptr;
+  IDirect3DSurface9* to = nullptr;
+  ASSERT_EQ(source->m_pTexture->GetSurfaceLevel(0, &from), D3D_OK);
+  ASSERT_EQ(dest->m_pTexture->GetSurfaceLevel(0, &to), D3D_OK);
+  std::vector<uint32_t> px(64 * 64);
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) px[y * 64 + x] = 0xFF000000u | (x << 8) | y;
+  ASSERT_TRUE(D3D9_WriteSurface(from, nullptr, px.data()));
+  std::vector<uint32_t> clear(64 * 64, 0xFF000000u);
+  ASSERT_TRUE(D3D9_WriteSurface(to, nullptr, clear.data()));
+
+  const RECT outside{-5, -5, 20, 20};
+  EXPECT_NE(dev_->StretchRect(from, &outside, to, nullptr, D3DTEXF_NONE), D3D_OK);
+  IDirect3DSurface9* before = nullptr;
+  ASSERT_EQ(dev_->GetRenderTarget(0, &before), D3D_OK);
+  EXPECT_TRUE(CopySurface(source, &outside, dest, nullptr, D3DTEXF_NONE));
+  IDirect3DSurface9* after = nullptr;
+  ASSERT_EQ(dev_->GetRenderTarget(0, &after), D3D_OK);
+  EXPECT_EQ(after, before);
+  after->Release();
+  before->Release();
+  // Unstretched: source (0, 0) lands at (5, 5), source (19, 19) at (24, 24); nothing beyond.
+  ASSERT_TRUE(D3D9_ReadSurface(to, nullptr, px.data()));
+  EXPECT_EQ(px[4 * 64 + 4], 0xFF000000u);
+  EXPECT_EQ(px[5 * 64 + 5], 0xFF000000u);
+  EXPECT_EQ(px[6 * 64 + 5], 0xFF000001u);
+  EXPECT_EQ(px[24 * 64 + 24], 0xFF001313u);
+  EXPECT_EQ(px[25 * 64 + 25], 0xFF000000u);
+  EXPECT_EQ(px[60 * 64 + 60], 0xFF000000u);
+  // A copy StretchRect takes is stretched: the 20 x 20 corner over the whole 64 x 64.
+  const RECT corner{0, 0, 20, 20};
+  EXPECT_TRUE(CopySurface(source, &corner, dest, nullptr, D3DTEXF_NONE));
+  ASSERT_TRUE(D3D9_ReadSurface(to, nullptr, px.data()));
+  EXPECT_EQ(px[63 * 64 + 63], 0xFF001313u);
+  from->Release();
+  to->Release();
+  source->Release();
+  dest->Release();
 }
 
 TEST_F(EffectRenderTest, ThePlainCopyClipsToBothSurfaces) {

@@ -1,5 +1,6 @@
 // The effect task list: registration and slot policies, the update walk's steps, the draw walk's
 // treatment of new tasks, and the resets.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -182,6 +183,98 @@ TEST_F(EffectTaskTest, LayerSixTasksAreUpdatedButNeverDrawn) {
   EffectsFrame(0.1f);
   EXPECT_EQ(r.steps.size(), 2u);
   EXPECT_EQ(r.draws, 0);
+}
+
+// A task that lives a given number of updates and notes its serial number when it is drawn.
+class Serial : public CEffectTask {
+ public:
+  Serial(int32_t layer, int serial, int updates, std::vector<int>* drawn)
+      : CEffectTask(layer), m_Serial(serial), m_Left(updates), m_Drawn(drawn) {}
+  bool Update(float) override { return m_Left < 0 || --m_Left > 0; }
+  bool Draw() override {
+    m_Drawn->push_back(m_Serial);
+    return true;
+  }
+  int m_Serial;
+
+ private:
+  int m_Left;
+  std::vector<int>* m_Drawn;
+};
+
+// The serial numbers of the live tasks in slot order (1000 for a task of another kind).
+std::vector<int> LiveOrder() {
+  std::vector<int> order;
+  for (CEffectTask* task : GetEffectTaskList().slots) {
+    if (!task) continue;
+    const Serial* serial = dynamic_cast<const Serial*>(task);
+    order.push_back(serial ? serial->m_Serial : 1000);
+  }
+  return order;
+}
+
+// With an endless task keeping the list from emptying (the space ring of a battle), every
+// request leaves its layer-1 slots behind. 1000 requests of seven layer-1 and three layer-2
+// tasks, each living a few frames: the free slots are squeezed out as they pile up, the array
+// stays bounded, and the live tasks keep their order (layer 1 draws in creation order).
+TEST_F(EffectTaskTest, AThousandRequestsKeepTheSlotArrayBoundedAndTheDrawOrder) {
+  std::vector<int> drawn;
+  int serial = 0;
+  new Serial(kEffectLayerControl, serial++, -1, &drawn);  // endless
+  size_t largest = 0;
+  int squeezes = 0;
+  for (int request = 0; request < 1000; ++request) {
+    for (int i = 0; i < 7; ++i) new Serial(kEffectLayerOverlay, serial++, 2 + (request + i) % 9, &drawn);
+    for (int i = 0; i < 3; ++i) new Serial(kEffectLayerAdd, serial++, 3 + (request + i) % 5, &drawn);
+    const std::vector<int> before = LiveOrder();
+    const size_t slotsBefore = GetEffectTaskList().slots.size();
+    drawn.clear();
+    EffectsFrame(1.0f / 60.0f);
+    largest = std::max(largest, GetEffectTaskList().slots.size());
+    if (GetEffectTaskList().slots.size() < slotsBefore) ++squeezes;
+    // The tasks still alive stand in the order they stood before the frame.
+    const std::vector<int> after = LiveOrder();
+    std::vector<int> survivors;
+    for (int n : before)
+      if (std::find(after.begin(), after.end(), n) != after.end()) survivors.push_back(n);
+    ASSERT_EQ(after, survivors) << request;
+    // Layer 1 (drawn before layer 2) in creation order.
+    std::vector<int> overlay;
+    for (int n : drawn) {
+      if (n >= 1 && (n - 1) % 10 < 7) overlay.push_back(n);
+    }
+    ASSERT_TRUE(std::is_sorted(overlay.begin(), overlay.end())) << request;
+    for (size_t i = 0; i < GetEffectTaskList().slots.size(); ++i)
+      if (CEffectTask* t = GetEffectTaskList().slots[i]) ASSERT_EQ(t->m_ListIndex, i);
+  }
+  // About 65 tasks live at a time; the array never holds much more than twice the squeeze mark.
+  EXPECT_LT(largest, 2u * 256u + 20u);
+  EXPECT_GT(squeezes, 10);
+  EXPECT_EQ(GetEffectLayerCount(kEffectLayerControl), 1);
+}
+
+// An update walk run from inside another (an effect that pre-runs the system) leaves the slots
+// as the outer walk reads them, however many stand free; the outer walk squeezes them at its
+// end.
+TEST_F(EffectTaskTest, AWalkInsideAWalkLeavesTheSlotsToTheOuterOne) {
+  std::vector<int> drawn;
+  new Serial(kEffectLayerControl, 0, -1, &drawn);                                 // slot 0, endless
+  for (int i = 1; i <= 600; ++i) new Serial(kEffectLayerOverlay, i, 1, &drawn);  // end at their first update
+  Record r;
+  Probe* runner = new Probe(kEffectLayerControl, &r);  // slot 601
+  new Serial(kEffectLayerControl, 602, -1, &drawn);    // slot 602, endless
+  size_t inside = 0;
+  runner->onUpdate = [&] {
+    if (r.steps.size() != 1) return;
+    UpdateEffectTasks();
+    inside = GetEffectTaskList().slots.size();
+  };
+  EffectsFrame(0.1f);
+  EXPECT_EQ(inside, 603u);
+  EXPECT_EQ(GetEffectTaskList().slots.size(), 3u);
+  EXPECT_TRUE(GetEffectTaskList().freeIndices.empty());
+  EXPECT_EQ(runner->m_ListIndex, 1u);
+  EXPECT_EQ(LiveOrder(), (std::vector<int>{0, 1000, 602}));
 }
 
 }  // namespace

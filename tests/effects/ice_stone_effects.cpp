@@ -5,7 +5,9 @@
 // off at the ground (read back).
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "device/texture.h"
 #include "effect_fixture.h"
 #include "effect_id_runs.h"
 #include "effects/framework/d3dx_info.h"
@@ -14,6 +16,7 @@
 #include "effects/framework/sprite_batch.h"
 #include "effects/ice_stone_effects.h"
 #include "effects/light_flash.h"
+#include "effects/particle_spawners.h"
 
 namespace {
 
@@ -219,6 +222,141 @@ TEST_F(IceStoneEffectTest, TheSpikesRiseAtOneSpotThenOnTwoOrFourDiagonals) {
     ++checked;
   }
   EXPECT_EQ(checked, 2);
+}
+
+// The picture a sprite draws, by its file name without folder and extension.
+std::string TextureOf(const CEffectSprite* sprite) {
+  if (!sprite->m_pTexture) return "";
+  std::string path = sprite->m_pTexture->GetFilePath();
+  const size_t slash = path.find_last_of("\\/");
+  if (slash != std::string::npos) path.erase(0, slash + 1);
+  const size_t dot = path.rfind('.');
+  return dot == std::string::npos ? path : path.substr(0, dot);
+}
+
+template <class Sprite>
+std::vector<Sprite*> SpritesNamed(int32_t layer, const char* texture) {
+  std::vector<Sprite*> out;
+  for (Sprite* s : SpritesOf<Sprite>(layer))
+    if (TextureOf(s) == texture) out.push_back(s);
+  return out;
+}
+
+// The stones thrown by a burst of radius r and speed v: eight of each picture on the depth
+// layer, each from 0.2 r to r out on the ground, rising at v to 2 v, 0.3 to 1.5 x 0.6 wide.
+void ExpectStones(const D3DXVECTOR3& at, float r, float v) {
+  for (const char* name : {"stone_06", "stone_07"}) {
+    const auto stones = SpritesNamed<CEffectSprite>(kEffectLayerDepth, name);
+    EXPECT_EQ(stones.size(), 8u) << name;
+    for (CEffectSprite* stone : stones) {
+      const D3DXVECTOR3 d = stone->m_Init.position - at;
+      EXPECT_EQ(d.y, 0.0f);
+      const float out = std::sqrt(d.x * d.x + d.z * d.z);
+      EXPECT_GE(out, 0.2f * r - 1e-4f);
+      EXPECT_LE(out, r + 1e-4f);
+      EXPECT_GE(stone->m_PositionTrack.p1.y, v - 1e-3f);
+      EXPECT_LE(stone->m_PositionTrack.p1.y, 2.0f * v + 1e-3f);
+      EXPECT_GE(stone->m_Init.size.x, 0.18f - 1e-5f);
+      EXPECT_LT(stone->m_Init.size.x, 0.9f);
+    }
+  }
+}
+
+// The one red explosion cloud of a burst, at its scale and radii.
+void ExpectRedCloud(float scale, float startRadius, float endRadius) {
+  const auto clouds = TasksOf<CExplosionCloud>();
+  ASSERT_EQ(clouds.size(), 1u);
+  EXPECT_FLOAT_EQ(clouds[0]->m_Scale, scale);
+  EXPECT_FLOAT_EQ(clouds[0]->m_StartRadius, startRadius);
+  EXPECT_FLOAT_EQ(clouds[0]->m_EndRadius, endRadius);
+  EXPECT_EQ(clouds[0]->m_Rgb, 0xC85032u);
+  EXPECT_EQ(clouds[0]->m_Sphere, 0);
+}
+
+// The rock spike of id 6: a stone sphere rising to (w, h, w) and sinking back, cut off at the
+// ground; a dust disc of 1.7 w for twice its life, sixteen stones and a red cloud.
+TEST_F(IceStoneEffectTest, ARockSpikeRisesToItsSizeWithItsDustStonesAndCloud) {
+  const D3DXVECTOR3 at(2.0f, 1.0f, 4.0f);
+  EXPECT_TRUE(SpawnRockSpike(0.8f, at, 5.0f, 15.0f));
+  const auto rocks = TasksOf<CMeshEffect>();
+  ASSERT_EQ(rocks.size(), 1u);
+  CMeshEffect* rock = rocks[0];
+  EXPECT_EQ(rock->m_Layer, kEffectLayerDepth);
+  EXPECT_EQ(rock->m_Lifetime, 0.8f);
+  EXPECT_EQ(rock->m_Init.position, at);
+  EXPECT_EQ(rock->m_Init.scale, D3DXVECTOR3(5.0f, 0.0f, 5.0f));
+  EXPECT_EQ(rock->m_Init.color, 0xFFFFFFFFu);
+  EXPECT_EQ(rock->m_ScaleTrack.p1, D3DXVECTOR3(5.0f, 15.0f, 5.0f));
+  EXPECT_EQ(rock->m_ScaleTrack.ease, EaseSinPi);
+  EXPECT_FLOAT_EQ(rock->m_RotationTrack.p1, 1.5707964f);
+  EXPECT_EQ(rock->m_DepthTest, 1);
+  EXPECT_EQ(rock->m_Clip, 1);
+  EXPECT_EQ(rock->m_ClipPlane, D3DXPLANE(0.0f, 1.0f, 0.0f, -1.0f));
+  EXPECT_EQ(rock->m_Grid.GetColumns(), 7u);
+  EXPECT_NE(rock->m_pTexture, nullptr);
+
+  const auto dust = SpritesNamed<CFlatSprite>(kEffectLayerAdd, "circle_02");
+  ASSERT_EQ(dust.size(), 1u);
+  EXPECT_EQ(dust[0]->m_Lifetime, 1.6f);
+  EXPECT_FLOAT_EQ(dust[0]->m_SizeTrack.p1.x, 8.5f);
+  EXPECT_EQ(dust[0]->m_Init.color, 0xFFC89664u);
+  ExpectStones(at, 5.0f, 37.5f);
+  ExpectRedCloud(3.5f, 6.5f, 15.0f);
+}
+
+// The stone-ball burst (of the summon's ground) in both forms: a column "ball_05" 2a wide
+// shooting up to b and a dust disc of 1.7 a; with stones sixteen of them and a red cloud,
+// without them eight orange balls thrown up and falling back, and a second, wider disc.
+TEST_F(IceStoneEffectTest, AStoneBallBurstThrowsStonesOrBalls) {
+  const D3DXVECTOR3 at(-1.0f, 1.0f, 3.0f);
+  for (bool stones : {true, false}) {
+    SCOPED_TRACE(stones);
+    ResetEffectTasks();
+    EXPECT_TRUE(SpawnStoneBallBurst(1.0f, at, 4.0f, 12.0f, stones));
+    const auto column = SpritesNamed<CEffectSprite>(kEffectLayerAdd, "ball_05");
+    ASSERT_EQ(column.size(), 1u);
+    EXPECT_EQ(column[0]->m_Init.size, D3DXVECTOR2(8.0f, 0.0f));
+    EXPECT_EQ(column[0]->m_Init.pivot, D3DXVECTOR2(0.0f, 1.0f));
+    EXPECT_EQ(column[0]->m_Init.color, 0x64C86432u);
+    EXPECT_EQ(column[0]->m_Lifetime, 1.0f);
+    EXPECT_EQ(column[0]->m_SizeTrack.p1, D3DXVECTOR2(0.0f, 12.0f));
+    EXPECT_EQ(column[0]->m_SizeTrack.ease, EaseRoot4);
+    const auto dust = SpritesNamed<CFlatSprite>(kEffectLayerAdd, "circle_02");
+    ASSERT_EQ(dust.size(), 1u);
+    EXPECT_EQ(dust[0]->m_Lifetime, 2.0f);
+    EXPECT_FLOAT_EQ(dust[0]->m_SizeTrack.p1.x, 6.8f);
+    const auto balls = SpritesNamed<CEffectSprite>(kEffectLayerAdd, "ball_02");
+    const auto wide = SpritesNamed<CFlatSprite>(kEffectLayerAdd, "circle_10");
+    if (stones) {
+      ExpectStones(at, 4.0f, 30.0f);
+      ExpectRedCloud(2.4f, 5.2f, 12.0f);
+      EXPECT_TRUE(balls.empty());
+      EXPECT_TRUE(wide.empty());
+      continue;
+    }
+    EXPECT_TRUE(SpritesOf<CEffectSprite>(kEffectLayerDepth).empty());
+    EXPECT_TRUE(TasksOf<CExplosionCloud>().empty());
+    ASSERT_EQ(balls.size(), 8u);
+    for (CEffectSprite* ball : balls) {
+      EXPECT_EQ(ball->m_Init.position, at);
+      EXPECT_GE(ball->m_Init.size.x, 0.3f);
+      EXPECT_LE(ball->m_Init.size.x, 1.5f);
+      EXPECT_EQ(ball->m_Init.color & 0xFFFFFFu, 0xC86432u);
+      EXPECT_GE(ball->m_Init.color >> 24, 140u);
+      EXPECT_GE(ball->m_Lifetime, 0.8f);
+      EXPECT_LE(ball->m_Lifetime, 1.2f);
+      // Thrown up at 15 to 45 units a second, at most 10 sideways, falling at 30.
+      const D3DXVECTOR3 v = ball->m_PositionTrack.p1;
+      EXPECT_GE(v.y, 15.0f - 1e-3f);
+      EXPECT_LE(v.y, 45.0f + 1e-3f);
+      EXPECT_LE(std::sqrt(v.x * v.x + v.z * v.z), 10.0f + 1e-3f);
+      EXPECT_EQ(ball->m_PositionTrack.p2, D3DXVECTOR3(0.0f, -30.0f, 0.0f));
+    }
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_FLOAT_EQ(wide[0]->m_Lifetime, 0.7f);
+    EXPECT_FLOAT_EQ(wide[0]->m_SizeTrack.p1.x, 8.8f);
+    EXPECT_EQ(wide[0]->m_Init.color, 0x64C89664u);
+  }
 }
 
 TEST_F(IceStoneEffectTest, ACrystalWithoutASparkWordShattersWithoutSparks) {

@@ -89,6 +89,32 @@ TEST_F(LightFlashTest, AReleaseDuringTheFadeInFadesFromTheLevelReached) {
   EXPECT_LE(frames, 32);
 }
 
+// A fade-out of 0 would read as "not fading out": the light would climb back to full and
+// hold its slot until the effects reset. A release without a fade-out ends the flash at once.
+TEST_F(LightFlashTest, AReleaseWithoutFadeOutEndsTheFlashAtOnce) {
+  CreateLightFlash(0.1f, 0.1f, 0.0f, &at_, &orange_, 4.0f);
+  int frame = 0;
+  for (; frame < 9; ++frame) EffectsFrame(kStep);
+  EXPECT_TRUE(Enabled(1));
+  // The hold ends at age 0.2 (frame 12 or 13); one update later both tasks are gone.
+  while (ControlTasks() > 0 && frame < 60) EffectsFrame(kStep), ++frame;
+  EXPECT_GE(frame, 12);
+  EXPECT_LE(frame, 14);
+  EXPECT_FALSE(Enabled(1));
+
+  // Released by hand at full strength: dark at once, ended by its next update.
+  CPointLight* light = new CPointLight(0.05f, &at_, &orange_, 4.0f);
+  for (int i = 0; i < 10; ++i) EffectsFrame(kStep);
+  EXPECT_EQ(light->m_Level, 1.0f);
+  EXPECT_TRUE(Enabled(1));
+  light->Release(0.0f);
+  EXPECT_FALSE(Enabled(1));
+  EXPECT_EQ(light->m_Level, 0.0f);
+  EffectsFrame(kStep);
+  EXPECT_EQ(ControlTasks(), 0);
+  EXPECT_FALSE(Enabled(1));
+}
+
 TEST_F(LightFlashTest, SurplusFlashesStayDarkUntilASlotFrees) {
   const DWORD slots = g_D3DApplication->m_Caps.MaxActiveLights;
   ASSERT_GE(slots, 2u);

@@ -8,6 +8,7 @@
 #include "effect_fixture.h"
 #include "effect_id_runs.h"
 #include "effects/framework/d3dx_info.h"
+#include "effects/framework/sprite_batch.h"
 #include "effects/mononohu_effects.h"
 
 namespace {
@@ -56,6 +57,92 @@ TEST(MononohuEasingTest, EmergenceAndTheDropsFall) {
   EXPECT_NEAR(hi.y - lo.y, 62.3279f, 1e-3f);  // the tallest piece
   EXPECT_FALSE(MononohuBounds(7, &lo, &hi));
   EXPECT_EQ(hi, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+}
+
+// The blood sprites' rectangles: the four frames of row q of a 4 x 4 sheet, from frame 4q, over
+// the sprite's life (frame = 3.5 x eased age, truncated), with the track's easing.
+TEST(MononohuEasingTest, AtlasRowFramesWalksOneRowOfTheSheet) {
+  const struct {
+    int q;
+    float age;
+    EffectEase ease;
+    float left, top;
+  } cases[] = {
+      {0, 0.0f, EaseLinear, 0.0f, 0.0f},    {0, 0.3f, EaseLinear, 0.25f, 0.0f},  // 1.05: frame 1
+      {1, 0.6f, EaseLinear, 0.5f, 0.25f},   {2, 0.9f, EaseLinear, 0.75f, 0.5f},  // 2.1, 3.15
+      {3, 0.99f, EaseLinear, 0.75f, 0.75f}, {3, 0.5f, EaseSquare, 0.0f, 0.75f},  // 0.875: frame 0
+      {2, 0.8f, EaseSquare, 0.5f, 0.5f},                                          // 2.24: frame 2
+  };
+  for (const auto& c : cases) {
+    EffectRect r(9.0f, 9.0f, 9.0f, 9.0f);
+    AtlasRowFrames(&r, FullTextureRect(), c.age * 2.0f, 2.0f, c.ease, EffectRect((float)(4 * c.q), 0.0f, 0.0f, 0.0f),
+                   EffectRect());
+    EXPECT_EQ(r, EffectRect(c.left, c.top, c.left + 0.25f, c.top + 0.25f)) << c.q << " " << c.age;
+  }
+}
+
+// The sweep (level 2) bleeds from 0.18 s to 1.02 s, a sprite every 0.01 s: "blood_00" 2
+// above the target on layer 1 with the depth test, of kind q = 0..3: half size 0.7 to 1.3 x
+// half of (1.5, 1.0, 2.1, 1.4)[q], pivot (c, c) with c in [0, 1] for even q and (0, 1 + c) with
+// c in [0.5, 1.5] for odd q, alpha 90..119 for q < 2 and 120..159 above, growing 3.5 to 5
+// times by x^(1/4), fading (0.6, 0.7), its rectangles the frames of row q.
+TEST_F(MononohuEffectTest, TheSweepBleedsSpritesOfFourKinds) {
+  ASSERT_NE(Request(76, 0, 2, 1), nullptr);
+  const D3DXVECTOR3 at = kTargets[0] + D3DXVECTOR3(0.0f, 2.0f, 0.0f);
+  const float kBase[4] = {1.5f, 1.0f, 2.1f, 1.4f};
+  int seen[4] = {}, total = 0;
+  for (int frame = 0; frame < 70; ++frame) {
+    EffectsFrame(1.0f / 60.0f);
+    CSpriteBatch* batch = GetEffectSpriteBatch(kEffectLayerOverlay);
+    for (size_t i = 0; batch && i < batch->SlotCount(); ++i) {
+      CEffectSprite* b = batch->SpriteAt(i);
+      // Each sprite once, after its first update (step 0).
+      if (!b || !(b->m_Flags & kEffectSpriteUpdated) || b->m_Elapsed != 0.0f) continue;
+      ++total;
+      EXPECT_EQ(b->m_RectTrack.combine, AtlasRowFrames);
+      EXPECT_EQ(b->m_RectTrack.ease, EaseLinear);
+      const int q = (int)b->m_RectTrack.p1.left / 4;
+      ASSERT_GE(q, 0);
+      ASSERT_LT(q, 4);
+      EXPECT_EQ(b->m_RectTrack.p1.left, 4.0f * (float)q);
+      ++seen[q];
+      EXPECT_EQ(b->m_Init.position, at);
+      EXPECT_EQ(b->m_DepthTest, 1);
+      EXPECT_GE(b->m_Lifetime, 0.6f);
+      EXPECT_LE(b->m_Lifetime, 0.8f);
+      const float s = b->m_Init.size.x;
+      EXPECT_EQ(b->m_Init.size.y, s);
+      EXPECT_GE(s, 0.7f * kBase[q] * 0.5f - 1e-5f) << q;
+      EXPECT_LE(s, 1.3f * kBase[q] * 0.5f + 1e-5f) << q;
+      const D3DXVECTOR2 pivot = b->m_Init.pivot;
+      if (q % 2 == 0) {
+        EXPECT_EQ(pivot.x, pivot.y) << q;
+        EXPECT_GE(pivot.x, 0.0f);
+        EXPECT_LE(pivot.x, 1.0f);
+      } else {
+        EXPECT_EQ(pivot.x, 0.0f) << q;
+        EXPECT_GE(pivot.y, 1.5f);
+        EXPECT_LE(pivot.y, 2.5f);
+      }
+      const uint32_t alpha = b->m_Init.color >> 24;
+      EXPECT_EQ(b->m_Init.color & 0xFFFFFFu, 0xFFFFFFu);
+      EXPECT_GE(alpha, q < 2 ? 90u : 120u) << q;
+      EXPECT_LT(alpha, q < 2 ? 120u : 160u) << q;
+      EXPECT_GE(b->m_SizeTrack.p1.x, 3.5f * s - 1e-4f);
+      EXPECT_LE(b->m_SizeTrack.p1.x, 5.0f * s + 1e-4f);
+      EXPECT_EQ(b->m_SizeTrack.ease, EaseRoot4);
+      EXPECT_EQ(b->m_AlphaTrack.p1, 0.6f);
+      EXPECT_EQ(b->m_AlphaTrack.p2, 0.7f);
+      // Its first frame: frame 4q, the left of row q.
+      EXPECT_EQ(b->m_Cur.rect, EffectRect(0.0f, 0.25f * (float)q, 0.25f, 0.25f * (float)q + 0.25f));
+    }
+  }
+  // 0.84 s of spurts every 0.01 s: a step of 1/60 s holds one interval and a part, which
+  // makes one spurt (whole intervals only), so about 0.84 x 60 = 50 of them.
+  EXPECT_GE(total, 49);
+  EXPECT_LE(total, 53);
+  for (int q = 0; q < 4; ++q) EXPECT_GT(seen[q], 5) << q;
+  EXPECT_TRUE(TasksOf<CMononohuSweep>().empty()) << "ended at 1.02 s";
 }
 
 TEST_F(MononohuEffectTest, EveryLevelButOneAndTwoMakesTheRingAndOnlyTheLastTargetSounds) {

@@ -130,6 +130,24 @@ TEST_F(FieldCameraTest, YawsNotFiniteAreRefusedAndLargeYawsWrapByARemainder) {
   EXPECT_NEAR(desired_->yaw, 0.25, 1e-3);
 }
 
+TEST_F(FieldCameraTest, PitchesAndDistancesNotFiniteAreRefused) {
+  // Such a pitch would pass the clamp and the follow and leave the field without a picture.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float bad : {inf, -inf, nan}) {
+    Field_SetCamera(0, 0, 0, 0.0f, 0.5f, 100.0f, 0);
+    Field_SetCamera(1, 2, 3, 0.2f, bad, bad, 0);
+    EXPECT_EQ(desired_->pitch, 0.5f) << bad;
+    EXPECT_EQ(desired_->distance, 100.0f) << bad;
+    EXPECT_EQ(desired_->x, 1.0f) << bad;
+    EXPECT_EQ(desired_->yaw, 0.2f) << bad;
+    EXPECT_EQ(scene_->pitch, 0.5f) << bad;
+    EXPECT_EQ(scene_->distance, 100.0f) << bad;
+    Field_ClampCamera(true, true, true);
+    EXPECT_TRUE(std::isfinite(desired_->pitch)) << bad;
+  }
+}
+
 TEST_F(FieldCameraTest, SetCameraTargetJumpsToTheWholeDesiredCamera) {
   desired_->yaw = 1.0f;
   Field_SetCameraTarget(4, 5, 6, 1);

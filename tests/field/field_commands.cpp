@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -222,6 +224,37 @@ TEST_F(FieldCommands, ArgumentFormsDefaultsAndConversions) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Sub(c.sub, c.args), c.answer);
     if (c.check) c.check();
+  }
+}
+
+// Command 0x99 reads the camera's yaw, pitch and distance as float bit patterns from
+// variables 12, 13 and 14: a pattern that is no finite number leaves that part of the camera
+// as it stood, and the scene camera stays a camera the field can be drawn from.
+TEST_F(FieldCommands, TheCameraFromTheStoredPlaceRefusesValuesThatAreNotFinite) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  CAMERA_RECORD* cam = Field_GetDesiredCamera();
+  CAMERA_RECORD* scene = GetSceneEnvironment()->GetCamera();
+  for (float bad : {nan, inf, -inf}) {
+    SCOPED_TRACE(bad);
+    Field_SetCamera(0, 0, 0, 0.5f, 0.4f, 120.0f, 0);
+    SetVar(12, Bits(bad));
+    SetVar(13, Bits(bad));
+    SetVar(14, Bits(bad));
+    EXPECT_TRUE(Sub(0x99, {T("guard")}));
+    EXPECT_EQ(cam->yaw, 0.0f);
+    EXPECT_EQ(cam->pitch, 0.4f);
+    EXPECT_EQ(cam->distance, 120.0f);
+    EXPECT_EQ(cam->z, 20.0f);  // the guard's place is taken
+    EXPECT_EQ(scene->pitch, 0.4f);
+    EXPECT_EQ(scene->distance, 120.0f);
+    // The follow keeps it so.
+    Field_FollowCamera(nullptr);
+    EXPECT_TRUE(std::isfinite(scene->pitch));
+    // A finite pitch is still taken as it comes, outside the range too.
+    SetVar(13, Bits(1.25f));
+    EXPECT_TRUE(Sub(0x99, {T("guard")}));
+    EXPECT_EQ(cam->pitch, 1.25f);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,31 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 
 // The clip of most tests: 2 s of 160x120 pictures at 10 per second, a 440 Hz tone at half scale.
 CLIP_DESC TestClip() { return CLIP_DESC{}; }
+
+// The bytes of a small clip with sound, as the clip writer makes it.
+std::vector<uint8_t> SmallClip(int width, int height, int frames, int channels) {
+  std::string path = std::filesystem::temp_directory_path() / ("dshow_small_" + std::to_string(getpid()) + ".avi");
+  CLIP_DESC desc;
+  desc.width = width;
+  desc.height = height;
+  desc.frames = frames;
+  desc.audioRate = 8000;
+  desc.audioChannels = channels;
+  std::string error;
+  EXPECT_TRUE(Clip_Write(path.c_str(), desc, &error)) << error;
+  std::vector<uint8_t> clip = ReadAll(path);
+  std::filesystem::remove(path);
+  return clip;
+}
+
+// Copy i of a clip, damaged: every third one cut short, each with up to eight bytes changed.
+std::vector<uint8_t> Damaged(const std::vector<uint8_t>& clip, int i, std::mt19937& rng) {
+  std::vector<uint8_t> copy = clip;
+  if (i % 3 == 0) copy.resize(rng() % copy.size());
+  const int flips = 1 + (int)(rng() % 8);
+  for (int f = 0; f < flips && !copy.empty(); ++f) copy[rng() % copy.size()] ^= (uint8_t)(1 + rng() % 255);
+  return copy;
+}
 
 class GraphTest : public ::testing::Test {
  protected:
@@ -275,6 +301,47 @@ TEST_F(GraphTest, VolumeAttenuatesTheSound) {
   EXPECT_EQ(0, Peak(Mix(0.2)));
 }
 
+// Widths that are no multiple of the converter's block of pixels (its last row runs on past the
+// picture): the pictures come out whole and counted, through a graph and played through.
+TEST_F(GraphTest, PicturesOfOddWidthsPlay) {
+  for (int width : {30, 46}) {
+    SCOPED_TRACE(width);
+    CLIP_DESC desc = TestClip();
+    desc.width = width;
+    desc.height = 40;
+    desc.frames = 3;
+    const std::string path = *dir_ + "/odd.avi";
+    std::string error;
+    ASSERT_TRUE(Clip_Write(path.c_str(), desc, &error)) << error;
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    EXPECT_EQ(S_OK, DShow_DecodeMemory(bytes.data(), bytes.size()));
+    ASSERT_EQ(S_OK, Open(path, true));
+    ASSERT_EQ(S_OK, control_->Run());
+    Mix(0.15);
+    EXPECT_EQ(1, Shown());
+    graph_->Release();
+    graph_ = nullptr;
+  }
+}
+
+// A damaged header naming 33562432 samples a second: the sound is left out (its converter
+// would take seconds to build and hold nothing audible), the pictures play, and the clip plays
+// through at once.
+TEST_F(GraphTest, ASoundAtARateNoConverterTakesIsLeftOut) {
+  std::vector<uint8_t> bytes = SmallClip(32, 24, 4, 2);
+  // The sound's format record: PCM, two channels, 8000 samples a second.
+  const uint8_t format[8] = {1, 0, 2, 0, 0x40, 0x1F, 0, 0};
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(format), std::end(format));
+  ASSERT_NE(at, bytes.end());
+  const uint8_t fast[4] = {0x40, 0x1F, 0x00, 0x02};  // 0x02001F40
+  std::copy(std::begin(fast), std::end(fast), at + 4);
+  const std::string path = *dir_ + "/fast.avi";
+  WriteAll(path, bytes);
+  ASSERT_EQ(S_OK, Open(path, true));
+  EXPECT_EQ(E_NOTIMPL, audio_->put_Volume(-2000)) << "no sound rendered";
+  EXPECT_EQ(S_OK, DShow_DecodeMemory(bytes.data(), bytes.size()));
+}
+
 TEST_F(GraphTest, VideoWindowIsARectangleOfTheOwnersClientArea) {
   ASSERT_EQ(S_OK, Open(*dir_ + "/clip.avi", false));
   IVideoWindow* vw = nullptr;
@@ -385,31 +452,38 @@ TEST_F(GraphTest, RefusesFilesThatCannotBePlayed) {
 // Damaged copies of a small clip, cut short or with bytes changed, through the opening road:
 // each opens or is refused, and nothing reads or writes outside its buffers (AddressSanitizer).
 TEST(GraphFuzz, DamagedClipsOpenOrFailCleanly) {
-  std::string path = std::filesystem::temp_directory_path() / ("dshow_fuzz_" + std::to_string(getpid()) + ".avi");
-  CLIP_DESC desc;
-  desc.width = 64;
-  desc.height = 48;
-  desc.frames = 4;
-  desc.audioRate = 8000;
-  desc.audioChannels = 1;
-  std::string error;
-  ASSERT_TRUE(Clip_Write(path.c_str(), desc, &error)) << error;
-  std::vector<uint8_t> clip = ReadAll(path);
-  std::filesystem::remove(path);
+  const std::vector<uint8_t> clip = SmallClip(64, 48, 4, 1);
   ASSERT_EQ(S_OK, DShow_ProbeMemory(clip.data(), clip.size()));
   std::mt19937 rng(1234);
   int opened = 0;
   for (int i = 0; i < 300; ++i) {
-    std::vector<uint8_t> copy = clip;
-    if (i % 3 == 0) copy.resize(rng() % copy.size());
-    int flips = 1 + (int)(rng() % 8);
-    for (int f = 0; f < flips && !copy.empty(); ++f) copy[rng() % copy.size()] ^= (uint8_t)(1 + rng() % 255);
+    const std::vector<uint8_t> copy = Damaged(clip, i, rng);
     HRESULT hr = DShow_ProbeMemory(copy.data(), copy.size());
     EXPECT_TRUE(hr == S_OK || FAILED(hr));
     opened += hr == S_OK;
   }
   EXPECT_GT(opened, 0);
   EXPECT_LT(opened, 300);
+}
+
+// The same clip played through at once as a graph's decoder plays it (every picture and sound
+// frame converted), whole and damaged: a clip that opens plays to its end, one that does not
+// answers as the opening does, and nothing reads or writes outside its buffers.
+TEST(GraphFuzz, DamagedClipsPlayThroughOrFailCleanly) {
+  const std::vector<uint8_t> clip = SmallClip(32, 24, 6, 2);
+  EXPECT_EQ(S_OK, DShow_DecodeMemory(clip.data(), clip.size()));
+  const std::vector<uint8_t> text(4000, 'x');
+  EXPECT_EQ(DShow_ProbeMemory(text.data(), text.size()), DShow_DecodeMemory(text.data(), text.size()));
+  std::mt19937 rng(99);
+  int played = 0;
+  for (int i = 0; i < 100; ++i) {
+    const std::vector<uint8_t> copy = Damaged(clip, i, rng);
+    const HRESULT probed = DShow_ProbeMemory(copy.data(), copy.size());
+    const HRESULT hr = DShow_DecodeMemory(copy.data(), copy.size());
+    if (FAILED(probed)) EXPECT_EQ(hr, probed) << i;
+    played += hr == S_OK;
+  }
+  EXPECT_GT(played, 0);
 }
 
 // A 33-byte file whose info list names a tag of 1.3 GB: refused without the reader taking (and

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
+#include <iterator>
+#include <fstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -326,6 +330,58 @@ TEST_F(StatusScreen, MembersStandInTheirOwnLooks) {
   SetUnitSpriteAnime(sprite, 4, 0);
   EXPECT_STREQ(sprite->m_AnimeName, "damage04");
   DeleteSpriteInstance(sprite);
+}
+
+// The looks that depend on what a member wears in the first slot: Ren (unit 1) keeps his own
+// look only with article 10, Sora (unit 4) takes the eighth with article 71 or 73. The demo's
+// articles are given three more for it (a table of the test's own, read in place of the demo's).
+TEST_F(StatusScreen, TheFirstSlotsArticleChoosesRenAndSorasLooks) {
+  const std::string data = env_->Root() + "/data";
+  std::ifstream demo(KARVO_SOURCE_DIR "/tools/demo/tables/BtEquip.json");
+  std::string json((std::istreambuf_iterator<char>(demo)), std::istreambuf_iterator<char>());
+  const size_t list = json.find("\"records\": [");
+  ASSERT_NE(list, std::string::npos);
+  std::string extra;
+  for (int id : {10, 71, 73})
+    extra += "{\"id\": " + std::to_string(id) + ", \"name\": \"Look " + std::to_string(id) +
+             "\", \"slot kind\": 0, \"user mask\": \"0x12\"},";
+  json.insert(list + std::strlen("\"records\": ["), extra);
+  {
+    std::ofstream out(data + "/looks.json");
+    out << json;
+  }
+  const std::string build = "'" + screentest::Tool("tables") + "' build '" + data + "/looks.json' '" + data +
+                            "/BtEquip.dat' >/dev/null";
+  ASSERT_EQ(0, std::system(build.c_str()));
+  // The units hold records of the table: they go first and come back on the new one.
+  ClearPlayerData();
+  ASSERT_TRUE(GetBtEquipTable().Load());
+  ASSERT_TRUE(InitializePlayerData());
+  ASSERT_NE(FindBtEquip(73), nullptr);
+
+  const struct {
+    int32_t unit, article, look;
+  } cases[] = {
+      {1, 0, 7},  {1, 10, 1}, {1, 71, 7}, {4, 0, 4},  {4, 71, 8},
+      {4, 73, 8}, {4, 10, 4}, {2, 71, 2}, {4, 504, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.unit) + " wearing " + std::to_string(c.article));
+    if (c.article) {
+      AddItemCount(c.article, 1);
+      // Only Ren and Sora may wear the three; Mio keeps her own article.
+      const bool wearable = c.unit == 1 || c.unit == 4 || c.article > 500;
+      EXPECT_EQ(EquipUnitById(c.unit, c.article, nullptr, nullptr), wearable);
+      if (wearable) EXPECT_EQ(GetUnitEquippedId(c.unit, 0), c.article);
+    }
+    EXPECT_EQ(Status_SpriteNumber(c.unit), c.look);
+  }
+
+  // The demo's table again, for the tests after this one.
+  ClearPlayerData();
+  ASSERT_TRUE(BuildDemoTables(env_->Root()));
+  ASSERT_TRUE(GetBtEquipTable().Load());
+  ASSERT_TRUE(InitializePlayerData());
 }
 
 }  // namespace

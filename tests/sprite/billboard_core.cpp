@@ -330,6 +330,44 @@ TEST_F(PlaybackTest, SeeksPastTheEndOfALoopPlayEveryLoop) {
   b->Delete();
 }
 
+// A marker hook that seeks its own billboard while a seek runs: the inner seek finds the
+// catch-up bit set by the outer one, and the bit the billboard ends with is the one it had
+// before the outer seek, on or off.
+class SeekingBillboard : public RecordingBillboard {
+ public:
+  void OnMarker(int32_t marker) override {
+    RecordingBillboard::OnMarker(marker);
+    if (marker != 1 || seeks_ == 0) return;
+    --seeks_;
+    innerCatchUp_ = (*GetFlags() & BB_FLAG_CATCH_UP) != 0;
+    EXPECT_TRUE(SetAnimeTime(0.3));  // the marker of the second frame (0.2 to 0.4 s)
+  }
+  int seeks_ = 0;
+  bool innerCatchUp_ = false;
+};
+
+TEST_F(PlaybackTest, ASeekStartedByAHookInsideASeekKeepsTheOuterCatchUpBit) {
+  for (bool catchUp : {false, true}) {
+    SCOPED_TRACE(catchUp);
+    SeekingBillboard* b = new SeekingBillboard();
+    ASSERT_TRUE(b->Load("hero", 0x43));  // looping, no catch-up
+    b->SetPairC(RecordMarker, 0);
+    ASSERT_TRUE(b->SetAnime("mark", 0xFFFFFFFFu, 0));
+    b->SetFlag7(catchUp);
+    g_Events.clear();
+    b->seeks_ = 1;
+    // Marker B (entering the third frame) fires in the outer seek; its hook seeks to 0.3 s,
+    // which enters the second frame (marker A) again; then B's callback.
+    ASSERT_TRUE(b->SetAnimeTime(0.5));
+    EXPECT_TRUE(b->innerCatchUp_) << "the seek had set it";
+    EXPECT_EQ(b->seeks_, 0);
+    EXPECT_EQ(Joined(), "hook:marker0:mark marker0 hook:marker1:mark hook:marker0:mark marker0 marker1");
+    EXPECT_EQ((*b->GetFlags() & BB_FLAG_CATCH_UP) != 0, catchUp);
+    EXPECT_FALSE(b->GetState() & (BB_STATE_QUIET | BB_STATE_SILENT));
+    b->Delete();
+  }
+}
+
 TEST_F(PlaybackTest, CallbacksThatDeleteBillboardsLeaveNothingDangling) {
   // A marker callback deletes its own billboard, an advance callback deletes another one, an
   // end callback deletes its own: AddressSanitizer watches every later touch.

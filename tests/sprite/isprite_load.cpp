@@ -142,6 +142,66 @@ TEST_F(ISpriteLoadTest, PartIndicesBeyondThePagesOrTexturesAreTakenAsTheyAre) {
   EXPECT_FALSE(SpriteFile_Read(bytes.data(), bytes.size(), SPRITE_READ_EXTRAS, &out));
 }
 
+// Sections of length 0 are read nowhere, so the screen sprites take them wherever their offset
+// points, beyond the file too: a version-3 file with no textures whose texture offset is
+// 0xFFFFFFFF, and an animation with an empty script at an offset past the end. The billboard
+// reader refuses both; a section with bytes to read past the end stays refused.
+TEST_F(ISpriteLoadTest, EmptySectionsMayPointAnywhere) {
+  auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = (uint8_t)(v >> (8 * i));
+  };
+  SpriteFileData d = SampleSprite("QJA5");
+  d.textures.clear();
+  std::vector<uint8_t> noTextures = WriteSprite(d);
+  ASSERT_FALSE(noTextures.empty());
+  put32(noTextures, 16, 0xFFFFFFFFu);  // the texture offset of the section table
+  folder_->Write("sprite/notex.qja", noTextures);
+  ASSERT_TRUE(ISprite::Load("notex", &data_)) << folder_->Log();
+  EXPECT_EQ(data_.textureCount, 0);
+  EXPECT_EQ(data_.partCount, 5);
+  EXPECT_EQ(data_.animeCount, 2);
+  data_.Clear();
+
+  d = SampleSprite("QJA5");
+  d.animes.push_back(Anime("still", ""));
+  std::vector<uint8_t> emptyScript = WriteSprite(d);
+  ASSERT_FALSE(emptyScript.empty());
+  ASSERT_LT(emptyScript.size(), 0xFFFFu);
+  const size_t records = U16(&emptyScript[32]) | (size_t)U16(&emptyScript[34]) << 16;
+  emptyScript[records + 2 * 36 + 32] = 0xFF;  // the third script at offset 0xFFFF, length 0
+  emptyScript[records + 2 * 36 + 33] = 0xFF;
+  folder_->Write("sprite/still.qja", emptyScript);
+  ASSERT_TRUE(ISprite::Load("still", &data_)) << folder_->Log();
+  EXPECT_EQ(data_.animeCount, 3);
+  // Its record: length 2 + "still" with its NUL (6 bytes) + the end token.
+  const std::vector<uint8_t>& b = data_.animations;
+  ASSERT_GE(b.size(), 10u);
+  EXPECT_EQ(U16(&b[b.size() - 10]), 10);
+  EXPECT_STREQ((const char*)&b[b.size() - 8], "still");
+  EXPECT_EQ(U16(&b[b.size() - 2]), ISPRITE_TOKEN_END);
+  data_.Clear();
+
+  SpriteFileData out;
+  for (const std::vector<uint8_t>* bytes : {&noTextures, &emptyScript}) {
+    EXPECT_FALSE(SpriteFile_Read(bytes->data(), bytes->size(), SPRITE_READ_EXTRAS, &out));
+    EXPECT_FALSE(SpriteFile_Read(bytes->data(), bytes->size(), 0, &out));
+  }
+
+  // With bytes to read, the same places are refused.
+  std::vector<uint8_t> oneTexture = WriteSprite(SampleSprite("QJA5"));
+  put32(oneTexture, 16, 0xFFFFFFFFu);
+  folder_->Write("sprite/fartex.qja", oneTexture);
+  EXPECT_FALSE(ISprite::Load("fartex", &data_));
+  std::vector<uint8_t> farScript = emptyScript;
+  farScript[records + 2 * 36 + 34] = 1;  // length 1 at 0xFFFF
+  folder_->Write("sprite/farscript.qja", farScript);
+  EXPECT_FALSE(ISprite::Load("farscript", &data_));
+  std::vector<uint8_t> justPast = WriteSprite(d);
+  justPast[records + 2 * 36 + 32] = (uint8_t)justPast.size();  // length 0 just at the end: read by both
+  justPast[records + 2 * 36 + 33] = (uint8_t)(justPast.size() >> 8);
+  EXPECT_TRUE(SpriteFile_Read(justPast.data(), justPast.size(), SPRITE_READ_EXTRAS, &out));
+}
+
 TEST_F(ISpriteLoadTest, LongNamesKeepThirtyOneCharacters) {
   std::string name(40, 'n');
   WriteSpriteFile(name + ".qja", SampleSprite("QJA5"));
