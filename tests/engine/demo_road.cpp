@@ -79,8 +79,8 @@ std::string CompareArea(const Image& got, const Image& want, const Area& a) {
 // The road's five runs: a new game saved with File > Save 1, then the program started again in
 // the same folders, loading it, twice: the second run walks out of the field, the third into its
 // encounter's battle. The fourth goes on from the plaza that the third left (the automatic
-// save): the main menu's screens, File > Save 2 and a battle fled; the fifth loads that save, loses
-// a battle, loads it again and leaves the plaza.
+// save): the main menu's screens, File > Save 2, a battle fled and a second one won; the fifth
+// loads that save, loses a battle, loads it again and leaves the plaza.
 [[maybe_unused]] ::testing::Environment* const g_road = ::testing::AddGlobalTestEnvironment(
     new Road("road", {"road1.auto", "road2.auto", "road3.auto", "road4.auto", "road5.auto"}));
 
@@ -261,10 +261,11 @@ TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
 // with every member's Escape, and the story says the message of the flight of 21 bytes
 // (variable 9 = 2; a battle won or lost says one of 23 or 16 bytes). Then the field's own
 // script builds the plaza again and enters it (the automatic save is written), and the hero
-// walks on its ground. The frames show the main menu over the plaza on a page of its own after
-// each screen, and the plaza the same 30 frames after it was built again as 30 frames after
-// the load, but for its effects, which play in both.
-TEST(DemoRoad, FourthRunReturnsFromTheScreensAndFromAFledBattle) {
+// walks on its ground. A second encounter's battle is won (the victory's message) and the plaza
+// is built again. The frames show the main menu over the plaza on a page of its own after each
+// screen, and the plaza the same 30 frames after each build as 30 frames after the load, but
+// for its effects, which play in all of them.
+TEST(DemoRoad, FourthRunReturnsFromTheScreensAndFromAFledBattleAndASecondOne) {
   REQUIRE_ROAD();
   const RoadRun& r = Road::runs[3];
   ExpectRunSteps(r, {"saveload:LoadGameData: slot 20 loaded", "story: choice 0 (1)",  // Status
@@ -272,15 +273,22 @@ TEST(DemoRoad, FourthRunReturnsFromTheScreensAndFromAFledBattle) {
                     "saveload:SaveToSlot: slot 2 saved",
                     "story: message of 31 bytes", "story: page ends (click)",  // the encounter
                     "story: message of 21 bytes", "story: page ends (click)",  // the flight
+                    "saveload:SaveToSlot: slot 20 saved",
+                    "story: message of 31 bytes", "story: page ends (click)",  // the second encounter
+                    "story: message of 23 bytes", "story: page ends (click)",  // its victory
                     "saveload:SaveToSlot: slot 20 saved"},
                  {"automation: frame 30: command", "automation: frame 85: click",
                   "automation: frame 125: click", "automation: frame 185: command",
                   "automation: frame 390: click", "automation: frame 726: key",
-                  "automation: frame 915: click", "automation: frame 950: keydown", "answered 6"});
+                  "automation: frame 915: click", "automation: frame 950: keydown",
+                  "automation: frame 1150: click", "automation: frame 1410: key",
+                  "automation: frame 2150: key", "automation: frame 2180: click",
+                  "automation: frame 2250: keydown", "answered 6"});
   // The plaza, the main menu (story) with the status and the formation screens (mode 7) between
   // its pages, the plaza again, the encounter's message, the battle, its message and the plaza,
-  // where the steps east start no script (its ground is whole again).
-  EXPECT_EQ(ModeChanges(r.frameLabels), (std::vector<int>{6, 2, 1, 7, 1, 7, 1, 2, 1, 3, 1, 2}));
+  // where the steps east start no script (its ground is whole again); then the same again for
+  // the second encounter, its battle won.
+  EXPECT_EQ(ModeChanges(r.frameLabels), (std::vector<int>{6, 2, 1, 7, 1, 7, 1, 2, 1, 3, 1, 2, 1, 3, 1, 2}));
 
   // The main menu after each screen: the plaza under it (its grass), and its line alone on
   // the first line of a new page (white letters there, none further down).
@@ -295,14 +303,18 @@ TEST(DemoRoad, FourthRunReturnsFromTheScreensAndFromAFledBattle) {
     EXPECT_EQ(CountIn(menu, {40, 475, 700, 600}, letter), 0);
   }
 
-  Image before, after;
+  // The plaza after the fled battle and after the won one, each as before the first.
+  Image before, after, again;
   ASSERT_TRUE(ReadPng(Road::folder / "plaza-before-battle.png", &before)) << r.err;
   ASSERT_TRUE(ReadPng(Road::folder / "plaza-after-battle.png", &after)) << r.err;
-  EXPECT_EQ(Compare(WithoutAreas(after, {kPlazaFire, kPlazaCircle, kPlazaSparkles}),
-                    WithoutAreas(before, {kPlazaFire, kPlazaCircle, kPlazaSparkles})),
-            "");
-  for (const Image* im : {&before, &after}) {
-    SCOPED_TRACE(im == &before ? "before the battle" : "after the battle");
+  ASSERT_TRUE(ReadPng(Road::folder / "plaza-after-second-battle.png", &again)) << r.err;
+  for (const Image* im : {&after, &again})
+    EXPECT_EQ(Compare(WithoutAreas(*im, {kPlazaFire, kPlazaCircle, kPlazaSparkles}),
+                      WithoutAreas(before, {kPlazaFire, kPlazaCircle, kPlazaSparkles})),
+              "")
+        << (im == &after ? "after the fled battle" : "after the won battle");
+  for (const Image* im : {&before, &after, &again}) {
+    SCOPED_TRACE(im == &before ? "before the battle" : im == &after ? "after the fled battle" : "after the won battle");
     EXPECT_GT(CountIn(*im, kPlazaFire, [](int r, int g, int b) { return r > 200 && g > 180 && b < 150; }), 300);
     EXPECT_GT(CountIn(*im, kPlazaCircle, [](int r, int g, int b) { return b > 60 && b > r + 20 && b > g + 20; }), 80);
     EXPECT_GT(CountIn(*im, kPlazaSparkles, [](int r, int g, int b) { return std::min({r, g, b}) > 200; }), 40);
