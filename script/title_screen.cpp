@@ -136,14 +136,12 @@ void TitleScreen::NotePictureFailure(const TitleItem& item) {
   }
 }
 
-bool TitleItem::IsShown() const {
-  bool picture = false;
-  for (const D3DTexture* t : texture) picture = picture || t;
+bool TitleItem::IsOnScreen() const {
   // The part of the rectangle on the screen (in 64 bits: rectangles come from layout files).
   const int64_t l = std::max<int64_t>(dest.left, 0), t = std::max<int64_t>(dest.top, 0);
   const int64_t r = std::min<int64_t>(dest.right, kTitleScreenWidth);
   const int64_t b = std::min<int64_t>(dest.bottom, kTitleScreenHeight);
-  return picture && l < r && t < b;
+  return l < r && t < b;
 }
 
 void TitleItem::Draw(int state) const {
@@ -205,7 +203,7 @@ void TitleScreen::NoteFailure(const std::string& file, const char* reason) {
 
 bool TitleScreen::HasButton() const {
   for (const TitleItem* item : m_Items)
-    if ((item->clickId != kNoId || item->rightId != kNoId) && item->IsShown()) return true;
+    if ((item->clickId != kNoId || item->rightId != kNoId) && item->IsOnScreen()) return true;
   return false;
 }
 
@@ -448,16 +446,18 @@ bool Title_Command(const CMD_ARGS& args) {
       return true;
     case 2:
       if (screen) {
-        // A title screen without a single button a player can see and press leaves the player
-        // before a dead screen: the game ends naming the file that failed, or else the layout
-        // file whose records gave no such button.
+        // A title screen without a single button a player can press leaves the player before a
+        // dead screen: the game ends naming the file that failed, or else the layout file whose
+        // records gave no such button. A button without pictures counts: the hit tests and the
+        // keys do not look at pictures, so bare hotspots over a background picture that shows
+        // the buttons are a title a player can use.
         if (!screen->HasButton() && !screen->m_FailedFile.empty()) {
           DataFailure_Stop(screen->m_FailedFile.c_str(), screen->m_FailedReason.c_str());
           return false;
         }
         if (!screen->HasButton() && !screen->m_LayoutFile.empty()) {
-          WriteLog("Title: layout \"%s\" gives the screen no button to see and press.", screen->m_LayoutFile.c_str());
-          DataFailure_Stop(screen->m_LayoutFile.c_str(), "no button on the screen that a player can see and press");
+          WriteLog("Title: layout \"%s\" gives the screen no button to press.", screen->m_LayoutFile.c_str());
+          DataFailure_Stop(screen->m_LayoutFile.c_str(), "no button on the screen that a player can press");
           return false;
         }
         GameMode = kTitleMode;

@@ -31,8 +31,8 @@ struct TitleItem {
   HRESULT Load();
   // Draws the item in state s with the highest loaded picture among s, s-1, ..., 0.
   void Draw(int state) const;
-  // Whether a player sees it: a picture of it loaded, its rectangle on the 800x600 screen.
-  bool IsShown() const;
+  // Whether its rectangle (its hit area) reaches onto the 800x600 screen, pictures or none.
+  bool IsOnScreen() const;
 };
 
 class TitleScreen {
@@ -64,7 +64,7 @@ class TitleScreen {
   // Frame steps: a pending close, a chosen label.
   void Frame();
 
-  // Whether some item a player sees answers a click or a right click.
+  // Whether some item on the screen answers a click or a right click, whatever its pictures.
   bool HasButton() const;
 
   int32_t m_SavedMode;

@@ -77,7 +77,7 @@ TEST(BrokenData, TheProgramNeverHangsSilentlyAndNamesTheFile) {
       {"title data garbled",
        [](const Sandbox& b) { b.WriteGameFile("data/tmain.dat", std::string(64, '\x5a') + "garbled"); }, "",
        "data\\tmain.dat", true, true},
-      // Whole records of random bytes: no button a player can see and press.
+      // Whole records of random bytes, whose grids make no cell: no button a player can press.
       {"title data of random bytes", [](const Sandbox& b) { b.WriteGameFile("data/tmain.dat", Random("data/tmain.dat")); },
        "", "data\\tmain.dat", true, true},
       {"title pictures missing", [](const Sandbox& b) { fs::remove_all(b.root() / "game/bmp/title"); }, "",

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "script/title_layout.h"
+#include "support/image_builder.h"
+#include "support/picture_compare.h"
 #include "support/program_sandbox.h"
 #include "support/title_fixture.h"
 #include "tools/scrasm/scrasm.h"
@@ -174,4 +176,62 @@ TEST_F(TitleProgram, ButtonsScreensAndFlagsThroughTheRealProgram) {
     popups.push_back((*it)[1]);
   EXPECT_EQ(popups, (std::vector<std::string>{"1", "0"})) << r.err;
   EXPECT_EQ(Value(r.registry, "b3"), 3);
+}
+
+// A title of bare hotspots: the buttons are drawn into the background picture, and the items
+// that answer the clicks name no picture at all ("*" for every state). Such a title plays: the
+// mouse and the keys find the hotspots, their ids reach the script, and Start begins the
+// story; the screen shows the background with its buttons, which a pointer over them leaves
+// as it is.
+TEST_F(TitleProgram, BareHotspotsOverABackgroundThatShowsTheButtons) {
+  // "back": dark blue with three light boxes 200 x 40 at (300, 100), (300, 160) and
+  // (300, 220), where the hotspots lie.
+  constexpr uint32_t kBack = 0xFF202040u, kBox = 0xFFE0C060u;
+  std::vector<uint32_t> px(800 * 600, kBack);
+  for (int b = 0; b < 3; ++b)
+    for (int y = 100 + 60 * b; y < 140 + 60 * b; ++y)
+      for (int x = 300; x < 500; ++x) px[(size_t)y * 800 + x] = kBox;
+  box_.WriteGameFile("bmp/title/back.png", Bytes(BuildPng(800, 600, px, PngKind::kRgba)));
+  TitleLayoutRecord back;
+  back.picture[0] = "back";
+  back.picture[1] = back.picture[2] = "*";
+  back.countA = back.countB = back.maximum = back.order = 1;
+  back.cellWidth = 800;
+  back.cellHeight = 600;
+  back.script = back.label = "*";
+  back.clickId = back.rightId = -1;  // shows, answers nothing
+  TitleLayoutRecord hotspots = title_fixture::ButtonColumn(3, "*");
+  for (std::string& picture : hotspots.picture) picture = "*";
+  std::vector<uint8_t> layout;
+  TitleLayout_Append(back, &layout);
+  TitleLayout_Append(hotspots, &layout);
+  box_.WriteGameFile("data/main.dat", Bytes(layout));
+
+  // Keys: from a pointer over no button the first Down goes to hotspot 1, the next to
+  // hotspot 2, Enter presses it. The mouse presses hotspot 3, then Start (hotspot 1): the
+  // title closes and the script plays the scene.
+  const fs::path shot = box_.root() / "hotspots.png";
+  const ProgramRun r = box_.RunScript(
+      "dialog 109 1001=0 1; at 10 move 10 10; at 12 key DOWN; at 14 key DOWN; at 16 key RETURN;"
+      "at 22 move 400 240; at 23 capture " + shot.string() +
+      "; at 24 click; at 30 move 400 120; at 32 click; at 60 quit; timeout 60");
+  EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+  EXPECT_EQ(r.log.find("data: cannot go on"), std::string::npos) << r.log;
+  EXPECT_EQ(Value(r.registry, "b2"), 2) << r.err << r.log;
+  EXPECT_EQ(Value(r.registry, "b3"), 3);
+  EXPECT_EQ(Value(r.registry, "scn"), 1);
+  EXPECT_EQ(Value(r.registry, "story"), 1);
+
+  // The background with its boxes, the pointer over the third before its click.
+  std::vector<uint32_t> got;
+  int w = 0, h = 0;
+  ASSERT_TRUE(picture_compare::ReadPngAs(shot, PNG_FORMAT_BGRA, &got, &w, &h)) << r.err;
+  ASSERT_EQ(w, 800);
+  ASSERT_EQ(h, 600);
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_EQ(got[(size_t)(102 + 60 * b) * 800 + 302], kBox) << b;
+    EXPECT_EQ(got[(size_t)(137 + 60 * b) * 800 + 497], kBox) << b;
+  }
+  EXPECT_EQ(got[(size_t)150 * 800 + 400], kBack) << "between the boxes";
+  EXPECT_EQ(got[(size_t)300 * 800 + 100], kBack);
 }

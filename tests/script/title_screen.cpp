@@ -191,15 +191,21 @@ TEST_F(TitleScreenTest, FailuresKeepTheButtonsAddedBefore) {
   }
 }
 
-// A button counts when a player can see and press it: it answers a click or a right click,
-// a picture of it loaded and its rectangle reaches onto the 800x600 screen.
-TEST_F(TitleScreenTest, AButtonIsOneAPlayerCanSeeAndPress) {
+// A button counts when a player can press it: it answers a click or a right click and its
+// rectangle reaches onto the 800x600 screen. Its pictures do not matter: the hit tests and
+// the keys do not look at them, so a hotspot without pictures (over a background picture
+// that shows it) is a button.
+TEST_F(TitleScreenTest, AButtonIsOneOnTheScreenAPlayerCanPress) {
   TitleLayoutRecord offRight = Grid(1, 1, 1, 1);
   offRight.originX = 800;
   TitleLayoutRecord above = Grid(1, 1, 1, 1);
   above.originY = -32;
   TitleLayoutRecord bare = Grid(1, 1, 1, 1);
   for (std::string& p : bare.picture) p = "*";
+  TitleLayoutRecord bareOffRight = bare;
+  bareOffRight.originX = 800;
+  TitleLayoutRecord bareDead = bare;
+  bareDead.clickId = -1;
   TitleLayoutRecord dead = Grid(1, 1, 1, 1);
   dead.clickId = -1;
   TitleLayoutRecord edge = Grid(1, 1, 1, 1);
@@ -213,9 +219,11 @@ TEST_F(TitleScreenTest, AButtonIsOneAPlayerCanSeeAndPress) {
     bool button;
   } cases[] = {
       {"beyond the right edge", offRight, false}, {"above the top", above, false},
-      {"without a picture", bare, false},         {"without an id", dead, false},
+      {"without a picture", bare, true},          {"without an id", dead, false},
       {"one column on the screen", edge, true},   {"a right click only", rightOnly, true},
       {"in the middle", Grid(1, 1, 1, 1), true},
+      {"without a picture, beyond the right edge", bareOffRight, false},
+      {"without a picture or an id", bareDead, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
