@@ -154,9 +154,12 @@ bool BATTLEMAIN::ComputeResults() {
   RemoveCapped(down);
   const int32_t shares = kAbleShares * able.Size() + kFallenShares * down.Size();
   if (shares > 0) {
+    // Held in 32 bits like the sums: with no able member taking a share (shares = 2: one
+    // fallen member) the able members' three parts come to 3 x sum / 2, beyond 2^31 - 1 for a
+    // sum near it (a gain nobody takes then, but its conversion must stay defined).
     const double share = (double)Saturated(experienceSum) / (double)shares;
-    const int32_t ableGain = (int32_t)std::trunc((double)kAbleShares * share);
-    const int32_t downGain = (int32_t)std::trunc((double)kFallenShares * share);
+    const int32_t ableGain = Saturated((int64_t)std::trunc((double)kAbleShares * share));
+    const int32_t downGain = Saturated((int64_t)std::trunc((double)kFallenShares * share));
     for (BTLUNIT_LIST* list : {&able, &down}) {
       const int32_t gain = list == &able ? ableGain : downGain;
       for (UNIT_STATUS* status : *list) {

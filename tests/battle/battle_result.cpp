@@ -228,21 +228,26 @@ TEST_F(ResultTest, RewardsOnRecordsAtTheirLimits) {
   struct Row {
     const char* name;
     int32_t enemy;
-    int32_t money;  // the record's money added to the party's 100, held in 32 bits
-    int32_t gain;   // experience of each of the three members able to act, from 0
-    int32_t gems;   // gem 6 of list 1 after (3 before), -1: none dropped
-    int32_t items;  // item 400 after (5 before), -1: none dropped
+    bool capped;       // Ren and Mio stand at level 99, Kai fell (else all three stand at level 1)
+    int32_t money;     // the record's money added to the party's 100, held in 32 bits
+    int32_t gain[3];   // the after lines' experience of Ren, Mio and Kai, from 0 (an empty line: 0)
+    int32_t gems;      // gem 6 of list 1 after (3 before), -1: none dropped
+    int32_t items;     // item 400 after (5 before), -1: none dropped
   };
   // Hoard at level 12: 2^31 - 1 + (a product far beyond 32 bits, held at 2^31 - 1): the sum
   // holds at 2^31 - 1, 9 shares, trunc(3 x (2^31 - 1) / 9) = 715827882 each, which takes
   // them to level 99 and the most experience it holds, 99^2 x 50 = 490050. Drain: 2^31 - 1
   // + (held at -2^31) = -1, trunc(3 x -1 / 9) = 0. Blur: 50 + nothing for the product that is
   // not a number, trunc(3 x 50 / 9) = 16. The drops of 2^31 - 1 pieces stop once the stock is
-  // full: gems at 999, items at 99.
+  // full: gems at 999, items at 99. Hoard with Ren and Mio at the level cap and Kai fallen:
+  // 2 shares, Kai's two take the whole 2^31 - 1 (level 99, 490050); the able members' three
+  // parts, 3 x (2^31 - 1) / 2, lie beyond 32 bits and go to nobody: Ren's and Mio's lines stay
+  // empty.
   const Row rows[] = {
-      {"money and experience beyond 32 bits", 113, INT32_MAX, 490050, 999, -1},
-      {"a negative product beyond 32 bits", 114, 100, 0, -1, 99},
-      {"a product that is not a number", 115, 100, 16, -1, -1},
+      {"money and experience beyond 32 bits", 113, false, INT32_MAX, {490050, 490050, 490050}, 999, -1},
+      {"a negative product beyond 32 bits", 114, false, 100, {0, 0, 0}, -1, 99},
+      {"a product that is not a number", 115, false, 100, {16, 16, 16}, -1, -1},
+      {"every able member capped, one fallen", 113, true, INT32_MAX, {0, 0, 490050}, 999, -1},
   };
   const GEM_SOCKET gem6(6, 1);
   for (const Row& row : rows) {
@@ -253,6 +258,9 @@ TEST_F(ResultTest, RewardsOnRecordsAtTheirLimits) {
       PLAYER_UNIT* member = static_cast<PLAYER_UNIT*>(u->GetStatus());
       member->SetLevel(1, false, false);
       member->SetExp(0, false, false);
+      member->SetHp(10.0f, false);
+      if (row.capped && u != kai_) member->SetLevel(99, false, false);
+      if (row.capped && u == kai_) member->SetHp(0.0f, false);
     }
     GetPlayerData().SetMoney(100, false);
     GetPlayerData().SetGemCount(gem6, 3, false);
@@ -264,7 +272,7 @@ TEST_F(ResultTest, RewardsOnRecordsAtTheirLimits) {
     const BATTLERESULT& r = battle_->GetResults();
     EXPECT_EQ(r.after.money, row.money);
     EXPECT_EQ(GetPlayerData().GetMoney(), std::min(row.money, MONEY_MAX));
-    for (int32_t id : {1, 2, 3}) EXPECT_EQ(r.after.units[id].experience, row.gain) << id;
+    for (int32_t id : {1, 2, 3}) EXPECT_EQ(r.after.units[id].experience, row.gain[id - 1]) << id;
     EXPECT_EQ(r.after.gems1.count(6) ? r.after.gems1.at(6) : -1, row.gems);
     EXPECT_EQ(r.after.items.count(400) ? r.after.items.at(400) : -1, row.items);
     EXPECT_EQ(GetPlayerData().GetGemCount(gem6), row.gems < 0 ? 3 : row.gems);
