@@ -41,6 +41,15 @@ float NearBound(float yaw, float bound) {
 // A yaw that is not finite is refused: it becomes 0.
 float FiniteYaw(float yaw) { return std::isfinite(yaw) ? yaw : 0.0f; }
 
+// The desired target takes each coordinate that is finite and keeps its own for the others
+// (command 0x75 reads them as float bit patterns; a target that is not a number would pass the
+// follow and leave the field without a picture).
+void SetDesiredTarget(float x, float y, float z) {
+  if (std::isfinite(x)) g_desired.x = x;
+  if (std::isfinite(y)) g_desired.y = y;
+  if (std::isfinite(z)) g_desired.z = z;
+}
+
 float Clamp(float v, float lo, float hi) {
   // max (lo, min (v, hi))
   const float m = hi < v ? hi : v;
@@ -82,9 +91,7 @@ void Field_ClampCamera(bool clampYaw, bool clampPitch, bool clampDistance) {
 
 void Field_SetCamera(float x, float y, float z, float yaw, float pitch, float distance, int keep) {
   Field_DropPendingState();
-  g_desired.x = x;
-  g_desired.y = y;
-  g_desired.z = z;
+  SetDesiredTarget(x, y, z);
   // Within half a turn of the scene camera's yaw, so that the follow turns the short way.
   const float s = SceneCamera()->yaw;
   yaw = FiniteYaw(yaw);
@@ -104,9 +111,7 @@ void Field_SetCamera(float x, float y, float z, float yaw, float pitch, float di
 
 void Field_SetCameraTarget(float x, float y, float z, int keep) {
   Field_DropPendingState();
-  g_desired.x = x;
-  g_desired.y = y;
-  g_desired.z = z;
+  SetDesiredTarget(x, y, z);
   if (!keep) GetSceneEnvironment()->SetCamera(g_desired);
 }
 

@@ -35,12 +35,13 @@ void Field_ResetCamera();
 // Yaw by whole turns into the yaw range, then each asked part clamped to its range. A yaw that
 // is not finite becomes 0; a yaw many turns away wraps by a remainder.
 void Field_ClampCamera(bool clampYaw, bool clampPitch, bool clampDistance);
-// Desired target, yaw (moved by whole turns to within pi of the scene camera's yaw, so that the
-// follow turns the short way; not finite, it becomes 0), pitch when finite and distance when
-// finite and above 0 (else the desired camera keeps its own); the scene camera jumps there
-// unless keep is set. Drops a pending field state.
+// Desired target (each coordinate when finite), yaw (moved by whole turns to within pi of the
+// scene camera's yaw, so that the follow turns the short way; not finite, it becomes 0), pitch
+// when finite and distance when finite and above 0 (else the desired camera keeps its own);
+// the scene camera jumps there unless keep is set. Drops a pending field state.
 void Field_SetCamera(float x, float y, float z, float yaw, float pitch, float distance, int keep);
-// Desired target only; the scene camera jumps to the whole desired camera unless keep is set.
+// Desired target only (each coordinate when finite, else the desired camera keeps its own); the
+// scene camera jumps to the whole desired camera unless keep is set.
 void Field_SetCameraTarget(float x, float y, float z, int keep);
 // Each value that is not 0 replaces that follow divisor.
 void Field_SetCameraSpeed(float target, float yaw, float pitch, float distance);

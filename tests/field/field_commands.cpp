@@ -258,6 +258,45 @@ TEST_F(FieldCommands, TheCameraFromTheStoredPlaceRefusesValuesThatAreNotFinite) 
   }
 }
 
+// Command 0x75 reads the camera target's x, y and z as floats, which are the script file's bit
+// patterns: a coordinate that is no finite number is refused as a pitch is (the target keeps
+// that coordinate, nothing is logged), with the target alone (four arguments) and with the
+// whole camera (six or more); the finite coordinates beside it are taken.
+TEST_F(FieldCommands, TheCameraTargetRefusesCoordinatesThatAreNotFinite) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  CAMERA_RECORD* cam = Field_GetDesiredCamera();
+  CAMERA_RECORD* scene = GetSceneEnvironment()->GetCamera();
+  for (bool whole : {false, true}) {
+    for (int axis = 0; axis < 3; ++axis) {
+      for (float bad : {nan, inf, -inf}) {
+        SCOPED_TRACE(std::string(whole ? "whole camera" : "target only") + ", axis " + std::to_string(axis) + ", " +
+                     std::to_string(bad));
+        Field_SetCamera(1, 2, 3, 0.0f, 0.5f, 100.0f, 0);
+        float xyz[3] = {7.0f, 8.0f, 9.0f};
+        xyz[axis] = bad;
+        Args args = {F(xyz[0]), F(xyz[1]), F(xyz[2])};
+        if (whole) args.insert(args.end(), {F(90), F(30), F(50)});
+        args.push_back(I(0));
+        EXPECT_TRUE(Sub(0x75, args));
+        const float want[3] = {axis == 0 ? 1.0f : 7.0f, axis == 1 ? 2.0f : 8.0f, axis == 2 ? 3.0f : 9.0f};
+        EXPECT_EQ(cam->x, want[0]);
+        EXPECT_EQ(cam->y, want[1]);
+        EXPECT_EQ(cam->z, want[2]);
+        // The scene camera jumped to it, and the rest of the whole camera was taken.
+        EXPECT_EQ(scene->x, want[0]);
+        EXPECT_EQ(scene->y, want[1]);
+        EXPECT_EQ(scene->z, want[2]);
+        EXPECT_EQ(cam->distance, whole ? 50.0f : 100.0f);
+        EXPECT_NEAR(cam->pitch, whole ? 30 * kDeg : 0.5f, 1e-6f);
+        // The follow keeps the scene camera's target a number.
+        Field_FollowCamera(nullptr);
+        EXPECT_TRUE(std::isfinite(scene->x) && std::isfinite(scene->y) && std::isfinite(scene->z));
+      }
+    }
+  }
+}
+
 TEST_F(FieldCommands, FadeIsShortWhileMessagesSkip) {
   SkipActive = 1;
   EXPECT_FALSE(Sub(0x73, {I(30), I(0)}));

@@ -32,12 +32,13 @@ constexpr float kDeg = 0.017453292f;
 constexpr double kStepWalk = 28.0 * 0.02;  // one frame of walking
 
 std::string Arg(const std::string& a) {
-  if (a.rfind("g:", 0) == 0) return "  push " + a + "\n";
+  if (a.rfind("g:", 0) == 0 || a.rfind("floatbits ", 0) == 0) return "  push " + a + "\n";
   if (a[0] == '"') return "  push text " + a + "\n";
   if (a.find('.') != std::string::npos) return "  push float " + a + "\n";
   return "  push int " + a + "\n";
 }
-// A field sub-command with its arguments ("text" quoted, floats with a point).
+// A field sub-command with its arguments ("text" quoted, floats with a point, "floatbits W" a
+// float's bit pattern).
 std::string Sub(int number, const std::vector<std::string>& args) {
   std::string s = "  push int " + std::to_string(number) + "\n";
   for (const std::string& a : args) s += Arg(a);
@@ -260,6 +261,30 @@ TEST_F(FieldProgram, TheHeroFacesTheCameraWalkingSouth) {
             30);
   EXPECT_GE(EyePixels(s, 360, 200, 440, 300), 2) << "walking south: the face";
   EXPECT_EQ(EyePixels(n, 360, 200, 440, 300), 0) << "walking north: the back";
+}
+
+// A damaged start script gives command 0x75 a camera target that is not a number (float bit
+// patterns of NaN and infinities), for the target alone and for the whole camera: the target
+// keeps the hero's place, so the field is drawn around him, and when he walks the camera
+// follows him.
+TEST_F(FieldProgram, ACameraTargetThatIsNoNumberKeepsTheFieldInSight) {
+  Script("util", ".label mainmenu\n  end\n");
+  const std::string nan = "floatbits 0x7FC00000", inf = "floatbits 0x7F800000", minusInf = "floatbits 0xFF800000";
+  Start("-2.5", "-7.0", Sub(0x75, {nan, inf, minusInf}) + Sub(0x75, {minusInf, nan, inf, "0.0", "30.0", "40.0"}), "");
+  const fs::path still = box_.root() / "still.png", walked = box_.root() / "walked.png";
+  ProgramRun r = Run("at 35 capture " + still.string() + "; at 40 keydown DOWN; at 46 keyup DOWN; at 50 capture " +
+                     walked.string() + "; at 60 quit");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  auto grass = [](const uint8_t* c) { return c[1] > 100 && c[1] > c[0] + 40 && c[1] > c[2] + 40; };
+  auto shirt = [](const uint8_t* c) { return c[2] > 180 && c[2] > c[0] + 80 && c[2] > c[1] + 30; };
+  for (const fs::path& shot : {still, walked}) {
+    SCOPED_TRACE(shot.filename().string());
+    Picture p;
+    ASSERT_TRUE(ReadPicture(shot, &p)) << r.err;
+    ASSERT_EQ(p.width, 800);
+    EXPECT_GT(p.Count(0, 200, 600, 600, grass), 20000);
+    EXPECT_GT(p.Count(340, 200, 460, 320, shirt), 30);  // the hero near the middle
+  }
 }
 
 // A game saved in the demo's own field and loaded again comes back where the hero stood: the
