@@ -272,11 +272,13 @@ const FaceUse* PickFace(const Font* f, uint32_t cp, FT_UInt* glyph) {
 }
 
 // Loads (and with render, rasterises) a glyph; answers its advance in pixels, -1 on failure.
-// A single-byte glyph whose foot stands on the baseline, below the line the face's letters
-// stand on, is lifted by whole pixels onto that line: IPAGothic draws its letters 104/2048 em
-// above its baseline but its full stop, "!" and "?" on it, so from about 20 pixels on the full
-// stop would hang a row below the letters and, emboldened, read as "_".
-int LoadGlyph(const Font* f, uint32_t cp, bool render, FT_GlyphSlot* slotOut, bool* bold) {
+// With lift, a rendered single-byte glyph whose foot stands on the baseline, below the line the
+// face's letters stand on, asks in *lift to be lifted by whole pixels onto that line (0 for
+// every other glyph): IPAGothic draws its letters 104/2048 em above its baseline but its full
+// stop, "!" and "?" on it, so from about 20 pixels on the full stop would hang a row below the
+// letters and, emboldened, read as "_". How far it may go is Rise's to say.
+int LoadGlyph(const Font* f, uint32_t cp, bool render, FT_GlyphSlot* slotOut, bool* bold, int* lift) {
+  if (lift) *lift = 0;
   FT_UInt glyph = 0;
   const FaceUse* use = PickFace(f, cp, &glyph);
   if (!use) return -1;
@@ -286,13 +288,11 @@ int LoadGlyph(const Font* f, uint32_t cp, bool render, FT_GlyphSlot* slotOut, bo
   FT_Set_Transform(face, use->synthItalic ? &shear : nullptr, nullptr);
   FT_Error err = FT_Load_Glyph(face, glyph, LoadFlags(*use));
   if (err == 0 && render && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-    if (cp < 0x80 && use->letterLine > 0) {
+    if (lift && cp < 0x80 && use->letterLine > 0) {
       FT_BBox box{};
       FT_Outline_Get_CBox(&face->glyph->outline, &box);
-      FT_Pos lift = (use->letterLine - box.yMin) & ~63;
-      if (box.yMin > -32 && lift > 0) {
-        FT_Outline_Translate(&face->glyph->outline, 0, lift);
-      }
+      const FT_Pos wanted = (use->letterLine - box.yMin) & ~63;
+      if (box.yMin > -32 && wanted > 0) *lift = static_cast<int>(wanted >> 6);
     }
     err = FT_Render_Glyph(face->glyph, use->mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL);
   }
@@ -308,7 +308,7 @@ int Advance(Font* f, const BYTE* bytes, int len) {
   if (len == 1 && bytes[0] < 0x80 && f->asciiAdvance[bytes[0]] >= 0) {
     return f->asciiAdvance[bytes[0]];
   }
-  int a = LoadGlyph(f, DecodeChar(bytes, len), false, nullptr, nullptr);
+  int a = LoadGlyph(f, DecodeChar(bytes, len), false, nullptr, nullptr, nullptr);
   if (a < 0) a = 0;
   if (len == 1 && bytes[0] < 0x80) f->asciiAdvance[bytes[0]] = a;
   return a;
@@ -400,6 +400,32 @@ int Coverage(const FT_Bitmap& bm, int x, int y) {
     return row[x] * 255 / (bm.num_grays - 1);
   }
   return 0;
+}
+
+// The rows of a rendered glyph that hold ink, from the top of its bitmap: first and last, or
+// false for a glyph without ink. Emboldening only widens rows, so it keeps them.
+bool InkRows(const FT_Bitmap& bm, int* first, int* last) {
+  *first = -1;
+  for (int y = 0; y < static_cast<int>(bm.rows); ++y) {
+    for (int x = 0; x < static_cast<int>(bm.width); ++x) {
+      if (Coverage(bm, x, y)) {
+        if (*first < 0) *first = y;
+        *last = y;
+        break;
+      }
+    }
+  }
+  return *first >= 0;
+}
+
+// How many pixels a glyph that asks for a lift is drawn higher: as many as it asks, but never
+// so many that its top ink row leaves the cell (ascent pixels above the baseline), where the cut
+// would take it. A glyph whose ink already reaches the cell's top is not lifted.
+int Rise(const Font* f, FT_GlyphSlot slot, int lift) {
+  int first = 0, last = 0;
+  if (lift <= 0 || !InkRows(slot->bitmap, &first, &last)) return 0;
+  const int room = f->ascent - (slot->bitmap_top - first);
+  return lift < room ? lift : (room > 0 ? room : 0);
 }
 
 // Emboldening as the system does it for a face without a bold style: every glyph is drawn
@@ -663,7 +689,8 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 
   // Glyphs are cut at the cell's top and bottom (the face's Windows ascent and descent), as
   // the system cuts them: IPAGothic's "|" reaches one pixel above its cell at 20 pixels, which
-  // in a glyph texture whose rows touch lands under the glyph above it.
+  // in a glyph texture whose rows touch lands under the glyph above it. The lift onto the
+  // letter line stops at the cell's top, so only ink the face itself puts outside is cut.
   RECT glyphClip = clip;
   if (glyphClip.top < y) glyphClip.top = y;
   if (glyphClip.bottom > y + f->cellHeight) glyphClip.bottom = y + f->cellHeight;
@@ -673,8 +700,9 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     const int len = CharLength(t, i, n);
     FT_GlyphSlot slot = nullptr;
     bool bold = false;
-    int advance = LoadGlyph(f, DecodeChar(t + i, len), true, &slot, &bold);
-    if (advance >= 0 && slot) DrawGlyph(b, glyphClip, slot, pen, baseline, bold, fg);
+    int lift = 0;
+    int advance = LoadGlyph(f, DecodeChar(t + i, len), true, &slot, &bold, &lift);
+    if (advance >= 0 && slot) DrawGlyph(b, glyphClip, slot, pen, baseline - Rise(f, slot, lift), bold, fg);
     pen += dx ? dx[c] : (advance > 0 ? advance : 0);
     i += len;
   }
@@ -684,4 +712,18 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 const char* Gdi_GetFontFamily(HFONT font) {
   Font* f = ToFont(reinterpret_cast<HGDIOBJ>(font));
   return f && f->primary.entry ? f->primary.entry->face->family_name : nullptr;
+}
+
+BOOL Gdi_GetGlyphInk(HFONT font, BYTE c, LONG* top, LONG* bottom) {
+  Font* f = ToFont(reinterpret_cast<HGDIOBJ>(font));
+  if (!f || !top || !bottom) return FALSE;
+  FT_GlyphSlot slot = nullptr;
+  int first = 0, last = 0;
+  if (LoadGlyph(f, DecodeChar(&c, 1), true, &slot, nullptr, nullptr) < 0 || !slot ||
+      !InkRows(slot->bitmap, &first, &last)) {
+    return FALSE;
+  }
+  *top = f->ascent - slot->bitmap_top + first;
+  *bottom = f->ascent - slot->bitmap_top + last;
+  return TRUE;
 }

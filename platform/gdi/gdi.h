@@ -18,12 +18,15 @@
 //   grey levels at the font's size.
 // - Glyphs are grid-fitted by the face's own hints. A single-byte glyph whose foot stands
 //   between the baseline and the line the face's letters stand on (the bottom of "H") is lifted
-//   by whole pixels onto that line, so a full stop ends on the row the letters end on.
+//   by whole pixels onto that line, so a full stop ends on the row the letters end on; never
+//   higher than its ink leaves room for below the cell's top ("?" at a cell of 15 pixels, whose
+//   ink already reaches that top, stays on the baseline).
 // - Emboldening a face without a bold style draws every glyph again one pixel to the right,
 //   except into a pixel that stands right before ink of the same row: strokes thicken, a
 //   one-pixel gap between them (the counters of "m") stays open.
 // - Glyph ink is cut at the character cell's top and bottom (the face's Windows ascent and
-//   descent), as the system cuts it; a glyph never reaches into a cell above or below.
+//   descent), as the system cuts it; a glyph never reaches into a cell above or below. Only ink
+//   the face itself draws outside the cell is cut (IPAGothic's "|" at some sizes).
 // - Text of the A functions is code page 932 (Shift-JIS) whatever the charset: a lead byte and
 //   its trail byte are one character (a lead byte at the end of the count stands alone).
 // - Device contexts are memory contexts only (CreateCompatibleDC), mapping mode MM_TEXT, text
@@ -138,3 +141,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 
 // The family name of the face a font uses for its own characters (tests and logs).
 const char* Gdi_GetFontFamily(HFONT font);
+// Tests: the rows a single-byte character's ink covers as its face draws it, before any lift
+// or cut, counted from the top of its cell (top may be below 0, bottom at or past the cell's
+// height). FALSE for a character without ink.
+BOOL Gdi_GetGlyphInk(HFONT font, BYTE c, LONG* top, LONG* bottom);

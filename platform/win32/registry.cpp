@@ -309,12 +309,66 @@ std::string Serialize() {
 }
 
 // The temporary file of a write: the settings file's name, ".tmp." and the writer's process
-// id, so that two copies of the program writing at once never share one.
+// id, so that two copies of the program writing at once seldom share one.
 std::string TempFile(const std::string& file, pid_t pid) { return file + ".tmp." + std::to_string(pid); }
 
+// Whole-file advisory locks on temporary files: a writer holds one on its temporary file from
+// the moment it opens it until the file is renamed or removed. They are record locks owned by
+// the open file rather than by the process: NFS carries record locks to its server, so a copy
+// on another machine sharing the folder sees them (flock() exists there only as an imitation of
+// them), and unlike the process-owned kind they are not dropped when some other descriptor of
+// the file is closed, and they bind between two descriptors of one process too. Where the file
+// system keeps no locks (Unknown), a writer writes without one and a cleaner leaves the file.
+enum class LockState { Taken, Held, Unknown };
+
+LockState LockWhole(int fd, short type, bool wait) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EACCES ? LockState::Held : LockState::Unknown;
+  }
+  return LockState::Taken;
+}
+
+// Whether a path still names the file open as fd.
+bool NamesFile(const std::string& path, int fd) {
+  struct stat byName, byFd;
+  return ::stat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
+         byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
+
+// Opens a write's temporary file, empty, with its lock held; -1 with errno on failure. Between
+// the open and the lock a cleaner may remove the file, and a copy with the same process id in
+// another process namespace may hold one of the same name: the lock is waited for and the name
+// opened again until it leads to the file that is locked.
+int OpenHeldTempFile(const std::string& tmp) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    LockWhole(fd, F_WRLCK, true);  // where locks are not kept, the write goes on without one
+    if (NamesFile(tmp, fd)) {
+      if (::ftruncate(fd, 0) == 0) return fd;
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+      return -1;
+    }
+    ::close(fd);
+  }
+  errno = EBUSY;
+  return -1;
+}
+
+void (*g_writeHook)(const char* tempFile) = nullptr;
+
 // Removes the temporary files that writers killed in the middle of a write left beside the
-// settings file: those whose process no longer runs. A temporary file of a running copy is
-// being written and stays.
+// settings file. A file is removed only when no writer can still hold it: its lock can be
+// taken, which no running writer allows wherever it runs (another process namespace, a
+// sandbox, another machine sharing the folder), and its process id does not run here either.
+// The lock stays taken while the file is removed, so a writer that opened the same name in
+// the meantime waits and then opens a file of its own.
 void RemoveStaleTempFiles(const std::string& file) {
   const size_t slash = file.find_last_of('/');
   const std::string dir = file.substr(0, slash), prefix = file.substr(slash + 1) + ".tmp.";
@@ -330,7 +384,15 @@ void RemoveStaleTempFiles(const std::string& file) {
     const pid_t pid = (pid_t)std::atol(name.c_str() + prefix.size());
     if (pid <= 0 || pid == getpid()) continue;
     if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    ::unlink((dir + "/" + name).c_str());
+    const std::string path = dir + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        LockWhole(fd, F_RDLCK, false) == LockState::Taken && NamesFile(path, fd)) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
   }
   ::closedir(d);
 }
@@ -375,7 +437,8 @@ LSTATUS Store() {
   }
   std::string tmp = TempFile(file, getpid());
   std::string text = Serialize();
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // The file is renamed while its lock is still held, so no cleaner removes it before.
+  int fd = OpenHeldTempFile(tmp);
   int err = 0;
   if (fd < 0) {
     err = errno;
@@ -391,11 +454,12 @@ LSTATUS Store() {
       done += (size_t)n;
     }
     if (!err && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && g_writeHook) g_writeHook(tmp.c_str());
     if (!err && ::rename(tmp.c_str(), file.c_str()) != 0) err = errno;
+    if (err) ::unlink(tmp.c_str());
+    ::close(fd);  // after fsync, any error of the data has been reported
   }
   if (err) {
-    ::unlink(tmp.c_str());
     g_loaded = false;  // the memory no longer matches the file: read it again next time
     return (LSTATUS)Win32_ErrorFromErrno(err);
   }
@@ -529,4 +593,10 @@ void Win32_RegistryForget() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_keys.clear();
   g_loaded = false;
+  g_loadedFile.clear();
+}
+
+void Win32_RegistrySetWriteHook(void (*hook)(const char* tempFile)) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_writeHook = hook;
 }

@@ -11,9 +11,11 @@
 //
 // Every change is written through a temporary file in the same folder ("registry.txt.tmp."
 // and the writer's process id), flushed to disk and renamed over the file, so a crash leaves
-// either the old or the new file. The first read of the file removes the temporary files of
-// writers that no longer run (killed in the middle of a write), so none piles up. The file is
-// read again whenever it changed on disk since it was last read.
+// either the old or the new file. The writer holds an advisory lock on its temporary file
+// until the rename. The first read of the file removes the temporary files no writer can still
+// hold (left by writers killed in the middle of a write), so none piles up: those whose lock
+// can be taken and whose process does not run here. The file is read again whenever it
+// changed on disk since it was last read.
 #pragma once
 #include "platform/win32/types.h"
 
@@ -57,3 +59,6 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR name);
 
 // Tests: forget what was read, so the next call reads the file as a new run would.
 void Win32_RegistryForget();
+// Tests: called by every write while it holds its temporary file, written and flushed, right
+// before the file is renamed over the settings file; null for none.
+void Win32_RegistrySetWriteHook(void (*hook)(const char* tempFile));

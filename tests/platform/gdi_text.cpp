@@ -275,6 +275,50 @@ TEST(GdiText, GlyphInkStaysInsideItsCell) {
   }
 }
 
+// Lifting a glyph onto the letter line never pushes ink out of its cell, where the cut would
+// take it: at every cell height from 10 to 60 pixels and as em heights, normal and bold, each
+// printable character is drawn with every ink row its face gives it, moved up by whole rows at
+// most, except where the face itself draws outside the cell, which in IPAGothic only "|" does
+// (one row above the cell at 20 pixels). "?" at a cell of 15 pixels reaches the cell's top as
+// its face draws it: lifted, it lost its top row.
+TEST(GdiText, LiftingAGlyphNeverPushesItsInkOutOfTheCell) {
+  int truePasses = 0;
+  for (LONG size = 10; size <= 60; ++size) {
+    for (LONG height : {size, -size}) {
+      for (LONG weight : {FW_NORMAL, FW_BOLD}) {
+        Canvas c(static_cast<int>(size) * 3, static_cast<int>(size) * 3, MakeFont(height, weight, "IPAGothic"), true);
+        const LONG cell = c.Extent("H").cy;
+        for (char ch = 33; ch <= 126; ++ch) {
+          const std::string what = std::string("'") + ch + "' at " + std::to_string(height) + " weight " +
+                                   std::to_string(weight);
+          std::memset(c.bits, 0, static_cast<size_t>(c.width) * c.height * 4);
+          ASSERT_TRUE(ExtTextOutA(c.dc, static_cast<int>(size), static_cast<int>(size), 0, nullptr, &ch, 1, nullptr));
+          const RECT ink = c.Ink();
+          LONG top = 0, bottom = 0;
+          if (!Gdi_GetGlyphInk(c.font, static_cast<BYTE>(ch), &top, &bottom)) {
+            EXPECT_LT(ink.bottom, 0) << what << " has no ink of its own";
+            continue;
+          }
+          ASSERT_GE(ink.bottom, 0) << what;
+          const LONG drawnTop = ink.top - size, drawnBottom = ink.bottom - size;
+          const bool passes = top < 0 || bottom >= cell;
+          if (passes) {
+            EXPECT_EQ('|', ch) << what << " rows " << top << ".." << bottom << " of a cell of " << cell;
+            ++truePasses;
+          }
+          // Every row inside the cell is drawn, moved up by whole rows or not at all.
+          const LONG kept = (bottom < cell ? bottom : cell - 1) - (top > 0 ? top : 0);
+          EXPECT_EQ(kept, drawnBottom - drawnTop) << what << " rows " << top << ".." << bottom;
+          EXPECT_GE(drawnTop, 0) << what;
+          EXPECT_LE(drawnBottom, bottom) << what;
+          if (!passes) EXPECT_LE(drawnTop, top) << what;
+        }
+      }
+    }
+  }
+  EXPECT_GT(truePasses, 0) << "\"|\" passes its cell at 20 pixels";
+}
+
 // The Japanese face is drawn without grey levels up to 22 pixels per em, as the system draws
 // the game's Japanese faces from their bitmaps there; above that, and for other faces, grey
 // levels where the face's gasp table allows them (DejaVu Serif: at every size above 8).

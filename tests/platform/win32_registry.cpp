@@ -1,9 +1,12 @@
 #include "platform/win32/registry.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -20,6 +23,94 @@ HKEY Create(const char* path) {
                             &key, &disposition),
             ERROR_SUCCESS);
   return key;
+}
+
+// The id of a process that ran and is gone.
+pid_t GonePid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  EXPECT_GT(pid, 0);
+  EXPECT_EQ(waitpid(pid, nullptr, 0), pid);
+  return pid;
+}
+
+// The exit status of a child process, -1 when it did not exit.
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+int g_heldToParent = -1, g_heldFromParent = -1;
+
+// The write hook of a writer held in the middle of its save: names its temporary file to the
+// parent and waits for the word to go on.
+void HoldTheWrite(const char* tempFile) {
+  if (write(g_heldToParent, tempFile, std::strlen(tempFile) + 1) < 0) _exit(3);
+  char go = 0;
+  if (read(g_heldFromParent, &go, 1) != 1) _exit(4);
+}
+
+// Another copy of the program, in a child process, caught saving the dword "Held" (7) under
+// kKey: its temporary file written and held, the rename not yet made. Finish() lets it go on
+// and answers whether its save succeeded.
+class HeldWriter {
+ public:
+  HeldWriter() {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(up[0]);
+      close(down[1]);
+      g_heldToParent = up[1];
+      g_heldFromParent = down[0];
+      Win32_RegistrySetWriteHook(&HoldTheWrite);
+      HKEY key = nullptr;
+      const DWORD value = 7;
+      LSTATUS st = RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_WRITE, &key);
+      if (st == ERROR_SUCCESS) st = RegSetValueExA(key, "Held", 0, REG_DWORD, (const BYTE*)&value, 4);
+      _exit(st == ERROR_SUCCESS ? 0 : 1);
+    }
+    close(up[1]);
+    close(down[0]);
+    toChild_ = down[1];
+    char c = 0;
+    while (read(up[0], &c, 1) == 1 && c != 0) tempFile_ += c;
+    close(up[0]);
+  }
+  ~HeldWriter() {
+    if (pid_ > 0 && !finished_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (toChild_ >= 0) close(toChild_);
+  }
+  pid_t Pid() const { return pid_; }
+  // The Linux path of its temporary file; empty when it never got there.
+  const std::string& TempFile() const { return tempFile_; }
+  bool Finish() {
+    finished_ = true;
+    return write(toChild_, "g", 1) == 1 && ExitStatus(pid_) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  bool finished_ = false;
+  std::string tempFile_;
+};
+
+bool Exists(const std::string& linuxPath) { return access(linuxPath.c_str(), F_OK) == 0; }
+
+DWORD ReadHeld() {
+  Win32_RegistryForget();
+  HKEY key = nullptr;
+  DWORD value = 0, size = sizeof value;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  if (RegQueryValueExA(key, "Held", nullptr, nullptr, (BYTE*)&value, &size) != ERROR_SUCCESS) value = 0;
+  RegCloseKey(key);
+  return value;
 }
 }  // namespace
 
@@ -43,6 +134,72 @@ TEST(Win32Registry, TemporaryFilesOfKilledWritersAreRemoved) {
   EXPECT_FALSE(folder.Exists(stale));
   EXPECT_TRUE(folder.Exists(running));
   EXPECT_TRUE(folder.Exists(other));
+}
+
+// A writer holds its temporary file until the rename. A copy that reads the settings while
+// that file's name carries a process id it does not see running (here a second name of the
+// held file) leaves it; a file that nobody holds, of a process that is gone, it removes. The
+// writer's save then lands.
+TEST(Win32Registry, TemporaryFileHeldByALiveWriterStaysWhateverItsName) {
+  GameFolder folder;
+  ASSERT_EQ(RegCloseKey(Create(kKey)), ERROR_SUCCESS);
+  const std::string base = folder.Linux("config/karvo2/registry.txt");
+  const std::string held = base + ".tmp." + std::to_string(GonePid());
+  const std::string stale = "config/karvo2/registry.txt.tmp." + std::to_string(GonePid());
+  folder.Write(stale, "[Software]\n");
+  HeldWriter writer;
+  ASSERT_EQ(writer.TempFile(), base + ".tmp." + std::to_string(writer.Pid()));
+  ASSERT_EQ(link(writer.TempFile().c_str(), held.c_str()), 0);
+
+  Win32_RegistryForget();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_TRUE(Exists(held));
+  EXPECT_TRUE(Exists(writer.TempFile()));
+  EXPECT_FALSE(folder.Exists(stale));
+
+  EXPECT_TRUE(writer.Finish());
+  EXPECT_EQ(ReadHeld(), 7u);
+  EXPECT_FALSE(Exists(writer.TempFile()));
+}
+
+// The same with a reader that truly cannot see the writer: a copy in a fresh process namespace
+// (where unprivileged namespaces are allowed) reads the settings for the first time while the
+// writer holds its temporary file.
+TEST(Win32Registry, CopyInAnotherProcessNamespaceLeavesALiveWritersTemporaryFile) {
+  GameFolder folder;
+  ASSERT_EQ(RegCloseKey(Create(kKey)), ERROR_SUCCESS);
+  const std::string stale = "config/karvo2/registry.txt.tmp." + std::to_string(GonePid());
+  folder.Write(stale, "[Software]\n");
+  HeldWriter writer;
+  ASSERT_FALSE(writer.TempFile().empty());
+
+  // 0: the reader read the settings without seeing the writer; 2: it saw the writer; 3: it
+  // could not read; 77: no namespace could be made.
+  const pid_t outer = fork();
+  if (outer == 0) {
+    if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) _exit(77);
+    const pid_t reader = fork();  // the first process of the new namespace
+    if (reader == 0) {
+      if (kill(writer.Pid(), 0) == 0 || errno != ESRCH) _exit(2);
+      Win32_RegistryForget();
+      HKEY key = nullptr;
+      _exit(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) == ERROR_SUCCESS ? 0 : 3);
+    }
+    _exit(reader > 0 ? ExitStatus(reader) : 3);
+  }
+  ASSERT_GT(outer, 0);
+  const int reader = ExitStatus(outer);
+  if (reader == 77) {
+    EXPECT_TRUE(writer.Finish());
+    GTEST_SKIP() << "no process namespace can be made here";
+  }
+  EXPECT_EQ(reader, 0);
+  EXPECT_TRUE(Exists(writer.TempFile()));
+  EXPECT_FALSE(folder.Exists(stale));
+  EXPECT_TRUE(writer.Finish());
+  EXPECT_EQ(ReadHeld(), 7u);
 }
 
 TEST(Win32Registry, StoresEveryTypeAndSurvivesARestart) {
