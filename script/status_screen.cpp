@@ -94,7 +94,9 @@ constexpr uintptr_t kSocketStride = 65536;
 
 const char* const kVitalsLabels[5] = {"Lv", "HP", "MP", "EXP", "State"};
 constexpr char kNextFormat[] = "Next %d";
-const char* const kStateNames[8] = {"Normal", "Pinch", "Down", "Poisoned", "Weakened", "Silenced", "Stunned", "Berserk"};
+// The state name stands at the vitals panel's right edge: four single-byte characters (two
+// double-byte ones) fill the room the panel leaves it, so no name is longer.
+const char* const kStateNames[8] = {"Fine", "Hurt", "Down", "Sick", "Weak", "Mute", "Stun", "Rage"};
 const char* const kElementNames[6] = {"--", "Fi", "Wa", "Wi", "Ea", "Li"};
 const char* const kStatNames[7] = {"Strength", "Spirit", "Speed", "Accuracy", "Evasion", "Defence", "M.Defence"};
 const char* const kVitalsHelp[6] = {

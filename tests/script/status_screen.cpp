@@ -1,7 +1,8 @@
 // The status screen on the headless device with the demo's pictures and party: the members it
 // shows and the portrait buttons wrapping, the starts it refuses, the equipment list's preview
-// colouring the stats while leaving the unit as it was, gems set through the socket list and
-// the notice without gems, balloon help after its delay, and the members' looks.
+// colouring the stats while leaving the unit as it was, the vitals' texts inside their frame in
+// every state, gems set through the socket list and the notice without gems, balloon help
+// after its delay, and the members' looks.
 #include "script/status_screen.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "rules/bt_table.h"
 #include "rules/equipment.h"
 #include "rules/party_functions.h"
+#include "rules/player_unit.h"
 #include "screen_fixture.h"
 #include "sprite/baloon_window.h"
 
@@ -234,6 +236,59 @@ TEST_F(StatusScreen, AnArticleUnderThePointerColoursTheStatsAndChangesNothing) {
   EXPECT_TRUE(S.hotspotsEnabled);
 }
 
+// The vitals panel's texts stay inside its frame in every state a member can be in, the
+// longest state name too. Each state is drawn and compared with the panel drawn while Ren is
+// no member (it then shows its caption alone): every pixel that differs, text and shadow, lies
+// inside the panel's inner rectangle, and the state name's place at the row's end shows ink.
+TEST_F(StatusScreen, TheVitalsTextsStayInsideTheirFrameInEveryState) {
+  ASSERT_TRUE(Status_Start(1));
+  MenuWindow* vitals = PanelAt(450, 36);
+  ASSERT_NE(vitals, nullptr);
+  PLAYER_UNIT* ren = FindPartyMember(1);
+  ASSERT_NE(ren, nullptr);
+  const float full = ren->GetHp().maximum;
+  ASSERT_GT(full, 0.0f);
+
+  ASSERT_TRUE(SetPartyMember(1, 0));
+  Frame(200, 300);
+  const std::vector<uint32_t> bare = ReadBack();
+  ASSERT_TRUE(SetPartyMember(1, 1));
+  RECT inner;
+  vitals->GetInnerRect(&inner);
+  ASSERT_EQ(inner.left, 450);
+  ASSERT_EQ(inner.right, 782);
+  // The state name: row 0 (12 pixels in), 4 + 280 pixels from the left.
+  const RECT name = {inner.left + 284, inner.top + 12, inner.right, inner.top + 36};
+
+  struct Case {
+    int32_t icon;
+    float hp;       // share of the maximum
+    uint32_t bits;  // status bits
+  };
+  const Case cases[] = {{0, 1.0f, 0},    {1, 0.1f, 0},    {2, 0.0f, 0},    {3, 1.0f, 0x02},
+                        {4, 1.0f, 0x04}, {5, 1.0f, 0x08}, {6, 1.0f, 0x10}, {7, 1.0f, 0x20}};
+  for (const Case& c : cases) {
+    ren->SetHp(full * c.hp, false);
+    ren->SetStatusBits(c.bits);
+    UNIT_INFO info;
+    ASSERT_TRUE(GetUnitInfo(1, &info));
+    ASSERT_EQ(info.stateIcon, c.icon);
+    Frame(200, 300);
+    ReadBack();
+    int outside = 0, named = 0;
+    // Around the panel, its frame and caption included, up to the screen's right edge.
+    for (int y = inner.top - 36; y < inner.bottom + 24; ++y)
+      for (int x = inner.left - 24; x < 800; ++x) {
+        if (At(x, y) == bare[(size_t)y * width_ + x]) continue;
+        const bool in = x >= inner.left && x < inner.right && y >= inner.top && y < inner.bottom;
+        if (!in) ++outside;
+        if (x >= name.left && x < name.right && y >= name.top && y < name.bottom) ++named;
+      }
+    EXPECT_EQ(outside, 0) << "state " << c.icon << ": pixels of the text outside the frame's inside";
+    EXPECT_GT(named, 20) << "state " << c.icon << ": the name is drawn";
+  }
+}
+
 TEST_F(StatusScreen, SocketsTakeGemsFromTheStockOrTellThatThereAreNone) {
   ASSERT_TRUE(Status_Start(1));
   Frame(700, 580);
@@ -268,6 +323,24 @@ TEST_F(StatusScreen, SocketsTakeGemsFromTheStockOrTellThatThereAreNone) {
   ASSERT_NE(gems, nullptr);
   ASSERT_EQ(gems->GetItemCount(), 1);
   EXPECT_EQ(gems->GetItem(0)->user, 3u);
+  // Its short name, "Power", the longest of the demo's, ends before the stock's column (120
+  // pixels in, " 1": its digit one character further): nothing light between them.
+  Frame(700, 580);
+  ReadBack();
+  RECT row;
+  ASSERT_TRUE(gems->GetItemRect(&row, 0));
+  auto light = [&](int x0, int x1) {
+    int n = 0;
+    for (int y = row.top; y < row.bottom; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = At(x, y);
+        if ((p >> 16 & 0xFF) > 160 && (p >> 8 & 0xFF) > 160 && (p & 0xFF) > 160) ++n;
+      }
+    return n;
+  };
+  EXPECT_GT(light(row.left + 40, row.left + 100), 20) << "the name";
+  EXPECT_EQ(light(row.left + 100, row.left + 130), 0) << "the gap before the stock";
+  EXPECT_GT(light(row.left + 130, row.left + 150), 5) << "the stock";
   EXPECT_EQ(gems->Notify(MENUWINDOW_EV_DECIDE, 0), 1);
   EXPECT_EQ(GetSocketInfo(1, 0, SOCKET_GROUP_ALL, 0), GEM_SOCKET(3, 0));
   EXPECT_EQ(GetGemCount(3, 0, 0), 0);
