@@ -62,9 +62,40 @@ void ReadSettings(const char* const* names, int count) {
   }
 }
 
-// Handles one message taken from the queue: accelerators first, then translation and dispatch.
+// The DirectInput code of the key a keyboard message is about: the scan code of its lParam, with
+// 0x80 for an extended key (keypad Enter beside Enter); 0 for a character typed as text.
+int KeyCodeOf(const MSG* msg) {
+  const int scan = (int)((msg->lParam >> 16) & 0x7F);
+  if (!scan) return 0;
+  return scan | (((msg->lParam >> 24) & 1) ? 0x80 : 0);
+}
+
+bool IsKeyMessage(UINT message) {
+  return message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_KEYUP || message == WM_SYSKEYUP ||
+         message == WM_CHAR || message == WM_SYSCHAR;
+}
+
+// A keystroke that an accelerator turned into its command (Alt+Enter: the full-screen switch) is
+// that command and nothing else. Its key is the shortcut's until it goes up: the game's input
+// does not see it held (device/input.h), and its repeats and characters are dropped here, also
+// those that come without Alt once Alt is let go first, so that no window takes them for a
+// plain press. True when the message was such a key's and is done with.
+bool ShortcutKeyMessage(const MSG* msg) {
+  if (!IsKeyMessage(msg->message)) return false;
+  const int code = KeyCodeOf(msg);
+  if (!DI_IsShortcutKey(code)) return false;
+  if (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP) DI_ReturnShortcutKey(code);
+  return true;
+}
+
+// Handles one message taken from the queue: keys held by a shortcut, accelerators, then
+// translation and dispatch.
 void HandleMessage(MSG* msg) {
-  if (g_hAccel && TranslateAcceleratorA(msg->hwnd, g_hAccel, msg)) return;
+  if (ShortcutKeyMessage(msg)) return;
+  if (g_hAccel && TranslateAcceleratorA(msg->hwnd, g_hAccel, msg)) {
+    DI_TakeShortcutKey(KeyCodeOf(msg), (int)msg->wParam);
+    return;
+  }
   TranslateMessage(msg);
   DispatchMessageA(msg);
 }
