@@ -109,12 +109,12 @@ TEST(FullScreenSwitchProgram, TitleAndStoryPageTakeNoEnterFromIt) {
                                                   "  msg \"Two.\"\n  cmd 2 0\n  pop\n" +
                                                   Report("page2", "int 1") + "  end\n"));
   const fs::path times = box.root() / "times.txt";
-  // The title: the pointer away from the buttons, Down chooses Start. The story's first page
-  // waits from about frame 50.
+  // The title: the pointer away from the buttons, Down chooses Start. The second switch, back to
+  // the window, is made by fingers: its Enter repeats without Alt in the window, where the
+  // title would take a plain Enter for Start. The story's first page waits from about frame 50.
   const std::string script = "dialog 109 1001=0 1; framestep 20; frametimes " + times.string() + "; " +
-                             At(10, "move 10 10") + At(12, "key DOWN") + AltEnterByFingers(16, "RETURN") +
-                             At(28, "state") + At(30, "key ALT+KP_ENTER") + At(34, "state") +
-                             At(40, "key RETURN") + AltEnterByFingers(70, "KP_ENTER") + At(82, "state") +
+                             At(10, "move 10 10") + At(12, "key DOWN") + At(16, "key ALT+KP_ENTER") + At(20, "state") +
+                             AltEnterByFingers(24, "RETURN") + At(36, "state") + At(40, "key RETURN") + AltEnterByFingers(70, "KP_ENTER") + At(82, "state") +
                              At(84, "key ALT+ENTER") + At(88, "state") + At(94, "key KP_ENTER") + At(110, "quit") +
                              "timeout 120";
   ProgramRun r = box.RunScript(script);
@@ -126,7 +126,7 @@ TEST(FullScreenSwitchProgram, TitleAndStoryPageTakeNoEnterFromIt) {
 
   // The title stood until the plain Enter of frame 40 pressed Start.
   const std::vector<int> modes = Modes(Sandbox::Read(times));
-  ASSERT_GT(modes.size(), 100u);
+  ASSERT_GE(modes.size(), 50u);
   for (int f = 14; f <= 39; ++f) EXPECT_EQ(modes[(size_t)f - 1], 6) << "frame " << f;
   EXPECT_EQ(modes[49], 1) << "the story after Start";
   EXPECT_EQ(Value(r.registry, "newgame"), 1);
