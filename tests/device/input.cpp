@@ -181,7 +181,10 @@ TEST_F(InputTest, AnEnterTakenByTheFullScreenSwitchStaysUpForTheGame) {
       {"Alt and keypad Enter", {{DIK_RMENU, true}, {DIK_NUMPADENTER, true}}, kTakePadEnter, false, false, false, true},
       {"Enter beside it", {{DIK_RMENU, false}, {DIK_RETURN, true}}, kNone, true, true, false, false},
       // Its release went to another loop: the poll that finds it up gives it back.
-      {"keypad Enter let go unseen", {{DIK_NUMPADENTER, false}, {DIK_RETURN, false}}, kNone, false, false, false, false},
+      {"keypad Enter let go unseen",
+       {{DIK_NUMPADENTER, false}, {DIK_RETURN, false}},
+       kNone,
+       false, false, false, false},
       {"a plain keypad Enter counts", {{DIK_NUMPADENTER, true}}, kNone, false, false, true, false},
   };
   for (const Step& s : steps) {

@@ -113,10 +113,11 @@ TEST(FullScreenSwitchProgram, TitleAndStoryPageTakeNoEnterFromIt) {
   // the window, is made by fingers: its Enter repeats without Alt in the window, where the
   // title would take a plain Enter for Start. The story's first page waits from about frame 50.
   const std::string script = "dialog 109 1001=0 1; framestep 20; frametimes " + times.string() + "; " +
-                             At(10, "move 10 10") + At(12, "key DOWN") + At(16, "key ALT+KP_ENTER") + At(20, "state") +
-                             AltEnterByFingers(24, "RETURN") + At(36, "state") + At(40, "key RETURN") + AltEnterByFingers(70, "KP_ENTER") + At(82, "state") +
-                             At(84, "key ALT+ENTER") + At(88, "state") + At(94, "key KP_ENTER") + At(110, "quit") +
-                             "timeout 120";
+                             At(10, "move 10 10") + At(12, "key DOWN") + At(16, "key ALT+KP_ENTER") +
+                             At(20, "state") + AltEnterByFingers(24, "RETURN") + At(36, "state") +
+                             At(40, "key RETURN") + AltEnterByFingers(70, "KP_ENTER") + At(82, "state") +
+                             At(84, "key ALT+ENTER") + At(88, "state") + At(94, "key KP_ENTER") +
+                             At(110, "quit") + "timeout 120";
   ProgramRun r = box.RunScript(script);
   ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
   EXPECT_EQ(FullScreenStates(r.err), std::vector<std::string>(
@@ -148,7 +149,8 @@ TEST(FullScreenSwitchProgram, FieldMenuAndBattleCommandsTakeNoEnterFromIt) {
   ASSERT_EQ(std::system(demo.c_str()), 0) << demo;
   // Group file 5: one slime of level 1.
   std::string slime;
-  for (uint32_t w : {0xFFFFFFFFu, 2u, 0u, 0u, 0u, 0u, 101u, 0u, 1u, 0u, 0u, 0u}) slime.append(reinterpret_cast<const char*>(&w), 4);
+  for (uint32_t w : {0xFFFFFFFFu, 2u, 0u, 0u, 0u, 0u, 101u, 0u, 1u, 0u, 0u, 0u})
+    slime.append(reinterpret_cast<const char*>(&w), 4);
   box.WriteGameFile("data/BtG00005.dat", slime);
   box.WriteGameFile("script/global.scr", Assembled(".globals 40\n"));
   // The plaza with the hero south of the pool and an encounter on every unit walked; the main
