@@ -77,9 +77,10 @@ bool IsKeyMessage(UINT message) {
 
 // A keystroke that an accelerator turned into its command (Alt+Enter: the full-screen switch) is
 // that command and nothing else. Its key is the shortcut's until it goes up: the game's input
-// does not see it held (device/input.h), and its repeats and characters are dropped here, also
-// those that come without Alt once Alt is let go first, so that no window takes them for a
-// plain press. True when the message was such a key's and is done with.
+// does not see it held (device/input.h), and what the accelerators do not take of it (repeats
+// and characters, also those that come without Alt once Alt is let go first) is dropped here, so
+// that no window takes it for a plain press. True when the message was such a key's and is done
+// with.
 bool ShortcutKeyMessage(const MSG* msg) {
   if (!IsKeyMessage(msg->message)) return false;
   const int code = KeyCodeOf(msg);
@@ -88,14 +89,14 @@ bool ShortcutKeyMessage(const MSG* msg) {
   return true;
 }
 
-// Handles one message taken from the queue: keys held by a shortcut, accelerators, then
-// translation and dispatch.
+// Handles one message taken from the queue: accelerators first (a held shortcut repeats as on
+// Windows), then the keys held by a shortcut, then translation and dispatch.
 void HandleMessage(MSG* msg) {
-  if (ShortcutKeyMessage(msg)) return;
   if (g_hAccel && TranslateAcceleratorA(msg->hwnd, g_hAccel, msg)) {
     DI_TakeShortcutKey(KeyCodeOf(msg), (int)msg->wParam);
     return;
   }
+  if (ShortcutKeyMessage(msg)) return;
   TranslateMessage(msg);
   DispatchMessageA(msg);
 }
