@@ -62,9 +62,41 @@ void ReadSettings(const char* const* names, int count) {
   }
 }
 
-// Handles one message taken from the queue: accelerators first, then translation and dispatch.
+// The DirectInput code of the key a keyboard message is about: the scan code of its lParam, with
+// 0x80 for an extended key (keypad Enter beside Enter); 0 for a character typed as text.
+int KeyCodeOf(const MSG* msg) {
+  const int scan = (int)((msg->lParam >> 16) & 0x7F);
+  if (!scan) return 0;
+  return scan | (((msg->lParam >> 24) & 1) ? 0x80 : 0);
+}
+
+bool IsKeyMessage(UINT message) {
+  return message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_KEYUP || message == WM_SYSKEYUP ||
+         message == WM_CHAR || message == WM_SYSCHAR;
+}
+
+// A keystroke that an accelerator turned into its command (Alt+Enter: the full-screen switch) is
+// that command and nothing else. Its key is the shortcut's until it goes up: the game's input
+// does not see it held (device/input.h), and what the accelerators do not take of it (repeats
+// and characters, also those that come without Alt once Alt is let go first) is dropped here, so
+// that no window takes it for a plain press. True when the message was such a key's and is done
+// with.
+bool ShortcutKeyMessage(const MSG* msg) {
+  if (!IsKeyMessage(msg->message)) return false;
+  const int code = KeyCodeOf(msg);
+  if (!DI_IsShortcutKey(code)) return false;
+  if (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP) DI_ReturnShortcutKey(code);
+  return true;
+}
+
+// Handles one message taken from the queue: accelerators first (a held shortcut repeats as on
+// Windows), then the keys held by a shortcut, then translation and dispatch.
 void HandleMessage(MSG* msg) {
-  if (g_hAccel && TranslateAcceleratorA(msg->hwnd, g_hAccel, msg)) return;
+  if (g_hAccel && TranslateAcceleratorA(msg->hwnd, g_hAccel, msg)) {
+    DI_TakeShortcutKey(KeyCodeOf(msg), (int)msg->wParam);
+    return;
+  }
+  if (ShortcutKeyMessage(msg)) return;
   TranslateMessage(msg);
   DispatchMessageA(msg);
 }

@@ -15,6 +15,11 @@ BYTE g_Windowed = 1;
 
 namespace {
 
+// The keys that shortcuts hold, by DirectInput code (the virtual key, 0 for none), and how many
+// of them each virtual key stands for (main and keypad Enter are both VK_RETURN).
+BYTE g_ShortcutKeys[256];
+BYTE g_ShortcutVirtualKeys[256];
+
 constexpr DWORD kCapsSize = sizeof(DIDEVCAPS);
 constexpr BYTE kDownBit = 0x80;
 constexpr LONG kDefaultPadMin = -1000;
@@ -296,7 +301,18 @@ HRESULT DIApplication::Poll(DWORD mask) {
     hr = PollDevice(m_Keyboard);
     stopped = FAILED(hr);
     std::memcpy(m_PrevKeyState, m_KeyState, sizeof m_KeyState);
-    if (!stopped) m_Keyboard->GetDeviceState(sizeof m_KeyState, m_KeyState);
+    if (!stopped) {
+      m_Keyboard->GetDeviceState(sizeof m_KeyState, m_KeyState);
+      // A key a shortcut holds reads up. One that is up already is given back here too: its
+      // release may have gone to a loop that does not report to the shortcuts (a menu's).
+      for (int code = 1; code < 256; ++code) {
+        if (!g_ShortcutKeys[code]) continue;
+        if (m_KeyState[code] & kDownBit)
+          m_KeyState[code] = 0;
+        else
+          DI_ReturnShortcutKey(code);
+      }
+    }
   }
   if (m_Mouse && (mask & DI_DEVICE_MOUSE)) {
     if (!stopped) {
@@ -358,6 +374,9 @@ BOOL DIApplication::IsPadPressed(int button) const {
 
 HRESULT DI_CreateApplication(HINSTANCE instance) {
   DI_DestroyApplication();
+  // A new holder starts with every key the game's.
+  std::memset(g_ShortcutKeys, 0, sizeof g_ShortcutKeys);
+  std::memset(g_ShortcutVirtualKeys, 0, sizeof g_ShortcutVirtualKeys);
   g_DIApplication = new (std::nothrow) DIApplication();
   if (!g_DIApplication) return E_OUTOFMEMORY;
   return g_DIApplication->Initialize(instance);
@@ -369,8 +388,26 @@ void DI_DestroyApplication() {
   delete app;
 }
 
+// ---- keys held by shortcuts -------------------------------------------------------------------
+void DI_TakeShortcutKey(int code, int virtualKey) {
+  if (code <= 0 || code > 255 || virtualKey <= 0 || virtualKey > 255 || g_ShortcutKeys[code]) return;
+  g_ShortcutKeys[code] = (BYTE)virtualKey;
+  ++g_ShortcutVirtualKeys[virtualKey];
+}
+
+void DI_ReturnShortcutKey(int code) {
+  if (code <= 0 || code > 255 || !g_ShortcutKeys[code]) return;
+  --g_ShortcutVirtualKeys[g_ShortcutKeys[code]];
+  g_ShortcutKeys[code] = 0;
+}
+
+bool DI_IsShortcutKey(int code) { return code > 0 && code < 256 && g_ShortcutKeys[code] != 0; }
+
 // ---- free functions on the platform's key state and pointer --------------------------------
-bool IsKeyDown(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+bool IsKeyDown(int virtualKey) {
+  if (virtualKey > 0 && virtualKey < 256 && g_ShortcutVirtualKeys[virtualKey]) return false;
+  return (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
+}
 
 bool IsKeyOrButtonDown(int virtualKey) {
   if (GetSystemMetrics(SM_SWAPBUTTON)) {

@@ -86,7 +86,19 @@ void DI_DestroyApplication();
 // screen is the picture.
 extern BYTE g_Windowed;
 
-// The asynchronous key state of a virtual key: true while it is held.
+// Keys taken by a keyboard shortcut of the main window. Alt+Enter switches between full screen
+// and a window, and that is all it does: the Enter it was made with (main or keypad) is the
+// shortcut's from that press until the key is let go, also when Alt is let go first. Meanwhile
+// the game's input does not see the key: the polled keyboard state shows it up (so it is never
+// down or pressed there, and its next press after the release is a fresh one), and IsKeyDown and
+// IsKeyOrButtonDown answer false for its virtual key. Keys are named by their DirectInput codes
+// (the scan code, 0x80 added for an extended key such as keypad Enter); 0 names no key.
+void DI_TakeShortcutKey(int code, int virtualKey);
+// The key went up: its next press is the game's again.
+void DI_ReturnShortcutKey(int code);
+bool DI_IsShortcutKey(int code);
+
+// The asynchronous key state of a virtual key: true while it is held (and not a shortcut's).
 bool IsKeyDown(int virtualKey);
 // IsKeyDown where VK_LBUTTON and VK_RBUTTON mean the primary and secondary button (they trade
 // places while the system's buttons are swapped).

@@ -112,6 +112,8 @@ int Scancode(const std::string& name) {
   std::string n = Upper(name);
   if (n == "ENTER" || n == "RETURN") return SDL_SCANCODE_RETURN;
   if (n == "ALT") return SDL_SCANCODE_LALT;
+  if (n == "RALT") return SDL_SCANCODE_RALT;
+  if (n == "KP_ENTER") return SDL_SCANCODE_KP_ENTER;
   if (n == "SHIFT") return SDL_SCANCODE_LSHIFT;
   if (n == "CTRL" || n == "CONTROL") return SDL_SCANCODE_LCTRL;
   if (n == "ESC") return SDL_SCANCODE_ESCAPE;

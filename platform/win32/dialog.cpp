@@ -739,8 +739,8 @@ void RunWindow(HWND h) {
     POINT mouse{-1, -1};
     if (ImGui::IsMousePosValid()) mouse = POINT{(LONG)io.MousePos.x, (LONG)io.MousePos.y};
     bool leftDown = io.MouseDown[0], pressed = ImGui::IsMouseClicked(0);
-    bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape);
-    Control* def = !escape && ImGui::IsKeyPressed(ImGuiKey_Enter) && !ImGui::IsAnyItemActive() ? DefaultButton(d) : nullptr;
+    bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
+    Control* def = !escape && ImGuiHost_EnterPressed() && !ImGui::IsAnyItemActive() ? DefaultButton(d) : nullptr;
     HWND enter = def ? def->hwnd : nullptr;
     ImGui::End();
     ImGuiHost_EndFrame(d->gui);

@@ -262,6 +262,13 @@ const char* Win32_MessageBoxButtonText(int id);
 // Where button `id` of the shown box stands, in client coordinates of its window; false when
 // no box is shown or it has no such button.
 bool Win32_MessageBoxButtonRect(int id, RECT* rect);
+// Keystrokes made with Alt (Windows' system keystrokes): Win32_NoteKeystroke follows every key
+// event, whichever window takes it; Win32_IsAltKeystroke answers true for a key (SDL scan code)
+// that is held and went down while Alt was held, also once Alt is up again. Dialogs and message
+// boxes take Enter only as a plain keystroke: Alt+Enter is the program's full-screen switch,
+// never their default button.
+void Win32_NoteKeystroke(const SDL_Event* event);
+bool Win32_IsAltKeystroke(int sdlScancode);
 // Input of a shown message box (true: taken) and its drawing into the picture of `window`
 // about to be presented (Win32_BeforePresent calls it after the menu bar).
 bool Win32_MessageBoxHandleEvent(const SDL_Event* event);

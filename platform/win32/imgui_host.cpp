@@ -7,6 +7,10 @@
 #include <backends/imgui_impl_sdl.h>
 #include <unistd.h>
 
+#include <initializer_list>
+
+#include "platform/win32/dialog.h"
+
 struct ImGuiHost {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
@@ -40,6 +44,15 @@ void Leave(ImGuiHost* h) {
 }
 
 }  // namespace
+
+bool ImGuiHost_EnterPressed() {
+  // The backend keeps its keys by SDL scan code; the named keys say which index is which.
+  for (ImGuiKey key : {ImGuiKey_Enter, ImGuiKey_KeyPadEnter}) {
+    const int index = ImGui::GetKeyIndex(key);
+    if (ImGui::IsKeyPressed(index) && !Win32_IsAltKeystroke(index)) return true;
+  }
+  return false;
+}
 
 void ImGuiHost_AddFonts(float pixelSize) {
   ImGuiIO& io = ImGui::GetIO();

@@ -19,6 +19,9 @@ bool ImGuiHost_HandleEvent(ImGuiHost* host, const SDL_Event* event);
 bool ImGuiHost_CloseRequested(ImGuiHost* host);
 // Where the window's client area stands on the screen now (the user may have moved it).
 bool ImGuiHost_GetPosition(ImGuiHost* host, int* x, int* y);
+// In the current context's frame: Enter or keypad Enter went down as a plain keystroke (one
+// made with Alt is the program's full-screen switch, also once Alt is let go first).
+bool ImGuiHost_EnterPressed();
 // Adds the Japanese font (or ImGui's own when none is found) to the current context's atlas.
 void ImGuiHost_AddFonts(float pixelSize);
 

@@ -115,6 +115,10 @@ void OnKey(const SDL_KeyboardEvent& k) {
   switch (k.keysym.scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
+      // Alt+Enter is the full-screen switch, not the box's Enter.
+      if (Win32_IsAltKeystroke(k.keysym.scancode)) break;
+      g_box.answer = g_box.buttons.ids[g_box.focus];
+      break;
     case SDL_SCANCODE_SPACE:
       g_box.answer = g_box.buttons.ids[g_box.focus];
       break;
@@ -225,7 +229,10 @@ int ShowInOwnWindow(const std::string& text, const std::string& caption, UINT ty
   while (!answer) {
     // The host's own events reach it through the dialogs' event path (ImGuiHost_HandleEvent).
     SDL_Event e;
-    while (SDL_PollEvent(&e)) ImGuiHost_HandleEvent(host, &e);
+    while (SDL_PollEvent(&e)) {
+      Win32_NoteKeystroke(&e);
+      ImGuiHost_HandleEvent(host, &e);
+    }
     if (Win32_TerminationRequested()) {
       answer = EscapeAnswer(buttons);
       if (!answer) answer = buttons.def;
@@ -249,8 +256,8 @@ int ShowInOwnWindow(const std::string& text, const std::string& caption, UINT ty
       if (i) ImGui::SameLine();
       if (ImGui::Button(kButtonNames[buttons.ids[i]], ImVec2(kButtonWidth, 0))) answer = buttons.ids[i];
     }
-    if (!answer && (ImGui::IsKeyPressed(ImGuiKey_Enter) || ImGui::IsKeyPressed(ImGuiKey_KeyPadEnter))) answer = buttons.def;
-    if (!answer && ImGui::IsKeyPressed(ImGuiKey_Escape)) answer = EscapeAnswer(buttons);
+    if (!answer && ImGuiHost_EnterPressed()) answer = buttons.def;
+    if (!answer && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) answer = EscapeAnswer(buttons);
     ImGui::End();
     ImGuiHost_EndFrame(host);
     SDL_Delay(10);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dinput/events.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/mbcs.h"
 #include "platform/win32/memory.h"
@@ -382,7 +383,11 @@ void OnKey(const SDL_KeyboardEvent& e, bool down) {
   if (vk == VK_LCONTROL || vk == VK_RCONTROL) generic = VK_CONTROL;
   if (vk == VK_LMENU || vk == VK_RMENU) generic = VK_MENU;
   bool alt = g_keyDown[VK_MENU] != 0;
-  LPARAM lp = 1 | ((LPARAM)(sc & 0xFF) << 16);
+  // The key's set-1 scan code, and the extended-key flag for the keys that have one (keypad
+  // Enter beside Enter): their DirectInput code without and with its bit 0x80.
+  const int code = DInput_KeyFromSDLScancode(sc);
+  LPARAM lp = 1 | ((LPARAM)(code & 0x7F) << 16);
+  if (code & 0x80) lp |= (LPARAM)1 << 24;
   if (alt) lp |= (LPARAM)1 << 29;
   if (down && wasDown) lp |= (LPARAM)1 << 30;
   if (!down) lp |= ((LPARAM)1 << 30) | ((LPARAM)1u << 31);
@@ -987,6 +992,30 @@ void Win32_CatchTermination() {
 
 bool Win32_TerminationRequested() { return g_terminate != 0; }
 
+namespace {
+// Keys held now (whichever window took their events), and those of them that went down while
+// Alt was held.
+bool g_strokeDown[SDL_NUM_SCANCODES];
+bool g_altStroke[SDL_NUM_SCANCODES];
+}  // namespace
+
+void Win32_NoteKeystroke(const SDL_Event* e) {
+  if (!e || (e->type != SDL_KEYDOWN && e->type != SDL_KEYUP)) return;
+  const int sc = (int)e->key.keysym.scancode;
+  if (sc <= 0 || sc >= SDL_NUM_SCANCODES) return;
+  if (e->type == SDL_KEYUP) {
+    g_strokeDown[sc] = g_altStroke[sc] = false;
+    return;
+  }
+  if (g_strokeDown[sc]) return;  // a repeat keeps what its press was
+  g_altStroke[sc] = g_strokeDown[SDL_SCANCODE_LALT] || g_strokeDown[SDL_SCANCODE_RALT];
+  g_strokeDown[sc] = true;
+}
+
+bool Win32_IsAltKeystroke(int sdlScancode) {
+  return sdlScancode > 0 && sdlScancode < SDL_NUM_SCANCODES && g_altStroke[sdlScancode];
+}
+
 void Win32_PumpEvents() {
   if (g_inPump) return;
   g_inPump = true;
@@ -998,6 +1027,7 @@ void Win32_PumpEvents() {
     while (SDL_PollEvent(&e)) {
       // The pointer's position follows every motion, also those an open menu takes.
       if (e.type == SDL_MOUSEMOTION) NotePointer(FromSDLId(e.motion.windowID), e.motion.x, e.motion.y);
+      Win32_NoteKeystroke(&e);
       if (Win32_MessageBoxHandleEvent(&e)) continue;
       if (Win32_MenuHandleEvent(&e)) continue;
       if (Win32_DialogHandleEvent(&e)) continue;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/dinput/events.h"
+#include "platform/win32/sdl_window.h"
 #include "platform/win32/sysparams.h"
 
 namespace {
@@ -144,6 +147,77 @@ TEST_F(InputTest, WithoutFocusPollsAreRefusedAndNoEdgeRepeats) {
   DInput_KeyEvent(DIK_UP, true);
   EXPECT_TRUE(SUCCEEDED(Poll()));
   EXPECT_TRUE(g_DIApplication->IsKeyPressed(DIK_UP));
+}
+
+// Alt+Enter as a player's fingers make it: the main loop takes the Enter its accelerator turned
+// into the full-screen switch and gives it back at its release. Between polls the game never
+// sees that Enter down, whether Alt or Enter is let go first, and the next plain press counts at
+// once; keypad Enter is a key of its own.
+TEST_F(InputTest, AnEnterTakenByTheFullScreenSwitchStaysUpForTheGame) {
+  enum Shortcut { kNone, kTakeEnter, kTakePadEnter, kGiveEnter };
+  struct Step {
+    const char* what;
+    std::vector<std::pair<int, bool>> keys;  // key events before the shortcut call, in order
+    Shortcut shortcut;
+    bool enterDown, enterPressed, padEnterPressed, altDown;
+  };
+  const Step steps[] = {
+      {"Alt, then Enter: the switch", {{DIK_LMENU, true}, {DIK_RETURN, true}}, kTakeEnter, false, false, false, true},
+      {"held", {}, kNone, false, false, false, true},
+      {"Alt let go first", {{DIK_LMENU, false}}, kNone, false, false, false, false},
+      {"Enter still held without Alt", {}, kNone, false, false, false, false},
+      {"Enter let go: nothing to see", {{DIK_RETURN, false}}, kGiveEnter, false, false, false, false},
+      {"a plain Enter counts at once", {{DIK_RETURN, true}}, kNone, true, true, false, false},
+      {"let go", {{DIK_RETURN, false}}, kNone, false, false, false, false},
+      // Between two polls: the switch, its release and a plain press; the plain press counts.
+      {"switch, release, plain press",
+       {{DIK_LMENU, true}, {DIK_RETURN, true}},
+       kTakeEnter,
+       false, false, false, true},
+      {"", {{DIK_RETURN, false}}, kGiveEnter, false, false, false, true},
+      {"", {{DIK_LMENU, false}, {DIK_RETURN, true}}, kNone, true, true, false, false},
+      {"let go", {{DIK_RETURN, false}}, kNone, false, false, false, false},
+      // Keypad Enter is the switch's alone: the main Enter pressed meanwhile is the game's.
+      {"Alt and keypad Enter", {{DIK_RMENU, true}, {DIK_NUMPADENTER, true}}, kTakePadEnter, false, false, false, true},
+      {"Enter beside it", {{DIK_RMENU, false}, {DIK_RETURN, true}}, kNone, true, true, false, false},
+      // Its release went to another loop: the poll that finds it up gives it back.
+      {"keypad Enter let go unseen",
+       {{DIK_NUMPADENTER, false}, {DIK_RETURN, false}},
+       kNone,
+       false, false, false, false},
+      {"a plain keypad Enter counts", {{DIK_NUMPADENTER, true}}, kNone, false, false, true, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    for (const auto& [code, down] : s.keys) DInput_KeyEvent((uint8_t)code, down);
+    if (s.shortcut == kTakeEnter) DI_TakeShortcutKey(DIK_RETURN, VK_RETURN);
+    if (s.shortcut == kTakePadEnter) DI_TakeShortcutKey(DIK_NUMPADENTER, VK_RETURN);
+    if (s.shortcut == kGiveEnter) DI_ReturnShortcutKey(DIK_RETURN);
+    ASSERT_TRUE(SUCCEEDED(Poll()));
+    EXPECT_EQ(s.enterDown, g_DIApplication->IsKeyDown(DIK_RETURN) != FALSE);
+    EXPECT_EQ(s.enterPressed, g_DIApplication->IsKeyPressed(DIK_RETURN) != FALSE);
+    EXPECT_EQ(s.padEnterPressed, g_DIApplication->IsKeyPressed(DIK_NUMPADENTER) != FALSE);
+    EXPECT_EQ(s.altDown, g_DIApplication->IsKeyDown(DIK_LMENU) || g_DIApplication->IsKeyDown(DIK_RMENU));
+  }
+  EXPECT_FALSE(DI_IsShortcutKey(DIK_RETURN));
+  EXPECT_FALSE(DI_IsShortcutKey(DIK_NUMPADENTER));
+
+  // A key taken while the game held it reads as let go; codes outside the table name no key.
+  DInput_KeyEvent(DIK_NUMPADENTER, false);
+  DInput_KeyEvent(DIK_SPACE, true);
+  ASSERT_TRUE(SUCCEEDED(Poll()));
+  DI_TakeShortcutKey(DIK_SPACE, VK_SPACE);
+  ASSERT_TRUE(SUCCEEDED(Poll()));
+  EXPECT_FALSE(g_DIApplication->IsKeyDown(DIK_SPACE));
+  EXPECT_FALSE(g_DIApplication->IsKeyPressed(DIK_SPACE));
+  DI_TakeShortcutKey(0, VK_RETURN);
+  DI_TakeShortcutKey(256, VK_RETURN);
+  EXPECT_FALSE(DI_IsShortcutKey(0));
+  EXPECT_FALSE(DI_IsShortcutKey(256));
+  // A new holder starts with every key the game's.
+  DI_DestroyApplication();
+  Start();
+  EXPECT_FALSE(DI_IsShortcutKey(DIK_SPACE));
 }
 
 TEST_F(InputTest, ThereIsNoPad) {

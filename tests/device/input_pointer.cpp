@@ -56,6 +56,22 @@ TEST_F(InputFreeFunctions, KeysAndButtonsFromTheAsyncState) {
   EXPECT_FALSE(IsKeyOrButtonDown(VK_RBUTTON));
 }
 
+// An Enter held for the full-screen switch is not down for the game's asynchronous reads either
+// (the battle's result page samples Enter so), keypad Enter standing for the same virtual key.
+TEST_F(InputFreeFunctions, AnEnterTakenByTheFullScreenSwitchIsNotDown) {
+  Win32_InjectKey(SDL_SCANCODE_KP_ENTER, true);
+  Win32_PumpEvents();
+  ASSERT_TRUE(IsKeyDown(VK_RETURN));
+  DI_TakeShortcutKey(0x9C, VK_RETURN);  // keypad Enter's DirectInput code
+  EXPECT_FALSE(IsKeyDown(VK_RETURN));
+  EXPECT_FALSE(IsKeyOrButtonDown(VK_RETURN));
+  DI_ReturnShortcutKey(0x9C);
+  EXPECT_TRUE(IsKeyDown(VK_RETURN));
+  Win32_InjectKey(SDL_SCANCODE_KP_ENTER, false);
+  Win32_PumpEvents();
+  EXPECT_FALSE(IsKeyDown(VK_RETURN));
+}
+
 TEST_F(InputFreeFunctions, PointerIsInClientCoordinatesOnlyInAWindow) {
   Win32_InjectMouseMove(10, 20);
   Win32_PumpEvents();

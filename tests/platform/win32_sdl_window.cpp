@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/dialog.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/message.h"
 #include "platform/win32/sdl_window.h"
@@ -98,22 +99,25 @@ struct KeyCase {
   UINT down, up;
   WPARAM vk;
   int character;  // WM_CHAR that follows the key, or 0
+  int scan;       // the set-1 scan code in lParam bits 16 to 23
+  bool extended;  // lParam bit 24
 };
 
 TEST_F(SdlWindowTest, KeysBecomeVirtualKeyMessages) {
   const KeyCase cases[] = {
-      {SDL_SCANCODE_A, WM_KEYDOWN, WM_KEYUP, 'A', 0},
-      {SDL_SCANCODE_7, WM_KEYDOWN, WM_KEYUP, '7', 0},
-      {SDL_SCANCODE_F3, WM_KEYDOWN, WM_KEYUP, VK_F3, 0},
-      {SDL_SCANCODE_F10, WM_SYSKEYDOWN, WM_SYSKEYUP, VK_F10, 0},
-      {SDL_SCANCODE_RETURN, WM_KEYDOWN, WM_KEYUP, VK_RETURN, '\r'},
-      {SDL_SCANCODE_ESCAPE, WM_KEYDOWN, WM_KEYUP, VK_ESCAPE, 0x1B},
-      {SDL_SCANCODE_BACKSPACE, WM_KEYDOWN, WM_KEYUP, VK_BACK, '\b'},
-      {SDL_SCANCODE_PAUSE, WM_KEYDOWN, WM_KEYUP, VK_PAUSE, 0},
-      {SDL_SCANCODE_LSHIFT, WM_KEYDOWN, WM_KEYUP, VK_SHIFT, 0},
-      {SDL_SCANCODE_RCTRL, WM_KEYDOWN, WM_KEYUP, VK_CONTROL, 0},
-      {SDL_SCANCODE_KP_0, WM_KEYDOWN, WM_KEYUP, VK_NUMPAD0, 0},
-      {SDL_SCANCODE_LEFT, WM_KEYDOWN, WM_KEYUP, VK_LEFT, 0},
+      {SDL_SCANCODE_A, WM_KEYDOWN, WM_KEYUP, 'A', 0, 0x1E, false},
+      {SDL_SCANCODE_7, WM_KEYDOWN, WM_KEYUP, '7', 0, 0x08, false},
+      {SDL_SCANCODE_F3, WM_KEYDOWN, WM_KEYUP, VK_F3, 0, 0x3D, false},
+      {SDL_SCANCODE_F10, WM_SYSKEYDOWN, WM_SYSKEYUP, VK_F10, 0, 0x44, false},
+      {SDL_SCANCODE_RETURN, WM_KEYDOWN, WM_KEYUP, VK_RETURN, '\r', 0x1C, false},
+      {SDL_SCANCODE_KP_ENTER, WM_KEYDOWN, WM_KEYUP, VK_RETURN, '\r', 0x1C, true},
+      {SDL_SCANCODE_ESCAPE, WM_KEYDOWN, WM_KEYUP, VK_ESCAPE, 0x1B, 0x01, false},
+      {SDL_SCANCODE_BACKSPACE, WM_KEYDOWN, WM_KEYUP, VK_BACK, '\b', 0x0E, false},
+      {SDL_SCANCODE_PAUSE, WM_KEYDOWN, WM_KEYUP, VK_PAUSE, 0, 0x45, true},
+      {SDL_SCANCODE_LSHIFT, WM_KEYDOWN, WM_KEYUP, VK_SHIFT, 0, 0x2A, false},
+      {SDL_SCANCODE_RCTRL, WM_KEYDOWN, WM_KEYUP, VK_CONTROL, 0, 0x1D, true},
+      {SDL_SCANCODE_KP_0, WM_KEYDOWN, WM_KEYUP, VK_NUMPAD0, 0, 0x52, false},
+      {SDL_SCANCODE_LEFT, WM_KEYDOWN, WM_KEYUP, VK_LEFT, 0, 0x4B, true},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(SDL_GetScancodeName((SDL_Scancode)c.scancode));
@@ -126,7 +130,8 @@ TEST_F(SdlWindowTest, KeysBecomeVirtualKeyMessages) {
     EXPECT_EQ(got[0].message, c.down);
     EXPECT_EQ(got[0].wParam, c.vk);
     EXPECT_EQ(got[0].lParam & 0xFFFF, 1) << "repeat count";
-    EXPECT_EQ((got[0].lParam >> 16) & 0xFF, c.scancode & 0xFF);
+    EXPECT_EQ((got[0].lParam >> 16) & 0xFF, c.scan) << "scan code";
+    EXPECT_EQ((got[0].lParam >> 24) & 1, c.extended ? 1 : 0) << "extended key";
     EXPECT_EQ((got[0].lParam >> 30) & 3, 0) << "was up, goes down";
     if (c.character) {
       EXPECT_EQ(got[1].message, (UINT)WM_CHAR);
@@ -157,6 +162,38 @@ TEST_F(SdlWindowTest, AltMakesSystemKeysWithoutCharacters) {
   EXPECT_EQ(got[3].message, (UINT)WM_SYSKEYUP);
   EXPECT_EQ(got[4].message, (UINT)WM_SYSKEYUP);
   EXPECT_EQ(got[4].wParam, (WPARAM)VK_MENU);
+}
+
+// Dialogs and message boxes ask whether a held key went down with Alt (Alt+Enter is the program's
+// full-screen switch, not their Enter): it stays so while the key is held, also after Alt is
+// let go and through repeats, and a plain press after its release is plain again.
+TEST_F(SdlWindowTest, AnAltKeystrokeStaysOneUntilItsKeyGoesUp) {
+  struct Step {
+    int scancode;
+    bool down;
+    bool enterIsAltStroke;
+  };
+  const Step steps[] = {
+      {SDL_SCANCODE_LALT, true, false},   {SDL_SCANCODE_RETURN, true, true},   {SDL_SCANCODE_LALT, false, true},
+      {SDL_SCANCODE_RETURN, true, true},  {SDL_SCANCODE_RETURN, false, false}, {SDL_SCANCODE_RETURN, true, false},
+      {SDL_SCANCODE_RALT, true, false},   {SDL_SCANCODE_RETURN, true, false},  {SDL_SCANCODE_RETURN, false, false},
+  };
+  int i = 0;
+  for (const Step& st : steps) {
+    Win32_InjectKey(st.scancode, st.down);
+    Pump();
+    EXPECT_EQ(Win32_IsAltKeystroke(SDL_SCANCODE_RETURN), st.enterIsAltStroke) << "step " << i++;
+  }
+  Win32_InjectKey(SDL_SCANCODE_KP_ENTER, true);
+  Pump();
+  EXPECT_TRUE(Win32_IsAltKeystroke(SDL_SCANCODE_KP_ENTER)) << "right Alt held";
+  EXPECT_FALSE(Win32_IsAltKeystroke(SDL_SCANCODE_RALT));
+  Win32_InjectKey(SDL_SCANCODE_KP_ENTER, false);
+  Win32_InjectKey(SDL_SCANCODE_RALT, false);
+  Pump();
+  EXPECT_FALSE(Win32_IsAltKeystroke(SDL_SCANCODE_KP_ENTER));
+  EXPECT_FALSE(Win32_IsAltKeystroke(-1));
+  EXPECT_FALSE(Win32_IsAltKeystroke(SDL_NUM_SCANCODES));
 }
 
 TEST_F(SdlWindowTest, TypedTextArrivesAsShiftJisCharacters) {
