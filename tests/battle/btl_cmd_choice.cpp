@@ -263,6 +263,33 @@ TEST_F(ChoiceTest, AChainNeedsTheSameUnitHitWithTheElementBefore) {
   EXPECT_EQ(c->CountChain(r), 4);
 }
 
+TEST_F(ChoiceTest, FiveHitsInTheElementOrderOnOneEnemyChainFive) {
+  // One enemy, struck in turn with elements 2, 3, 4, 5 and 1 by actions that can chain (each
+  // element follows the one before in the cycle, 1 after 5): the highest chain of each command
+  // is 1, 2, 3, 4 and 5 by hand, so the fifth command shows 5 on the combo counter's first row
+  // with a single target. A sixth with element 3 does not follow element 1 and starts at 1.
+  ENEMY_BATTLEUNIT* slime = Enemy(101);
+  const int32_t elements[] = {2, 3, 4, 5, 1, 3};
+  const int32_t chains[] = {1, 2, 3, 4, 5, 1};
+  for (size_t k = 0; k < std::size(elements); ++k) {
+    SCOPED_TRACE(::testing::Message() << "command " << k + 1 << ", element " << elements[k]);
+    TestCommand* c = Command(k % 2 ? ren_ : mio_);
+    ASSERT_TRUE(c->SetAction(&FindBtAction(3600 + elements[k])->head));
+    ASSERT_TRUE(c->Prospect());
+    ASSERT_TRUE(c->Select(slime->GetStatus()));
+    ASSERT_TRUE(c->AdjustTarget());
+    ASSERT_TRUE(c->Process());
+    UNIT_LIST targets;
+    ASSERT_TRUE(c->GetTargets(targets));
+    ASSERT_EQ(targets.Size(), 1);
+    EXPECT_EQ(c->GetMaxChain(), chains[k]);
+    EXPECT_EQ(c->IsChained(), chains[k] > 1);
+    // Filed as done without being played.
+    c->SetVisualRecord(nullptr);
+    Done(c);
+  }
+}
+
 TEST_F(ChoiceTest, TheCommandOfARecordIsFoundInTheListThatActsFirst) {
   ENEMY_BATTLEUNIT* lead = Enemy(35);
   ENEMY_BATTLEUNIT* partner = Enemy(501);

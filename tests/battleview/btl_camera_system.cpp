@@ -1,6 +1,7 @@
 // The battle camera system: the map geometry and side transforms, eased bindings (the short way
 // round, no restart, the snap onto the target), and fit requests (zooms of hand-placed units,
-// tie averaging, limits, the request's targets, groups through the battle's unit source).
+// tie averaging, limits, the request's targets, groups through the battle's unit source), and
+// the demo's battle map drawn with the demo's units: every attack's camera shows its target.
 #include "battleview/camera/btl_camera_system.h"
 
 #include <cmath>
@@ -8,6 +9,8 @@
 
 #include "battle_test_env.h"
 #include "battleview/camera/camera_request.h"
+#include "rules/bt_table.h"
+#include "support/demo_tables.h"
 
 using namespace battletest;
 
@@ -328,6 +331,103 @@ TEST_F(CameraTest, FitAllEasedHoldsTheProjection) {
   EXPECT_FLOAT_EQ(20.0f / 1.2247449f, Params().distance);
   Cam().SetUnitSource(nullptr);
   Cam().Stop();
+}
+
+// The demo's battle map (record 2, the plaza) with the demo's units where the battle places
+// them: the party's six members on the two rows of the deploy grid, the wolf at the enemy
+// side's front row. The scene is drawn and the units are projected as the HUD projects them.
+class DemoCameraTest : public BattleEnv {
+ protected:
+  DemoCameraTest() : BattleEnv(true) {}
+  void SetUp() override {
+    BattleEnv::SetUp();
+    ASSERT_TRUE(BuildDemoTables(folder_->Root()));
+    const BtMap* record = FindBtMap(2);
+    ASSERT_NE(record, nullptr);
+    // The battle's copy holds its angles in radians.
+    BtMap map = *record;
+    map.angle *= kDegree;
+    map.cameraYaw *= kDegree;
+    map.cameraPitch *= kDegree;
+    battle_->SetMapInfo(map);
+    ASSERT_TRUE(battle_->SetupView(0.0));
+    ASSERT_TRUE(Cam().Start());
+    // A body of the record's size as the battle unit takes it: radius and size times scale.
+    auto body = [](const BtUnitHead& head, const D3DXVECTOR3& at) {
+      BTLUNITBODY b;
+      b.position = b.home = at;
+      b.size = D3DXVECTOR3(head.radius * head.scale, head.size * head.scale, head.radius * head.scale);
+      return b;
+    };
+    // Rows 4.5 before and behind the side's centre, columns three times the spacing apart.
+    const float spacing = 3.0f * map.formationSpacing;
+    for (int row = 0; row < 2; ++row)
+      for (int column = 0; column < 3; ++column) {
+        const BtPlayer* member = FindBtPlayer(1 + row * 3 + column);
+        ASSERT_NE(member, nullptr);
+        D3DXVECTOR3 at;
+        Cam().PlayerSideToWorld(&at, D3DXVECTOR3(row == 0 ? -4.5f : 4.5f, 0.0f, (float)(column - 1) * spacing));
+        party_.push_back(body(member->head, at));
+      }
+    const BtEnemy* wolf = FindBtEnemy(102);
+    ASSERT_NE(wolf, nullptr);
+    D3DXVECTOR3 at;
+    Cam().EnemySideToWorld(&at, D3DXVECTOR3(4.5f, 0.0f, 0.0f));
+    wolf_ = body(wolf->head, at);
+  }
+  void TearDown() override {
+    Cam().Stop();
+    BattleEnv::TearDown();
+  }
+  BTLCAMERASYSTEM& Cam() { return battle_->GetCameraSystem(); }
+  // Where the middle of the body shows on the screen after the scene is drawn.
+  D3DXVECTOR3 OnScreen(const BTLUNITBODY& b) {
+    Draw();
+    const D3DXVECTOR3 middle = b.position + D3DXVECTOR3(0.0f, b.heightOffset + b.size.y / 2.0f, 0.0f);
+    D3DXVECTOR3 out;
+    BBControl_Body::Instance()->RenderToClient(&out, &middle);
+    return out;
+  }
+  static ::testing::AssertionResult Inside(const D3DXVECTOR3& p) {
+    if (p.x >= 0.0f && p.x < 800.0f && p.y >= 0.0f && p.y < 600.0f && p.z > 0.0f && p.z < 1.0f)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at (" << p.x << ", " << p.y << ", " << p.z << ")";
+  }
+  std::vector<BTLUNITBODY> party_;
+  BTLUNITBODY wolf_;
+};
+
+TEST_F(DemoCameraTest, EveryAttackCameraFramesItsTarget) {
+  // An attack's camera frames the target and the actor at its action point, which the demo's
+  // attacks put at the target's own place: every member on the wolf, the wolf on every member.
+  struct Attack {
+    std::string name;
+    BTLUNITBODY actor, target;
+  };
+  std::vector<Attack> attacks;
+  for (size_t m = 0; m < party_.size(); ++m) {
+    attacks.push_back({"member " + std::to_string(m + 1) + " on the wolf", party_[m], wolf_});
+    attacks.push_back({"the wolf on member " + std::to_string(m + 1), wolf_, party_[m]});
+  }
+  for (Attack& a : attacks) {
+    a.actor.position = a.target.position;
+    FITPOINT point;
+    Cam().MakeListRequest(&point, {a.target, a.actor}, 1.0f);
+    ASSERT_TRUE(Cam().ApplyRequest(point, false, 0.0f));
+    EXPECT_TRUE(Inside(OnScreen(a.target))) << a.name;
+  }
+  // The turn's view of everybody shows every unit.
+  std::vector<BTLUNITBODY> all = party_;
+  all.push_back(wolf_);
+  ASSERT_TRUE(Cam().FocusList(all, 1.0f, false, 0.0f));
+  for (size_t u = 0; u < all.size(); ++u) EXPECT_TRUE(Inside(OnScreen(all[u]))) << "unit " << u;
+  // A chained command aims at its actor alone, which then stands in the middle of the screen.
+  for (size_t m = 0; m < party_.size(); ++m) {
+    ASSERT_TRUE(Cam().FocusUnit(&party_[m], 1.0f, false, 0.0f));
+    const D3DXVECTOR3 p = OnScreen(party_[m]);
+    EXPECT_NEAR(400.0f, p.x, 1.0f) << "member " << m + 1;
+    EXPECT_NEAR(300.0f, p.y, 1.0f) << "member " << m + 1;
+  }
 }
 
 }  // namespace

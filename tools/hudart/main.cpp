@@ -8,7 +8,7 @@
 //   btltex03  the members' icons on the wheel
 //   btltex04  the condition icons, the stat and element up and down marks, "LEVEL UP!"
 //   btltex05  the damage and recovery figures and "MISS"
-//   btltex06  the combo counter's large digits and its "TARGETS" and "HITS" labels
+//   btltex06  the combo counter's large digits and its "CHAIN" and "HITS" labels
 //   btltex07  the target cursor
 //   btltex08  the gems, the status screen's sockets and its gem level gauge
 // Tests use the flat-colour pictures of tools/btltex instead, which tell each cell by colour.
@@ -398,7 +398,9 @@ Canvas Combo() {
     const char* text;
     float textHeight, textBottom;  // the label's letters end this far above the label's bottom
   };
-  const Row rows[2] = {{10, 12, 6, 4, Rgb(210, 250, 255), Rgb(60, 150, 255), kComboLabelParts[0], "TARGETS", 24, 12},
+  // The first row counts the element chain a command continues (its highest chain count), the
+  // second the hits that landed.
+  const Row rows[2] = {{10, 12, 6, 4, Rgb(210, 250, 255), Rgb(60, 150, 255), kComboLabelParts[0], "CHAIN", 24, 12},
                        {13, 10, 4.5f, 3, Rgb(255, 250, 160), Rgb(255, 120, 30), kComboLabelParts[1], "HITS", 36, 10}};
   for (int row = 0; row < 2; ++row) {
     const Row& r = rows[row];
