@@ -19,6 +19,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_control.h"
+#include "platform/dsound/dsound.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/menu.h"
 #include "platform/win32/message.h"
@@ -193,9 +194,13 @@ void ReleaseKeys(bool all) {
   for (auto it = g_ups.begin(); it != g_ups.end();) {
     // Two presents after the press; or, once at least one frame has polled the input since,
     // 0.1 s; or 1 s in any case (a modal loop presents no frames). A key let go before any
-    // frame has polled it would never be seen by input read once a frame.
+    // frame has polled it would never be seen by input read once a frame. With a fixed frame
+    // step (a replayed run) the time counts only for a press that no present has followed
+    // (a modal loop): every run holds the key for the same two frames, however long they take.
     const bool polled = g_frames >= it->frame - 1;
-    if (all || g_frames >= it->frame || (polled && now >= it->seconds) || now >= it->seconds + 0.9) {
+    const bool byTime = g_frameStep > 0 ? !polled && now >= it->seconds + 0.9
+                                        : (polled && now >= it->seconds) || now >= it->seconds + 0.9;
+    if (all || g_frames >= it->frame || byTime) {
       for (auto k = it->scancodes.rbegin(); k != it->scancodes.rend(); ++k) Win32_InjectKey(*k, false);
       if (it->button) Win32_InjectMouseButton(it->button, false);
       it = g_ups.erase(it);
@@ -328,8 +333,9 @@ void AnswerShownBox() {
 void OnPresent(HWND, void* device) {
   ++g_frames;
   if (g_boxesInWindow) AnswerShownBox();
-  // A replayed run's calendar clock moves with the game's fixed step.
+  // A replayed run's calendar clock moves with the game's fixed step, and so does its sound.
   if (g_hasSeed) Win32_AdvanceCalendarClock(g_frameStep);
+  if (g_frameStep > 0) DSound_AdvanceSteppedMixing(g_frameStep);
   if (!g_frameTimesPath.empty()) {
     const Uint64 now = SDL_GetPerformanceCounter();
     // Reserved at the start: no allocation while frames run, unless a run outlasts it.
@@ -579,8 +585,12 @@ bool Automation_StartScript(const char* text) {
   // With boxes in the window the answers click their buttons there (AnswerShownBox).
   Win32_SetDialogAnswerer(OnDialog, g_boxesInWindow ? nullptr : OnMessageBox);
   if (g_boxesInWindow) Win32_ShowMessageBoxesHeadless(true);
-  // The fixed step replays frame by frame: presents are not held to the display's refresh.
-  if (g_frameStep > 0) D3D9_SetFramePacing(0);
+  // The fixed step replays frame by frame: presents are not held to the display's refresh, and
+  // sounds play by the presented frames (a sound's end is the same frame in every run).
+  if (g_frameStep > 0) {
+    D3D9_SetFramePacing(0);
+    DSound_SetSteppedMixing(true);
+  }
   if (g_noWindowed) D3D9_SetWindowedRendering(false);
   if (!g_frameTimesPath.empty()) g_frameTimes.reserve(1 << 16);
   // A fixed seed also fixes the calendar: runs that read the time replay alike.
@@ -634,7 +644,10 @@ void Automation_Stop() {
   if (g_noWindowed) D3D9_SetWindowedRendering(true);
   if (g_hasSeed) Win32_PinCalendarClock(nullptr);
   if (g_boxesInWindow) Win32_ShowMessageBoxesHeadless(false);
-  if (g_frameStep > 0) D3D9_SetFramePacing(-1);
+  if (g_frameStep > 0) {
+    D3D9_SetFramePacing(-1);
+    DSound_SetSteppedMixing(false);
+  }
   g_noWindowed = false;
   g_boxesInWindow = false;
   g_boxHandled = false;

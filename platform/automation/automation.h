@@ -44,7 +44,9 @@
 //                        clicking N"); without a display a box with no answer left gets Enter.
 //   framestep MS         every frame advances the game by MS milliseconds (above 0, at most
 //                        1000), whatever time it took: runs replay alike frame by frame.
-//                        Presents are then not held to the display's refresh.
+//                        Presents are then not held to the display's refresh; sounds play by
+//                        the presented frames (the sound device's stepped mixing), and a key
+//                        or click is held for its two frames however long they take.
 //   seed N               the game's random numbers start from seed N (0 ... 4294967295)
 //                        rather than from the clock, and the calendar clock (the date and
 //                        time the game reads) stands at 2001-01-01 00:00:00 UTC at the start

@@ -26,6 +26,14 @@ constexpr DWORD kOutputRate = 44100;
 constexpr int kGainOne = 65536;  // gains are 16.16 fixed point
 
 std::atomic<bool> g_offline{false};
+// Stepped mixing (DSound_SetSteppedMixing): ordinary buffers advance only through
+// DSound_AdvanceSteppedMixing.
+std::atomic<bool> g_stepped{false};
+// How much stepped sound waits for the output at most: a second.
+constexpr DWORD kQueueFrames = kOutputRate;
+
+// Which buffers a mix takes.
+enum MixPart { kMixAll, kMixStreams, kMixPlain };
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
@@ -81,13 +89,27 @@ struct Mixer {
   Output* output = nullptr;
   DWORD chunkFrames = 0;
   bool offline = true;
+  // Stepped mixing: the frames the steps mixed and the output has not played yet (a ring of
+  // kQueueFrames stereo frames, made at the first step), and the part of a frame the last step
+  // left over.
+  std::vector<int16_t> queue;
+  DWORD queueRead = 0, queueCount = 0;
+  double stepCarry = 0.0;
 
   ~Mixer() { Shutdown(); }
   // Takes the parked output or opens one; false when there is no audio output.
   bool Open();
   // Parks the output, paused (or closes it when another is parked already).
   void Shutdown();
+  // The output's next frames: every playing buffer; with stepped mixing the streams and what
+  // the steps queued.
   void Mix(int16_t* out, DWORD frames);
+  // Stepped mixing: the ordinary buffers' next `seconds` of sound, queued for the output.
+  void Step(double seconds);
+
+ private:
+  // Sums the part's buffers over `frames` frames into `sum`. Lock held.
+  void Sum(DWORD frames, MixPart part);
 };
 
 void SDLCALL Output::Callback(void* user, Uint8* stream, int len) {
@@ -323,9 +345,10 @@ class SecondaryBuffer final : public IDirectSoundBuffer8 {
   }
   HRESULT Restore() override { return DS_OK; }
 
-  // Adds this buffer's next `frames` output frames into `sum` (stereo). Mixer lock held.
-  void MixInto(int32_t* sum, DWORD frames) {
-    if (!playing_) return;
+  // Adds this buffer's next `frames` output frames into `sum` (stereo) when it is of the part.
+  // Mixer lock held.
+  void MixInto(int32_t* sum, DWORD frames, MixPart part) {
+    if (!playing_ || part == (pull_ ? kMixPlain : kMixStreams)) return;
     if (pull_) {
       std::vector<int16_t>& in = mixer_->pulled;
       pull_(pullUser_, in.data(), frames);
@@ -409,14 +432,47 @@ class SecondaryBuffer final : public IDirectSoundBuffer8 {
   void* pullUser_ = nullptr;
 };
 
-void Mixer::Mix(int16_t* out, DWORD frames) {
-  std::lock_guard<std::mutex> lk(lock);
+void Mixer::Sum(DWORD frames, MixPart part) {
   if (sum.size() < (size_t)frames * 2) sum.resize((size_t)frames * 2);
   if (pulled.size() < (size_t)frames * 2) pulled.resize((size_t)frames * 2);
   std::fill(sum.begin(), sum.begin() + (size_t)frames * 2, 0);
-  for (SecondaryBuffer* b : buffers) b->MixInto(sum.data(), frames);
+  for (SecondaryBuffer* b : buffers) b->MixInto(sum.data(), frames, part);
+}
+
+void Mixer::Mix(int16_t* out, DWORD frames) {
+  std::lock_guard<std::mutex> lk(lock);
+  const bool stepped = g_stepped && !offline;
+  if (!stepped) queueCount = 0;  // what steps left when stepped mixing ended is not played
+  Sum(frames, stepped ? kMixStreams : kMixAll);
+  for (DWORD i = 0; i < frames && queueCount > 0; ++i, --queueCount) {
+    sum[2 * i] += queue[2 * (size_t)queueRead];
+    sum[2 * i + 1] += queue[2 * (size_t)queueRead + 1];
+    queueRead = (queueRead + 1) % kQueueFrames;
+  }
   for (size_t i = 0; i < (size_t)frames * 2; ++i)
     out[i] = (int16_t)std::clamp<int32_t>(sum[i], -32768, 32767);
+}
+
+void Mixer::Step(double seconds) {
+  std::lock_guard<std::mutex> lk(lock);
+  if (offline || !(seconds > 0.0)) return;
+  stepCarry += seconds * kOutputRate;
+  const double whole = std::floor(stepCarry);
+  stepCarry -= whole;
+  // Steps are fractions of a second; a longer one mixes at most a minute.
+  DWORD frames = (DWORD)std::min(whole, 60.0 * kOutputRate);
+  if (queue.empty()) queue.assign((size_t)kQueueFrames * 2, 0);
+  while (frames > 0) {
+    const DWORD n = std::min<DWORD>(frames, kQueueFrames);
+    frames -= n;
+    Sum(n, kMixPlain);
+    // What the output has no room for is left out: the run goes faster than the sound plays.
+    for (DWORD i = 0; i < n && queueCount < kQueueFrames; ++i, ++queueCount) {
+      const size_t at = 2 * (size_t)((queueRead + queueCount) % kQueueFrames);
+      queue[at] = (int16_t)std::clamp<int32_t>(sum[2 * i], -32768, 32767);
+      queue[at + 1] = (int16_t)std::clamp<int32_t>(sum[2 * i + 1], -32768, 32767);
+    }
+  }
 }
 
 // The primary buffer: its format is recorded; the mixer's output format does not change.
@@ -655,6 +711,22 @@ HRESULT DirectSoundCreate(const GUID* guid, IDirectSound** out, void* outer) {
 }
 
 void DSound_SetOfflineMixing(bool offline) { g_offline = offline; }
+
+void DSound_SetSteppedMixing(bool stepped) {
+  std::lock_guard<std::mutex> lk(g_devicesLock);
+  for (SoundDevice* d : g_devices) {
+    Mixer& m = d->GetMixer();
+    std::lock_guard<std::mutex> ml(m.lock);
+    m.stepCarry = 0.0;
+  }
+  g_stepped = stepped;
+}
+
+void DSound_AdvanceSteppedMixing(double seconds) {
+  if (!g_stepped) return;
+  std::lock_guard<std::mutex> lk(g_devicesLock);
+  for (SoundDevice* d : g_devices) d->GetMixer().Step(seconds);
+}
 
 void DSound_CloseOutput() {
   Output* o = nullptr;

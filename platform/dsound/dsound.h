@@ -8,7 +8,7 @@
 //
 // Cursors: the play cursor is the byte of the next sample frame the mixer reads; it advances as
 // the device consumes audio (in real time while SDL plays; by the mixed frame count in offline
-// mode) and wraps when looping. The write cursor is the play cursor plus what the mixer may
+// mode; by the steps in stepped mixing, below) and wraps when looping. The write cursor is the play cursor plus what the mixer may
 // already have read ahead (one SDL chunk; 0 offline). A buffer played once that reaches its
 // end stops with its play cursor at 0. Stop keeps the position.
 //
@@ -25,6 +25,15 @@
 // Offline mode (tests): after DSound_SetOfflineMixing(true), devices created from then on open
 // no SDL audio device; the audio advances only through DSound_MixOffline, which mixes a given
 // number of output frames and hands back the PCM.
+//
+// Stepped mixing (replayable runs: automation's "framestep"): while it is on, the buffers of a
+// device that plays through SDL advance only through DSound_AdvanceSteppedMixing, which the
+// automation calls with the fixed frame step at every present. Their play cursors, and so the
+// end of a sound played once, follow the presented frames, not the output's real time (which a
+// loaded machine may starve): runs replay alike. What the steps mix waits for the output in a
+// queue of up to a second of sound; what does not fit (a run faster than the sound plays) is
+// left out, and the output plays silence when the queue is empty. Stream buffers (movies) still
+// play at the output's pace, since their pictures follow their sound.
 #pragma once
 #include <cstdint>
 
@@ -195,6 +204,12 @@ HRESULT DirectSoundCreate(const GUID* guid, IDirectSound** out, void* outer);
 
 // Tests: devices created after this call mix only on demand (no SDL audio device).
 void DSound_SetOfflineMixing(bool offline);
+// Stepped mixing on or off, for every device that plays through SDL (offline devices mix only on
+// demand either way).
+void DSound_SetSteppedMixing(bool stepped);
+// Stepped mixing: mixes the next `seconds` of sound of every such device (a fraction of a sample
+// frame is carried over to the next step). Nothing while stepped mixing is off.
+void DSound_AdvanceSteppedMixing(double seconds);
 // A released device leaves its SDL output open and paused for the next device to take over
 // (closing an SDL output waits for up to one chunk); this closes it. The program calls it as it
 // ends; a device created afterwards opens an output of its own again.

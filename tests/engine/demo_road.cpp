@@ -7,12 +7,17 @@
 // within a small tolerance, and only a few pixels beyond it, so that a rounding change of the
 // software renderer passes while a missing or misplaced picture does not. A few small areas (a
 // character's eyes) must match with hardly a pixel beyond the tolerance, as a change there is
-// too small for the whole-frame bound.
+// too small for the whole-frame bound. A frame that differs is kept beside the build with a
+// picture of its differences, and a failed road keeps the folder of its runs there too
+// (build/demo-road-failures/), so that a failure on another machine can be understood.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -24,6 +29,9 @@ namespace fs = std::filesystem;
 using picture_compare::Compare;
 using picture_compare::Image;
 using picture_compare::ReadPng;
+using program_road::CheckPictures;
+using program_road::KeepFolder;
+using program_road::KeepMismatch;
 using program_road::LoadErrors;
 using program_road::MissingStep;
 using program_road::Road;
@@ -74,6 +82,20 @@ std::string CompareArea(const Image& got, const Image& want, const Area& a) {
     return std::to_string(differing) + " pixels differ in (" + std::to_string(a.left) + ", " + std::to_string(a.top) +
            ")-(" + std::to_string(a.right) + ", " + std::to_string(a.bottom) + ")";
   return "";
+}
+
+// A picture of w x h pixels of grey 16 with a 20 x 20 square of the colour at (left, top).
+Image Square(int w, int h, int left, int top, uint8_t r, uint8_t g, uint8_t b) {
+  Image im;
+  im.width = w;
+  im.height = h;
+  im.rgb.assign((size_t)w * h * 3, 16);
+  for (int y = top; y < top + 20 && y < h; ++y)
+    for (int x = left; x < left + 20 && x < w; ++x) {
+      uint8_t* p = &im.rgb[((size_t)y * w + x) * 3];
+      p[0] = r, p[1] = g, p[2] = b;
+    }
+  return im;
 }
 
 // The road's five runs: a new game saved with File > Save 1, then the program started again in
@@ -308,11 +330,17 @@ TEST(DemoRoad, FourthRunReturnsFromTheScreensAndFromAFledBattleAndASecondOne) {
   ASSERT_TRUE(ReadPng(Road::folder / "plaza-before-battle.png", &before)) << r.err;
   ASSERT_TRUE(ReadPng(Road::folder / "plaza-after-battle.png", &after)) << r.err;
   ASSERT_TRUE(ReadPng(Road::folder / "plaza-after-second-battle.png", &again)) << r.err;
-  for (const Image* im : {&after, &again})
-    EXPECT_EQ(Compare(WithoutAreas(*im, {kPlazaFire, kPlazaCircle, kPlazaSparkles}),
-                      WithoutAreas(before, {kPlazaFire, kPlazaCircle, kPlazaSparkles})),
-              "")
-        << (im == &after ? "after the fled battle" : "after the won battle");
+  for (const Image* im : {&after, &again}) {
+    const Image got = WithoutAreas(*im, {kPlazaFire, kPlazaCircle, kPlazaSparkles});
+    const Image want = WithoutAreas(before, {kPlazaFire, kPlazaCircle, kPlazaSparkles});
+    const std::string differs = Compare(got, want);
+    if (!differs.empty())
+      ADD_FAILURE() << (im == &after ? "after the fled battle: " : "after the won battle: ") << differs << "\n"
+                    << KeepMismatch(Road::Failures(),
+                                    im == &after ? "plaza-after-battle-against-before.png"
+                                                 : "plaza-after-second-battle-against-before.png",
+                                    got, want);
+  }
   for (const Image* im : {&before, &after, &again}) {
     SCOPED_TRACE(im == &before ? "before the battle" : im == &after ? "after the fled battle" : "after the won battle");
     EXPECT_GT(CountIn(*im, kPlazaFire, [](int r, int g, int b) { return r > 200 && g > 180 && b < 150; }), 300);
@@ -357,10 +385,12 @@ TEST(DemoRoad, CapturedFramesMatchTheirReferencePictures) {
   REQUIRE_ROAD();
   const std::vector<std::string> names =
       Road::CheckCaptures([](const std::string& name, const Image& got, const Image& want) {
+        std::string differs;
         for (const Detail& d : kDetails) {
-          if (name != d.capture) continue;
-          EXPECT_EQ(CompareArea(got, want, d.area), "");
+          const std::string area = name == d.capture ? CompareArea(got, want, d.area) : "";
+          if (!area.empty()) differs += (differs.empty() ? "" : "; ") + area;
         }
+        return differs;
       });
   for (const Detail& d : kDetails)
     EXPECT_NE(std::find(names.begin(), names.end(), d.capture), names.end()) << d.capture << " is not captured";
@@ -391,25 +421,18 @@ TEST(DemoRoad, SkipFromTheFirstPageShowsTheChoiceAlone) {
   Image got, want;
   ASSERT_TRUE(ReadPng(kRoad / "reference" / "story-choice.png", &want));
   ASSERT_TRUE(ReadPng(Road::folder / "skipped-choice.png", &got)) << r.err;
-  EXPECT_EQ(Compare(Rows(got, kMessageBandTop), Rows(want, kMessageBandTop)), "");
+  const std::string differs = Compare(Rows(got, kMessageBandTop), Rows(want, kMessageBandTop));
+  if (!differs.empty())
+    ADD_FAILURE() << "the message band: " << differs << "\n"
+                  << KeepMismatch(Road::Failures(), "skipped-choice-band.png", Rows(got, kMessageBandTop),
+                                  Rows(want, kMessageBandTop));
   fs::remove(Road::folder / "skipped-choice.png");
 }
 
 // The comparison itself: renderer rounding passes; a missing, moved or wrongly coloured
 // picture, or a frame of another size, fails.
 TEST(DemoRoad, ComparisonToleratesRoundingButNotAMissingOrMovedPicture) {
-  auto make = [](int w, int h, int left, int top, uint8_t r, uint8_t g, uint8_t b) {
-    Image im;
-    im.width = w;
-    im.height = h;
-    im.rgb.assign((size_t)w * h * 3, 16);
-    for (int y = top; y < top + 20 && y < h; ++y)
-      for (int x = left; x < left + 20 && x < w; ++x) {
-        uint8_t* p = &im.rgb[((size_t)y * w + x) * 3];
-        p[0] = r, p[1] = g, p[2] = b;
-      }
-    return im;
-  };
+  const auto make = Square;
   // 200x150 = 30000 pixels: 2000 per million allows 60 pixels; the 20x20 square has 400.
   const Image reference = make(200, 150, 50, 40, 200, 120, 40);
   Image rounded = reference;
@@ -427,6 +450,71 @@ TEST(DemoRoad, ComparisonToleratesRoundingButNotAMissingOrMovedPicture) {
   EXPECT_EQ(Compare(make(200, 150, 54, 40, 200, 120, 40), reference), "160 of 30000 pixels differ");  // 4 px right
   EXPECT_EQ(Compare(make(200, 150, 50, 40, 200, 120, 80), reference), "400 of 30000 pixels differ");  // colour
   EXPECT_EQ(Compare(make(100, 150, 50, 40, 200, 120, 40), reference), "size 100x150, reference 200x150");
+}
+
+// A frame that differs from its reference is kept with the picture of its differences (the
+// reference in dim grey, the pixels beyond the tolerance red), and its failure names both
+// files; so is a frame that matches as a whole but fails a further check (a detail area). A
+// frame that matches is not kept. The runs' folder of a failed road is moved there whole,
+// replacing what an earlier run kept.
+TEST(DemoRoad, ADifferingFrameIsKeptWithThePictureOfItsDifferences) {
+  const fs::path root = fs::path(::testing::TempDir()) / ("karvo_road_keep_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  for (const char* d : {"reference", "run", "runs/run"}) fs::create_directories(root / d);
+  const fs::path failures = root / "failures";
+  const Image reference = Square(200, 150, 50, 40, 200, 120, 40);
+  const Image moved = Square(200, 150, 54, 40, 200, 120, 40);  // 4 pixels right
+  for (const char* name : {"same.png", "eyes.png", "moved.png"}) {
+    ASSERT_TRUE(picture_compare::WritePng(root / "reference" / name, reference));
+    ASSERT_TRUE(picture_compare::WritePng(root / "run" / name, std::string(name) == "moved.png" ? moved : reference));
+  }
+  ::testing::TestPartResultArray failed;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failed);
+    CheckPictures({"same.png", "eyes.png", "moved.png"}, root / "reference", root / "run", failures, "",
+                  [](const std::string& name, const Image&, const Image&) {
+                    return std::string(name == "eyes.png" ? "an eye is closed" : "");
+                  });
+  }
+  ASSERT_EQ(failed.size(), 2);
+  const std::string eyes = failed.GetTestPartResult(0).message();
+  const std::string move = failed.GetTestPartResult(1).message();
+  EXPECT_NE(eyes.find("eyes.png: an eye is closed"), std::string::npos) << eyes;
+  EXPECT_NE(move.find("moved.png: 160 of 30000 pixels differ"), std::string::npos) << move;
+  for (const fs::path& p : {failures / "moved.png", failures / "moved-diff.png"})
+    EXPECT_NE(move.find(p.string()), std::string::npos) << move;
+  EXPECT_NE(eyes.find((failures / "eyes-diff.png").string()), std::string::npos) << eyes;
+  EXPECT_TRUE(fs::exists(failures / "eyes.png"));
+  EXPECT_FALSE(fs::exists(failures / "same.png"));
+  EXPECT_FALSE(fs::exists(failures / "same-diff.png"));
+
+  Image kept, diff;
+  ASSERT_TRUE(ReadPng(failures / "moved.png", &kept));
+  EXPECT_EQ(kept.rgb, moved.rgb);
+  ASSERT_TRUE(ReadPng(failures / "moved-diff.png", &diff));
+  ASSERT_EQ(diff.width * diff.height, 30000);
+  auto at = [&](int x, int y) {
+    const uint8_t* p = &diff.rgb[((size_t)y * 200 + x) * 3];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  // The square's columns 50 to 53 are gone, 70 to 73 are new; its middle stays, grey
+  // (200 + 120 + 40) / 9 = 40; the background (16 * 3) / 9 = 5.
+  EXPECT_EQ(at(50, 40), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(at(73, 59), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(at(60, 50), (std::vector<int>{40, 40, 40}));
+  EXPECT_EQ(at(0, 0), (std::vector<int>{5, 5, 5}));
+  EXPECT_EQ(CountIn(diff, {0, 0, 200, 150}, [](int r, int g, int b) { return r == 255 && g == 0 && b == 0; }), 160);
+
+  // The runs' folder, moved over what an earlier run kept.
+  std::ofstream(root / "runs" / "run" / "stderr-road1.txt") << "automation: frame 1: click\n";
+  fs::create_directories(failures / "runs");
+  std::ofstream(failures / "runs" / "earlier.txt") << "x";
+  EXPECT_EQ(KeepFolder(root / "runs", failures / "runs"), "");
+  EXPECT_FALSE(fs::exists(root / "runs"));
+  EXPECT_FALSE(fs::exists(failures / "runs" / "earlier.txt"));
+  EXPECT_EQ(program_sandbox::ReadFile(failures / "runs" / "run" / "stderr-road1.txt"), "automation: frame 1: click\n");
+  fs::remove_all(root);
 }
 
 // A detail area catches a change of a few pixels (a closed eye) that the whole-frame bound lets

@@ -1,16 +1,20 @@
 // The automation script: what parses and what rejects the whole script, and when actions run
 // (frames, seconds since the start, seconds after the line before, captures waiting for a
-// picture, the timeout), on a clock the test moves.
+// picture, the timeout), on a clock the test moves; what a fixed frame step replays (key holds,
+// sound).
 #include "platform/automation/automation.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "platform/dsound/dsound.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/timer.h"
 
@@ -170,6 +174,81 @@ TEST_F(AutomationScript, FixedStepSeedAndFrameTimes) {
   EXPECT_EQ(Automation_FrameStep(), 0.0);
   EXPECT_FALSE(Automation_RandomSeed(&seed));
   std::remove(times.c_str());
+}
+
+// A key is let go two presents after its press. Without a fixed step a slow frame (0.5 s here)
+// lets it go after one, once 0.1 s has passed; with one, every run holds it for the same two
+// frames, and only a press that no present follows (a modal loop) is let go by time, after 1 s.
+TEST_F(AutomationScript, AFixedStepHoldsAKeyForTwoFramesHoweverSlow) {
+  struct Case {
+    const char* script;
+    bool downAfterASlowFrame;
+  } cases[] = {{"at 1 key B; at 5 key C", false}, {"framestep 16.667; at 1 key B; at 5 key C", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    g_now = 0;
+    ASSERT_TRUE(Automation_StartScript(c.script));
+    auto down = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
+    Step(0, 1);  // frame 1: B goes down
+    Step(0.01);
+    EXPECT_TRUE(down('B'));
+    Step(0.5, 1);  // frame 2 took half a second
+    Step(0.51);
+    EXPECT_EQ(down('B'), c.downAfterASlowFrame);
+    Step(0.52, 1);  // frame 3
+    Step(0.53);
+    EXPECT_FALSE(down('B'));
+    Step(0.6, 2);  // frame 5: C goes down, and no frame follows
+    Step(1.55);
+    EXPECT_TRUE(down('C'));
+    Step(1.7);
+    EXPECT_FALSE(down('C')) << "a modal loop presents nothing";
+    Automation_Stop();
+  }
+}
+
+// A fixed step plays sound by the presents: a one-shot sound of a device that plays through SDL
+// stands still between presents and moves 882 frames (20 ms) at each; the stop gives the output
+// its own pace again.
+TEST_F(AutomationScript, AFixedStepPlaysSoundByThePresents) {
+  DSound_SetOfflineMixing(false);
+  IDirectSound8* ds = nullptr;
+  const HRESULT hr = DirectSoundCreate8(nullptr, &ds, nullptr);
+  DSound_SetOfflineMixing(true);
+  if (FAILED(hr)) GTEST_SKIP() << "no audio device";
+  ASSERT_TRUE(Automation_StartScript("framestep 20"));
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = 1;
+  f.nSamplesPerSec = 44100;
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = 2;
+  f.nAvgBytesPerSec = 88200;
+  DSBUFFERDESC d{};
+  d.dwSize = sizeof d;
+  d.dwBufferBytes = 88200;  // a second
+  d.lpwfxFormat = &f;
+  IDirectSoundBuffer* b = nullptr;
+  ASSERT_EQ(DS_OK, ds->CreateSoundBuffer(&d, &b, nullptr));
+  b->Play(0, 0, 0);
+  auto cursor = [b] {
+    DWORD play = 0;
+    b->GetCurrentPosition(&play, nullptr);
+    return play;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(cursor(), 0u);
+  Step(0, 3);
+  EXPECT_EQ(cursor(), 3u * 882 * 2);
+  Automation_Stop();
+  DWORD moved = 0;
+  for (int i = 0; i < 50 && moved <= 3u * 882 * 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    moved = cursor();
+  }
+  EXPECT_GT(moved, 3u * 882 * 2) << "the output's own pace";
+  b->Release();
+  ds->Release();
 }
 
 TEST_F(AutomationScript, FirstRelativeActionCountsFromTheStart) {

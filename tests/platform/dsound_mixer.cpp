@@ -1,9 +1,10 @@
 // The sound device stand-in: the offline mixer (resampling, looping, one-shot end, duplicates,
-// two-part locks) and real-time playback through SDL's audio device.
+// two-part locks), real-time playback through SDL's audio device, and stepped mixing.
 #include "platform/dsound/dsound.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -213,6 +214,76 @@ TEST(DSoundDevice, ANewDevicePlaysThroughTheOutputAReleasedOneLeftOpen) {
   }
   DSound_CloseOutput();
   DSound_SetOfflineMixing(true);
+}
+
+// Stepped mixing (replayable runs): a buffer of a device that plays through SDL moves only by
+// the steps, however long the output plays, and a sound played once ends at the step that
+// reaches its end; stream buffers (movies) still play at the output's pace. Switched off, the
+// output's real time moves the buffers again.
+TEST(DSoundDevice, SteppedMixingMovesBuffersByTheStepsAlone) {
+  DSound_SetOfflineMixing(false);
+  IDirectSound8* ds = nullptr;
+  HRESULT hr = DirectSoundCreate8(nullptr, &ds, nullptr);
+  DSound_SetOfflineMixing(true);
+  if (FAILED(hr)) GTEST_SKIP() << "no audio device";
+  DSound_SetSteppedMixing(true);
+  // Two seconds and a tenth of a second at 44100 Hz, mono 16-bit: 2 bytes a frame.
+  auto longer = MakeBuffer(ds, 1, 44100, 16, Mono16(std::vector<int16_t>(88200, 100)));
+  auto shorter = MakeBuffer(ds, 1, 44100, 16, Mono16(std::vector<int16_t>(4410, 100)));
+  struct Pulled {
+    std::atomic<int> frames{0};
+    static void Pull(void* user, int16_t* out, DWORD frames) {
+      static_cast<Pulled*>(user)->frames += (int)frames;
+      std::memset(out, 0, (size_t)frames * 4);
+    }
+  } pulled;
+  IDirectSoundBuffer* stream = nullptr;
+  ASSERT_EQ(DS_OK, DSound_CreateStreamBuffer(ds, DSBCAPS_CTRLVOLUME, &Pulled::Pull, &pulled, &stream));
+  longer->Play(0, 0, 0);
+  shorter->Play(0, 0, 0);
+  stream->Play(0, 0, DSBPLAY_LOOPING);
+  auto cursor = [](IDirectSoundBuffer* b) {
+    DWORD play = 0, write = 0;
+    b->GetCurrentPosition(&play, &write);
+    return play;
+  };
+  auto playing = [](IDirectSoundBuffer* b) {
+    DWORD status = 0;
+    b->GetStatus(&status);
+    return (status & DSBSTATUS_PLAYING) != 0;
+  };
+  for (int i = 0; i < 50 && pulled.frames == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GT(pulled.frames, 0) << "the stream plays at the output's pace";
+  EXPECT_EQ(cursor(longer), 0u) << "the output's time does not move a buffer";
+  EXPECT_TRUE(playing(shorter));
+  // Steps of 25 ms: 1102.5 frames each. Three reach frame 3307 of the short sound's 4410.
+  for (int i = 0; i < 3; ++i) DSound_AdvanceSteppedMixing(0.025);
+  EXPECT_EQ(cursor(shorter), 3307u * 2);
+  EXPECT_TRUE(playing(shorter));
+  // The fifth passes its end: it stops with its cursor at 0.
+  DSound_AdvanceSteppedMixing(0.025);
+  DSound_AdvanceSteppedMixing(0.025);
+  EXPECT_FALSE(playing(shorter));
+  EXPECT_EQ(cursor(shorter), 0u);
+  // Steps of 16.667 ms are 735.0147 frames: the fractions add up. 5 steps of 25 ms and 100 of
+  // 16.667 ms are 5512.5 + 73501.47 frames.
+  for (int i = 0; i < 100; ++i) DSound_AdvanceSteppedMixing(0.016667);
+  EXPECT_EQ(cursor(longer), 79013u * 2);
+  EXPECT_TRUE(playing(longer));
+
+  DSound_SetSteppedMixing(false);
+  DSound_AdvanceSteppedMixing(0.5);
+  EXPECT_EQ(cursor(longer), 79013u * 2) << "no steps once stepped mixing is off";
+  DWORD moved = 0;
+  for (int i = 0; i < 50 && moved <= 79013u * 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    moved = cursor(longer);
+  }
+  EXPECT_GT(moved, 79013u * 2) << "the output's time moves it again";
+  stream->Release();
+  shorter->Release();
+  longer->Release();
+  ds->Release();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Captured frames against their reference pictures: a PNG reader and the comparison the demo's
-// roads use (each channel within a small tolerance, and only a few pixels per million beyond
-// it), so that a rounding change of the software renderer passes while a missing, moved or
-// wrongly coloured picture does not.
+// Captured frames against their reference pictures: a PNG reader and writer, the comparison the
+// demo's roads use (each channel within a small tolerance, and only a few pixels per million
+// beyond it), so that a rounding change of the software renderer passes while a missing, moved
+// or wrongly coloured picture does not, and a picture of the differences.
 #pragma once
 #include <png.h>
 
@@ -75,6 +75,37 @@ inline std::string Compare(const Image& got, const Image& want) {
   if (differing * 1000000L > (long)kDifferingPerMillion * pixels)
     return std::to_string(differing) + " of " + std::to_string(pixels) + " pixels differ";
   return "";
+}
+
+// Writes the picture as an 8-bit RGB PNG; false when it cannot.
+inline bool WritePng(const std::filesystem::path& path, const Image& im) {
+  if (im.width <= 0 || im.height <= 0 || im.rgb.size() != (size_t)im.width * im.height * 3) return false;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = (png_uint_32)im.width;
+  image.height = (png_uint_32)im.height;
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, im.rgb.data(), 0, nullptr) != 0;
+}
+
+// A picture of where the picture differs from the reference (of the same size): the pixels
+// beyond the tolerance pure red, every other pixel the reference's in grey at a third of its
+// brightness, so that the red stands out and the scene can still be recognised.
+inline Image Difference(const Image& got, const Image& want) {
+  Image out;
+  if (got.width != want.width || got.height != want.height) return out;
+  out.width = want.width;
+  out.height = want.height;
+  out.rgb.resize(want.rgb.size());
+  for (size_t i = 0; i + 2 < want.rgb.size(); i += 3) {
+    if (Differs(got, want, i)) {
+      out.rgb[i] = 255, out.rgb[i + 1] = 0, out.rgb[i + 2] = 0;
+    } else {
+      const uint8_t grey = (uint8_t)((want.rgb[i] + want.rgb[i + 1] + want.rgb[i + 2]) / 9);
+      out.rgb[i] = grey, out.rgb[i + 1] = grey, out.rgb[i + 2] = grey;
+    }
+  }
+  return out;
 }
 
 }  // namespace picture_compare

@@ -2,15 +2,21 @@
 // along the automation scripts of a folder under tools/demo/ (each with its fixed frame step
 // and random seed), run after run in the same folders, so that a later run finds what an
 // earlier one saved. The frames the scripts capture land in one folder, to be compared with the
-// road's reference pictures (made only by its update-references.sh).
+// road's reference pictures (made only by its update-references.sh). A road that fails leaves
+// beside the build, in demo-<road>-failures/, what tells why: each differing frame with a
+// picture of its differences, and the folder of its runs (captures, each run's log, standard
+// error and frame times, the demo folder with its saves).
 #pragma once
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -71,6 +77,81 @@ inline std::string LoadErrors(const std::string& log) {
   return errors;
 }
 
+// Where a road keeps what tells why it failed: beside the build, demo-<road>-failures/.
+inline fs::path FailuresFolder(const std::string& road) {
+  return fs::path(KARVO_BINARY_DIR) / ("demo-" + road + "-failures");
+}
+
+// Keeps a picture that differs from its reference in `folder` (made when missing): the picture
+// as `name`, and the picture of its differences (picture_compare::Difference) as the same name
+// with "-diff" before ".png" (none when the sizes differ). Tells what was kept where, for the
+// failure's message.
+inline std::string KeepMismatch(const fs::path& folder, const std::string& name, const picture_compare::Image& got,
+                                const picture_compare::Image& want) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const fs::path kept = folder / name;
+  std::string text = (picture_compare::WritePng(kept, got) ? "the captured picture is kept as "
+                                                           : "the captured picture could not be kept as ") +
+                     kept.string();
+  const picture_compare::Image diff = picture_compare::Difference(got, want);
+  if (diff.rgb.empty()) return text;
+  const fs::path diffPath = folder / (kept.stem().string() + "-diff.png");
+  text += (picture_compare::WritePng(diffPath, diff) ? ", its differences (red) as "
+                                                     : ", its differences could not be kept as ") +
+          diffPath.string();
+  return text;
+}
+
+// Moves the folder `from` to `to`, replacing what stood there; copies it and removes it where
+// it cannot be renamed (another file system). Empty when it is there, else why not.
+inline std::string KeepFolder(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::remove_all(to, ec);
+  fs::create_directories(to.parent_path(), ec);
+  fs::rename(from, to, ec);
+  if (!ec) return "";
+  ec.clear();
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (ec) return ec.message();
+  fs::remove_all(from, ec);
+  return "";
+}
+
+// A further check of a captured frame against its reference: empty when it passes, else what
+// differs.
+using MoreCheck = std::function<std::string(const std::string& name, const picture_compare::Image& got,
+                                            const picture_compare::Image& want)>;
+
+// Checks the frames `names` (in the order captured) in the folder `captures` against the
+// reference pictures in `references`: each frame captured once, with a reference it matches
+// and that `more` passes, and each reference captured by some frame. A frame that differs is
+// kept with the picture of its differences in `failures` (KeepMismatch), and its failure tells
+// where. `errs` (what the runs wrote to standard error) goes with a frame that is missing.
+inline void CheckPictures(const std::vector<std::string>& names, const fs::path& references, const fs::path& captures,
+                          const fs::path& failures, const std::string& errs, const MoreCheck& more = {}) {
+  EXPECT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << "captured twice";
+    picture_compare::Image got, want;
+    if (!picture_compare::ReadPng(references / name, &want)) {
+      ADD_FAILURE() << "no reference picture; see update-references.sh";
+      continue;
+    }
+    if (!picture_compare::ReadPng(captures / name, &got)) {
+      ADD_FAILURE() << "not captured\n" << errs;
+      continue;
+    }
+    std::string differs = picture_compare::Compare(got, want);
+    if (differs.empty() && more) differs = more(name, got, want);
+    if (!differs.empty()) ADD_FAILURE() << name << ": " << differs << "\n" << KeepMismatch(failures, name, got, want);
+  }
+  for (const auto& e : fs::directory_iterator(references))
+    EXPECT_NE(std::find(names.begin(), names.end(), e.path().filename().string()), names.end())
+        << e.path().filename() << " is captured by no step of the road";
+}
+
 // Builds the demo folder once and plays the road's runs once for every test of the program
 // (add it with ::testing::AddGlobalTestEnvironment).
 class Road : public ::testing::Environment {
@@ -98,6 +179,8 @@ class Road : public ::testing::Environment {
       skipped = "karvo2 is not built";
       return;
     }
+    // What an earlier run of the road kept goes.
+    fs::remove_all(Failures());
     root_ = fs::temp_directory_path() / ("karvo_" + name_ + "_" + std::to_string(getpid()));
     fs::remove_all(root_);
     for (const char* d : {"run", "config", "runtime"}) fs::create_directories(root_ / d);
@@ -115,9 +198,26 @@ class Road : public ::testing::Environment {
     }
     played = true;
   }
+  // The runs' folder goes, unless a test of the program failed: then it is kept in the
+  // failures folder (runs/), and the test output says where.
   void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
+    if (root_.empty()) return;
+    if (::testing::UnitTest::GetInstance()->failed_test_count() == 0) {
+      fs::remove_all(root_);
+      return;
+    }
+    const fs::path kept = Failures() / "runs";
+    const std::string why = KeepFolder(root_, kept);
+    if (why.empty())
+      std::printf("The road's runs are kept in %s: captures in run/, each run's karvo2-*.log, stderr-*.txt and "
+                  "frametimes-*.txt, the demo folder with its saves in demo/.\n",
+                  kept.c_str());
+    else
+      std::printf("The road's runs in %s could not be kept in %s: %s\n", root_.c_str(), kept.c_str(), why.c_str());
   }
+
+  // Where this road keeps what tells why it failed (FailuresFolder).
+  static fs::path Failures() { return FailuresFolder(dir.filename().string()); }
 
   // Plays an automation script with the program on the demo folder, in the folder where the
   // captures go and with the road's user configuration; `name` names its stderr and frame-time
@@ -136,6 +236,7 @@ class Road : public ::testing::Environment {
     r.exitCode = program_sandbox::WaitProgram(program_sandbox::StartProgram(launch));
     r.err = program_sandbox::ReadFile(launch.err);
     r.log = program_sandbox::ReadFile(demo / "karvo2.log");  // each run writes the log anew
+    std::ofstream(root_ / ("karvo2-" + name + ".log"), std::ios::binary) << r.log;  // kept with the runs
     r.frameLabels = FrameLabels(program_sandbox::ReadFile(timesPath));
     return r;
   }
@@ -150,34 +251,14 @@ class Road : public ::testing::Environment {
     return names;
   }
 
-  // Checks the frames the runs capture against the reference pictures in dir/reference/: each
-  // frame captured once, with a reference it matches, and each reference captured by some run.
-  // `more` checks a frame and its reference further. The names captured, in order.
-  static std::vector<std::string> CheckCaptures(
-      const std::function<void(const std::string& name, const picture_compare::Image& got,
-                               const picture_compare::Image& want)>& more = {}) {
+  // Checks the frames the runs capture against the reference pictures in dir/reference/
+  // (CheckPictures, keeping differing frames in Failures()). `more` checks a frame and its
+  // reference further. The names captured, in order.
+  static std::vector<std::string> CheckCaptures(const MoreCheck& more = {}) {
     const std::vector<std::string> names = CaptureNames();
-    EXPECT_FALSE(names.empty());
-    for (const std::string& name : names) {
-      SCOPED_TRACE(name);
-      EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << "captured twice";
-      picture_compare::Image got, want;
-      if (!picture_compare::ReadPng(dir / "reference" / name, &want)) {
-        ADD_FAILURE() << "no reference picture; see update-references.sh";
-        continue;
-      }
-      if (!picture_compare::ReadPng(folder / name, &got)) {
-        std::string errs;
-        for (const RoadRun& r : runs) errs += r.err;
-        ADD_FAILURE() << "not captured\n" << errs;
-        continue;
-      }
-      EXPECT_EQ(picture_compare::Compare(got, want), "");
-      if (more) more(name, got, want);
-    }
-    for (const auto& e : fs::directory_iterator(dir / "reference"))
-      EXPECT_NE(std::find(names.begin(), names.end(), e.path().filename().string()), names.end())
-          << e.path().filename() << " is captured by no step of the road";
+    std::string errs;
+    for (const RoadRun& r : runs) errs += r.err;
+    CheckPictures(names, dir / "reference", folder, Failures(), errs, more);
     return names;
   }
 
