@@ -11,7 +11,9 @@
 // WM_MENUSELECT with 0xFFFF when the menus close, WM_EXITMENULOOP, then a posted WM_COMMAND
 // with the item's id. The pointer drives the drawn bar (a press on a bar entry opens its pop-up,
 // a release over an item chooses it, a press elsewhere or Esc closes the menus); automation
-// chooses through Win32_ChooseMenuItem, which sends the same messages.
+// chooses through Win32_ChooseMenuItem, which sends the same messages. A pop-up opens on the
+// press or call that asks for it at any time, also in the frame that draws the bar for the first
+// time.
 //
 // Accelerator tables translate WM_KEYDOWN/WM_SYSKEYDOWN into a WM_COMMAND (high word 1) sent to
 // the window at once; the modifier state is the keyboard state of the window layer.

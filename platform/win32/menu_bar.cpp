@@ -10,6 +10,13 @@
 // press and release that arrive together would otherwise be lost). Pointer coordinates are
 // taken from the window to the picture (full screen shows the picture scaled between bars).
 // While a pop-up is open the bar takes every pointer event, as the system's menu loop does.
+//
+// A pop-up opens on the first click whenever it is asked for: the bar's window never takes the
+// focus when it appears (ImGui closes every pop-up outside the window it focuses, so a bar drawn
+// for the first time would close the pop-up opened in the same frame), and a bar that was not
+// part of the last drawn frame while no pop-up is open is laid out by a frame of its own first,
+// without new input (ImGui finds the window under the pointer among the windows of the frame
+// before, so a press in the frame that first shows the bar would otherwise fall on nothing).
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
@@ -73,6 +80,7 @@ struct BarState {
   float trackX = 0, trackY = 0;  // picture coordinates
   float pivotX = 0, pivotY = 0;  // the point's place on the pop-up (0 left/top, 0.5 centre, 1 right/bottom)
   bool trackOpening = false;     // opened by the next drawn frame
+  bool barDrawn = false;         // the bar was part of the last drawn frame
 };
 
 BarState g_bar;
@@ -191,6 +199,26 @@ void DrawItems(HWND h, MenuObject* m) {
       g_bar.haveChosen = true;
     }
   }
+}
+
+// The menu bar along the top of the picture, as ImGui's main menu bar, but its window does not
+// take the focus when it appears. Ended with ImGui::EndMainMenuBar.
+bool BeginBar() {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiStyle& style = g.Style;
+  g.NextWindowData.MenuBarOffsetMinVal =
+      ImVec2(style.DisplaySafeAreaPadding.x, std::max(style.DisplaySafeAreaPadding.y - style.FramePadding.y, 0.0f));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoFocusOnAppearing;
+  const bool open = ImGui::BeginViewportSideBar("##MainMenuBar", ImGui::GetMainViewport(), ImGuiDir_Up,
+                                                ImGui::GetFrameHeight(), flags);
+  g.NextWindowData.MenuBarOffsetMinVal = ImVec2(0.0f, 0.0f);
+  if (!open) {
+    ImGui::End();
+    return false;
+  }
+  ImGui::BeginMenuBar();
+  return true;
 }
 
 bool EnsureContext() {
@@ -367,14 +395,23 @@ void Win32_DrawMenuBar(HWND window) {
   Uint32 now = SDL_GetTicks();
   io.DeltaTime = g_bar.lastTicks && now > g_bar.lastTicks ? (float)(now - g_bar.lastTicks) / 1000.0f : 1.0f / 60.0f;
   g_bar.lastTicks = now;
-  FeedInput(io);
-  if (g_bar.pending.empty() && g_bar.settle > 0) --g_bar.settle;
 
   // The texture upload of the first frame changes the unpack state the device relies on.
   GLint rowLength = 0, alignment = 4;
   glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   ImGui_ImplOpenGL3_NewFrame();
+  if (bar && !g_bar.barDrawn && !PopupOpen()) {
+    // The bar's window first, in a frame of its own with the input of the frame before: the
+    // pointer and a press of this frame then find it. Not while a pop-up is open: left out of
+    // that frame, its window would lose the focus to the bar, which closes it (and a press on
+    // the bar closes it anyway).
+    ImGui::NewFrame();
+    if (BeginBar()) ImGui::EndMainMenuBar();
+    ImGui::EndFrame();
+  }
+  FeedInput(io);
+  if (g_bar.pending.empty() && g_bar.settle > 0) --g_bar.settle;
   ImGui::NewFrame();
   g_bar.rects.clear();
   g_bar.openNow.clear();
@@ -391,7 +428,8 @@ void Win32_DrawMenuBar(HWND window) {
     }
     g_bar.trackOpening = false;
   }
-  if (bar && ImGui::BeginMainMenuBar()) {
+  g_bar.barDrawn = bar != nullptr;
+  if (bar && BeginBar()) {
     for (size_t i = 0; i < bar->items.size(); ++i) {
       MenuEntry& it = bar->items[i];
       if (it.separator) continue;

@@ -206,7 +206,8 @@ TEST(DemoRoad, SaveOneHoldsTheSavePoint) {
   EXPECT_EQ(112u + u32(108), f.size());
 }
 
-// The second run as its log tells it: File > Load 1 on the title screen resumes at the choice,
+// The second run as its log tells it: one click on the title's Load button opens its load menu
+// (in the frame that first draws the menu bar), whose slot 1, clicked, resumes at the choice,
 // whose third answer this time takes the rod's branch; after the picture scene the story enters
 // the plaza field, where Enter opens the main menu (closed with its last entry), the patrolling
 // guard finds the hero and sends him back, and the hero walks out through its exit; the staff
@@ -223,7 +224,8 @@ TEST(DemoRoad, SecondRunLoadsSaveOneAndPlaysOn) {
                     "story: message of 44 bytes", "story: choice of 4", "story: choice 3 (4)",
                     "story: message of 21 bytes",
                     "story: page ends (click)", "story: message of 20 bytes", "story: page ends (click)"},
-                 {"automation: frame 30: command", "automation: frame 70: key",
+                 {"automation: frame 15: click", "automation: frame 20: pop-up menu open 1",
+                  "automation: frame 27: click", "automation: frame 70: key",
                   "automation: frame 921: click", "automation: frame 955: key",
                   "automation: frame 1020: click", "automation: frame 1060: key",
                   "automation: frame 1080: key", "automation: frame 1110: click", "answered 6"});

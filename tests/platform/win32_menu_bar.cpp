@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -48,9 +49,20 @@ struct Seen {
 std::vector<Seen> g_seen;
 bool g_checkOnInit = true;
 const char* g_relabel = nullptr;
+// Paints the window while set (the menu loop of a tracked pop-up), with the number of the paint.
+std::function<void(int)> g_onPaint;
+int g_paints = 0;
 
 LRESULT BarProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   g_seen.push_back(Seen{m, wp, lp});
+  if (m == WM_PAINT) {
+    // Painted, so that the window asks for the next paint when it is invalidated again.
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    if (g_onPaint) g_onPaint(++g_paints);
+    EndPaint(w, &ps);
+    return 0;
+  }
   if (m == WM_INITMENUPOPUP) {
     auto popup = reinterpret_cast<HMENU>(wp);
     CheckMenuItem(popup, kChecked, MF_BYCOMMAND | (g_checkOnInit ? MF_CHECKED : MF_UNCHECKED));
@@ -120,6 +132,10 @@ class MenuBarTest : public ::testing::Test {
   void Frame() {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Draw();
+  }
+  // The picture of a frame without its messages (a paint).
+  void Draw() {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
     dev_->BeginScene();
     dev_->EndScene();
@@ -177,6 +193,26 @@ class MenuBarTest : public ::testing::Test {
   }
   int Count(UINT message) const {
     return (int)std::count_if(g_seen.begin(), g_seen.end(), [&](const Seen& s) { return s.message == message; });
+  }
+
+  // Tracks the pop-up centred at the client point: `paint` paints the window (draws the frame)
+  // at every paint of the menu loop, with the paint's number; Esc ends a loop that runs too
+  // long. Whether the pop-up was open after each paint.
+  static std::vector<bool> TrackPopup(HMENU popup, POINT at, const std::function<void(int)>& paint, BOOL* tracked) {
+    std::vector<bool> open;
+    g_paints = 0;
+    g_onPaint = [&](int n) {
+      paint(n);
+      open.push_back(Win32_MenuIsOpen());
+      if (n == 40) {
+        Win32_InjectKey(41 /* SDL_SCANCODE_ESCAPE */, true);
+        Win32_InjectKey(41, false);
+      }
+    };
+    ClientToScreen(window_, &at);
+    *tracked = TrackPopupMenu(popup, TPM_CENTERALIGN | TPM_VCENTERALIGN, at.x, at.y, 0, window_, nullptr);
+    g_onPaint = nullptr;
+    return open;
   }
 
   static HWND window_;
@@ -331,6 +367,85 @@ TEST_F(MenuBarTest, RelabelledItemShowsItsNewText) {
   char text[80];
   ASSERT_TRUE(Win32_GetMenuItemText(menu_, kOpen, text, sizeof text));
   EXPECT_STREQ(text, g_relabel);
+}
+
+// The bar drawn for the first time in the frame that opens a tracked pop-up (a fresh start: the
+// pointer never was on the bar): the pop-up stays open until an item is chosen with the pointer.
+TEST_F(MenuBarTest, TrackedPopupOpensInTheFrameThatFirstDrawsTheBar) {
+  Win32_MenuShutdown();  // the bar never drawn
+  HMENU file = GetSubMenu(menu_, 0);
+  bool barFirst = false;
+  BOOL tracked = FALSE;
+  const std::vector<bool> open = TrackPopup(file, POINT{400, 300}, [&](int n) {
+    Draw();
+    if (n == 1) barFirst = Pixel(400, 5) != 0;
+    if (n == 6) {
+      RECT r = ItemRect(file, 0);
+      Win32_InjectMouseMove((int)(r.left + r.right) / 2, (int)(r.top + r.bottom) / 2);
+      Win32_InjectMouseButton(1, true);
+      Win32_InjectMouseButton(1, false);
+    }
+  }, &tracked);
+  EXPECT_TRUE(tracked);
+  EXPECT_TRUE(barFirst) << "the first paint draws the bar";
+  ASSERT_GE(open.size(), 6u);
+  EXPECT_EQ(std::vector<bool>(open.begin(), open.begin() + 6), std::vector<bool>(6, true));
+  EXPECT_LT(open.size(), 40u) << "the choice ends the menu loop";
+  Frames(2);
+  size_t command = IndexOf(WM_COMMAND);
+  ASSERT_NE(command, SIZE_MAX) << "the chosen item's command";
+  EXPECT_EQ(g_seen[command].wParam, MAKEWPARAM(kOpen, 0));
+}
+
+// The bar appearing while a tracked pop-up is open (the menu given to the window during its
+// menu loop) leaves the pop-up open.
+TEST_F(MenuBarTest, TrackedPopupStaysOpenWhenTheBarAppears) {
+  SetMenu(window_, nullptr);
+  Win32_MenuShutdown();
+  HMENU view = GetSubMenu(menu_, 1);
+  bool noBar = false, bar = false;
+  BOOL tracked = FALSE;
+  const std::vector<bool> open = TrackPopup(view, POINT{400, 300}, [&](int n) {
+    Draw();
+    if (n == 2) noBar = Pixel(400, 5) == 0;
+    if (n == 3) SetMenu(window_, menu_);
+    if (n == 5) bar = Pixel(400, 5) != 0;
+    if (n == 8) {
+      RECT r = ItemRect(view, 0);
+      Win32_InjectMouseMove((int)(r.left + r.right) / 2, (int)(r.top + r.bottom) / 2);
+      Win32_InjectMouseButton(1, true);
+      Win32_InjectMouseButton(1, false);
+    }
+  }, &tracked);
+  SetMenu(window_, menu_);
+  EXPECT_TRUE(tracked);
+  EXPECT_TRUE(noBar);
+  EXPECT_TRUE(bar) << "the bar shows once the window has its menu";
+  ASSERT_GE(open.size(), 8u);
+  EXPECT_EQ(std::vector<bool>(open.begin(), open.begin() + 8), std::vector<bool>(8, true));
+  Frames(2);
+  size_t command = IndexOf(WM_COMMAND);
+  ASSERT_NE(command, SIZE_MAX) << "the chosen item's command";
+  EXPECT_EQ(g_seen[command].wParam, MAKEWPARAM(kChecked, 0));
+}
+
+// The pointer moved onto the bar and pressed there before the bar was ever drawn (both in one
+// frame): the press opens the entry's pop-up, and an item of it is chosen.
+TEST_F(MenuBarTest, PressInTheFrameThatFirstDrawsTheBarOpensItsPopup) {
+  Win32_MenuShutdown();
+  Win32_InjectMouseMove(20, 8);
+  Win32_InjectMouseButton(1, true);
+  Win32_InjectMouseButton(1, false);
+  Frames(6);
+  ASSERT_TRUE(Win32_MenuIsOpen());
+  size_t popup = IndexOf(WM_INITMENUPOPUP);
+  ASSERT_NE(popup, SIZE_MAX);
+  EXPECT_EQ(g_seen[popup].wParam, (WPARAM)GetSubMenu(menu_, 0));
+  g_seen.clear();
+  ClickItem(GetSubMenu(menu_, 0), 0);
+  size_t command = IndexOf(WM_COMMAND);
+  ASSERT_NE(command, SIZE_MAX);
+  EXPECT_EQ(g_seen[command].wParam, MAKEWPARAM(kOpen, 0));
 }
 
 }  // namespace
