@@ -259,10 +259,10 @@ TEST(DemoRoad, ThirdRunWinsTheBattleOfTheFieldsEncounter) {
                     "story: message of 31 bytes", "story: page ends (click)",  // the encounter
                     "story: message of 23 bytes", "story: page ends (click)",
                     "saveload:SaveToSlot: slot 20 saved"},  // the plaza entered again
-                 {"automation: frame 30: command", "automation: frame 1150: click",
-                  "automation: frame 1230: key", "automation: frame 1330: key",
-                  "automation: frame 1340: click", "automation: frame 1420: click",
-                  "automation: frame 2290: key", "automation: frame 2320: click", "answered 6"});
+                 {"automation: frame 30: command", "automation: frame 2500: click",
+                  "automation: frame 2580: key", "automation: frame 2680: key",
+                  "automation: frame 2690: click", "automation: frame 2770: click",
+                  "automation: frame 3640: key", "automation: frame 3670: click", "answered 6"});
   // The field, the encounter's message (the story's mode 1) up to the battle, the battle for
   // the whole stretch up to the victory's message, then the field again.
   const std::vector<int>& labels = r.frameLabels;
@@ -303,11 +303,11 @@ TEST(DemoRoad, FourthRunReturnsFromTheScreensAndFromAFledBattleAndASecondOne) {
                     "saveload:SaveToSlot: slot 20 saved"},
                  {"automation: frame 30: command", "automation: frame 85: click",
                   "automation: frame 125: click", "automation: frame 185: command",
-                  "automation: frame 390: click", "automation: frame 726: key",
-                  "automation: frame 915: click", "automation: frame 950: keydown",
-                  "automation: frame 1150: click", "automation: frame 1410: key",
-                  "automation: frame 2150: key", "automation: frame 2180: click",
-                  "automation: frame 2250: keydown", "answered 6"});
+                  "automation: frame 1750: click", "automation: frame 2086: key",
+                  "automation: frame 2275: click", "automation: frame 2310: keydown",
+                  "automation: frame 3945: click", "automation: frame 4205: key",
+                  "automation: frame 5250: key", "automation: frame 5280: click",
+                  "automation: frame 5350: keydown", "answered 6"});
   // The plaza, the main menu (story) with the status and the formation screens (mode 7) between
   // its pages, the plaza again, the encounter's message, the battle, its message and the plaza,
   // where the steps east start no script (its ground is whole again); then the same again for
@@ -366,10 +366,10 @@ TEST(DemoRoad, FifthRunLosesABattleAndLeavesThePlazaOfALoadedGame) {
                     "story: message of 16 bytes", "story: page ends (click)",  // the defeat
                     "saveload:LoadGameData: slot 2 loaded",
                     "story: message of 20 bytes", "story: page ends (click)"},  // the exit
-                 {"automation: frame 30: command", "automation: frame 210: click",
-                  "automation: frame 310: type", "automation: frame 410: click",
-                  "automation: frame 440: command", "automation: frame 520: key",
-                  "automation: frame 570: key", "automation: frame 610: click", "answered 6"});
+                 {"automation: frame 30: command", "automation: frame 1862: click",
+                  "automation: frame 1962: type", "automation: frame 2062: click",
+                  "automation: frame 2092: command", "automation: frame 2172: key",
+                  "automation: frame 2222: key", "automation: frame 2262: click", "answered 6"});
   EXPECT_EQ(r.log.find("script: the last script has ended."), std::string::npos) << r.log;
   // The plaza, the encounter's message, the battle and its message, the title screen; the plaza
   // of the save again, the exit's message, the staff roll and the title screen.

@@ -1,0 +1,140 @@
+// The demo plaza's encounter in the same step as the exit, the fountain's trigger or the guard's
+// find, played by the real program headless on the demo folder built by the project's tools
+// (fixed frame step and seed). The demo's own field script runs with one change: its encounter
+// rate makes the chance of the first walking frame far above 100 per cent, so that the step that
+// reaches the exit's black ground, the fountain or the guard's view also starts the encounter's
+// label. A start script stores the hero's place next to that spot and enters the plaza as a
+// loaded save does. The encounter's script runs first; the other gives way (no message of its
+// own), the battle comes, and after it the plaza is built again around the hero and goes on:
+// Enter opens the main menu, or the guard, back at its post, finds the hero again at once.
+// Without the give-way the game was left on a dead screen once the battle had ended the field.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/program_road.h"
+#include "support/program_sandbox.h"
+#include "tools/scrasm/scrasm.h"
+
+namespace fs = std::filesystem;
+using program_road::FrameLabels;
+using program_road::MissingStep;
+using program_sandbox::DemoFolder;
+using program_sandbox::ProgramRun;
+using program_sandbox::Sandbox;
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const g_demo =
+    ::testing::AddGlobalTestEnvironment(new DemoFolder("demo_encounter"));
+
+// The demo's field script with the encounter command's rate and distance scale replaced.
+std::string FieldWithRate(int rate, int scale) {
+  const std::string source = Sandbox::Read(fs::path(KARVO_SOURCE_DIR) / "tools/demo/scripts/field.txt");
+  const std::regex command(R"((push int 0x83[^\n]*\n\s*push int )\d+([^\n]*\n\s*push int )\d+)");
+  std::smatch m;
+  if (!std::regex_search(source, m, command)) return "";
+  return m.prefix().str() + m[1].str() + std::to_string(rate) + m[2].str() + std::to_string(scale) + m.suffix().str();
+}
+
+// A start script that stores the hero's place (x, 0, z), facing north, with the camera behind
+// him looking north as the demo's own start of a visit has it, and builds the plaza there.
+std::string StartAt(const char* x, const char* z) {
+  return std::string(".label top\n  push int 0x97\n  push float ") + x + "\n  push float 0\n  push float " + z +
+         "\n  push int 0\n  push float 0\n  push float 30\n  push float 40\n  cmd 0 8\n  pop\n"
+         "  jumpfile \"field\" \"resume\"\n";
+}
+
+bool Assemble(const Sandbox& box, const std::string& name, const std::string& source, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!scrasm::Assemble(source, &bytes, error)) return false;
+  box.WriteGameFile("script/" + name + ".scr", std::string(bytes.begin(), bytes.end()));
+  return true;
+}
+
+// The sizes of the story's messages in the log, in order.
+std::vector<int> Messages(const std::string& log) {
+  std::vector<int> sizes;
+  const std::regex message("story: message of (\\d+) bytes");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), message); it != std::sregex_iterator(); ++it)
+    sizes.push_back(std::stoi((*it)[1].str()));
+  return sizes;
+}
+
+// The game modes of the frames, each run of equal modes given once.
+std::vector<int> ModeChanges(const std::vector<int>& labels) {
+  std::vector<int> modes;
+  for (int label : labels)
+    if (modes.empty() || modes.back() != label) modes.push_back(label);
+  return modes;
+}
+
+TEST(DemoEncounterProgram, TheBattleComesFirstWhenTheExitATriggerOrTheGuardStartsInTheSameStep) {
+  REQUIRE_PROGRAM();
+  ASSERT_TRUE(DemoFolder::failure.empty()) << DemoFolder::failure;
+  // Rate 1000 per unit: one walking frame (28 / 60 units) gives a chance of 466.
+  const std::string field = FieldWithRate(1000, 1);
+  ASSERT_NE(field, "") << "field.txt sets no encounter rate";
+  // The exit's black ground is the strip x -5..0, z -12..-10; the fountain's trigger has radius
+  // 2.5 around (7.5, 0, 2); the guard walks west from (8, 0, -7) to (4, 0, -7) in the plaza's
+  // first half second and waits there for 2 s facing west, finding the hero within 4 units in
+  // front of it. One step is 0.47 units. (The heal point's trigger, radius 2 at the middle of
+  // the notch, lies 2.5 units from any ground the hero can stand on; its script gives way alike.)
+  struct Case {
+    const char* name;
+    const char* x;
+    const char* z;
+    const char* key;  // the step
+    int frame;        // when it is taken
+    int ownMessage;   // the size of the other script's message, which must not show before the battle
+    std::vector<int> messages, modes;
+  };
+  // The messages: the encounter's (31 bytes), the victory's (23), then in the plaza entered
+  // again the main menu's line (44) or the guard's call (21), which Enter ends. The modes: the
+  // plaza, the encounter's message, one field frame (the other script gave way and asked for
+  // the story, which the field hands over), the battle, the victory's message, the plaza again
+  // and the main menu or the guard's call, after which the plaza goes on.
+  const std::vector<int> menu{31, 23, 44}, menuModes{2, 1, 2, 1, 3, 1, 2, 1};
+  const Case cases[] = {
+      {"the exit", "-2.5", "-9.8", "DOWN", 40, 20, menu, menuModes},   // onto z -10.27
+      {"the fountain", "7.5", "-0.8", "UP", 40, 28, menu, menuModes},  // 2.33 from its centre
+      {"the guard", "-0.3", "-7", "RIGHT", 60, 21, {31, 23, 21}, {2, 1, 2, 1, 3, 1, 2, 1, 2}},  // 3.83 in front
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    fs::remove_all(box.root() / "game");
+    fs::copy(DemoFolder::folder, box.root() / "game", fs::copy_options::recursive);
+    std::string error;
+    ASSERT_TRUE(Assemble(box, "field", field, &error)) << error;
+    ASSERT_TRUE(Assemble(box, "start", StartAt(c.x, c.z), &error)) << error;
+    const fs::path times = box.root() / "frametimes.txt";
+    // The step; a click closes the encounter's message; in the battle the typed word wins it,
+    // a click ends the result page and another the victory's message; then Enter.
+    char actions[400];
+    std::snprintf(actions, sizeof actions,
+                  "dialog 109 1001=0 1; framestep 16.667; seed 7; frametimes %s; at 20 move 790 590; at %d key %s;"
+                  " at %d click; at %d type winfight; at %d click; at %d click; at %d key RETURN; at %d quit;"
+                  " msgbox yes; timeout 600",
+                  times.c_str(), c.frame, c.key, c.frame + 40, c.frame + 160, c.frame + 260, c.frame + 290,
+                  c.frame + 330, c.frame + 360);
+    const ProgramRun r = box.RunScript(actions);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The encounter's message, the victory's, the plaza entered again (its automatic save): the
+    // other script said nothing before the battle.
+    EXPECT_EQ(MissingStep(r.log, {"story: message of 31 bytes", "story: page ends (click)",
+                                  "story: message of 23 bytes", "story: page ends (click)",
+                                  "saveload:SaveToSlot: slot 20 saved"}),
+              "")
+        << r.log;
+    EXPECT_EQ(Messages(r.log), c.messages)
+        << "the other script gives way: no message of " << c.ownMessage << " bytes at the step";
+    EXPECT_EQ(ModeChanges(FrameLabels(Sandbox::Read(times))), c.modes);
+  }
+}
+
+}  // namespace
