@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/program_sandbox.h"
+#include "support/script_source.h"
 #include "tools/scrasm/scrasm.h"
 
 namespace {
@@ -32,29 +33,10 @@ constexpr int kLastShot = 780;
 constexpr int kFirstClick = 300;
 constexpr int kLastClick = 840;
 using program_sandbox::Sandbox;
-
-std::string Arg(const std::string& a) {
-  if (a.rfind("g:", 0) == 0) return "  push " + a + "\n";
-  if (a[0] == '"') return "  push text " + a + "\n";
-  if (a.find('.') != std::string::npos) return "  push float " + a + "\n";
-  return "  push int " + a + "\n";
-}
-// A sub-command of group 0 with its arguments ("text" quoted, floats with a point).
-std::string Sub(int number, const std::vector<std::string>& args) {
-  std::string s = "  push int " + std::to_string(number) + "\n";
-  for (const std::string& a : args) s += Arg(a);
-  return s + "  cmd 0 " + std::to_string(args.size() + 1) + "\n  pop\n";
-}
-// Writes a value into the settings value `name` (story command 16).
-std::string Report(const std::string& name, const std::string& value) {
-  return "  push text \"" + name + "\"\n  push " + value + "\n  cmd 16 2\n  pop\n";
-}
-
-long Value(const std::string& registry, const std::string& name) {
-  std::smatch m;
-  if (!std::regex_search(registry, m, std::regex("\"" + name + "\"=dword:([0-9a-fA-F]{8})"))) return -1;
-  return std::strtol(m[1].str().c_str(), nullptr, 16);
-}
+using script_source::Arg;
+using script_source::Sub;
+using script_source::Report;
+using script_source::Value;
 
 struct Picture {
   int width = 0, height = 0;

@@ -11,7 +11,7 @@
 #include "battle/end_phase.h"
 #include "rules/bt_table.h"
 #include "support/battle_unit_fixture.h"
-#include "support/demo_tables.h"
+#include "support/demo_tables_environment.h"
 #include "support/game_folder.h"
 #include "support/scripted_random.h"
 
@@ -19,33 +19,8 @@ using namespace battletest;
 
 namespace {
 
-// The demo's tables, built by the project's tables tool and loaded once for the program.
-class DemoTables : public ::testing::Environment {
- public:
-  void SetUp() override {
-    folder_ = new GameFolder();
-    ASSERT_TRUE(BuildDemoTables(folder_->Root()));
-    GetBtPlayerTable().Count();
-    GetBtEnemyTable().Count();
-    GetBtObjectTable().Count();
-    GetBtActionTable().Count();
-    GetBtAffectTable().Count();
-    GetBtVisualTable().Count();
-    GetBtEquipTable().Count();
-    GetBtMagicTable().Count();
-    GetBtTechniqueTable().Count();
-    GetBtItemTable().Count();
-    GetBtGemTable().Count();
-    GetBtMapTable().Count();
-    GetBtText(0);
-  }
-  void TearDown() override { delete folder_; }
-
- private:
-  GameFolder* folder_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DemoTables);
+// The demo's tables, loaded once for the program.
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DemoTablesEnvironment);
 
 class DemoResultsTest : public FormationEnv {
  protected:

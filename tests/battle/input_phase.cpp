@@ -32,38 +32,20 @@
 #include "rules/bt_table.h"
 #include "script/script_machine.h"
 #include "support/battle_unit_fixture.h"
-#include "support/demo_tables.h"
+#include "support/demo_tables_environment.h"
 #include "support/game_folder.h"
 
 using namespace battletest;
 
 namespace {
 
-// The demo's tables, built by the project's tables tool and loaded once for the program.
-class DemoTables : public ::testing::Environment {
+// The demo's tables, loaded once for the program, and the balancer that reads them.
+class DemoTables : public DemoTablesEnvironment {
  public:
   void SetUp() override {
-    folder_ = new GameFolder();
-    ASSERT_TRUE(BuildDemoTables(folder_->Root()));
-    GetBtPlayerTable().Count();
-    GetBtEnemyTable().Count();
-    GetBtObjectTable().Count();
-    GetBtActionTable().Count();
-    GetBtAffectTable().Count();
-    GetBtVisualTable().Count();
-    GetBtEquipTable().Count();
-    GetBtMagicTable().Count();
-    GetBtTechniqueTable().Count();
-    GetBtItemTable().Count();
-    GetBtGemTable().Count();
-    GetBtMapTable().Count();
-    GetBtText(0);
+    DemoTablesEnvironment::SetUp();
     Balancer();
   }
-  void TearDown() override { delete folder_; }
-
- private:
-  GameFolder* folder_ = nullptr;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DemoTables);

@@ -20,6 +20,7 @@
 #include "support/demo_tables.h"
 #include "support/picture_compare.h"
 #include "support/program_sandbox.h"
+#include "support/script_source.h"
 #include "tools/scrasm/scrasm.h"
 
 namespace {
@@ -27,27 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 using program_sandbox::ProgramRun;
 using program_sandbox::Sandbox;
+using script_source::Arg;
+using script_source::Sub;
+using script_source::Report;
+using script_source::Value;
 
 constexpr float kDeg = 0.017453292f;
 constexpr double kStepWalk = 28.0 * 0.02;  // one frame of walking
 
-std::string Arg(const std::string& a) {
-  if (a.rfind("g:", 0) == 0 || a.rfind("floatbits ", 0) == 0) return "  push " + a + "\n";
-  if (a[0] == '"') return "  push text " + a + "\n";
-  if (a.find('.') != std::string::npos) return "  push float " + a + "\n";
-  return "  push int " + a + "\n";
-}
-// A field sub-command with its arguments ("text" quoted, floats with a point, "floatbits W" a
-// float's bit pattern).
-std::string Sub(int number, const std::vector<std::string>& args) {
-  std::string s = "  push int " + std::to_string(number) + "\n";
-  for (const std::string& a : args) s += Arg(a);
-  return s + "  cmd 0 " + std::to_string(args.size() + 1) + "\n  pop\n";
-}
-// Writes a value into the settings value `name` (story command 16).
-std::string Report(const std::string& name, const std::string& value) {
-  return "  push text \"" + name + "\"\n  push " + value + "\n  cmd 16 2\n  pop\n";
-}
 std::string Count(int var) { return "  push g:" + std::to_string(var) + "\n  op preinc\n  pop\n"; }
 // Reports the field position variables under prefix + number.
 std::string ReportPlace(const std::string& prefix) {
@@ -56,11 +44,6 @@ std::string ReportPlace(const std::string& prefix) {
   return s;
 }
 
-long Value(const std::string& registry, const std::string& name) {
-  std::smatch m;
-  if (!std::regex_search(registry, m, std::regex("\"" + name + "\"=dword:([0-9a-fA-F]{8})"))) return -1;
-  return std::strtol(m[1].str().c_str(), nullptr, 16);
-}
 float FloatValue(const std::string& registry, const std::string& name) {
   const uint32_t bits = (uint32_t)Value(registry, name);
   float f;

@@ -64,13 +64,18 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(SaveProgram, SaveAndLoadFromTheFileMenuAndTheTitleAndAHostileSlotRefused) {
-  REQUIRE_PROGRAM();
-  Sandbox box;
+// The title, the two-page story and the demo's tables in the sandbox's game folder.
+void WriteGame(Sandbox& box) {
   title_fixture::WriteTitle(box);
   box.WriteGameFile("script/start.scr", Assemble((".globals 32\n" + title_fixture::TitleScript() + kStory).c_str()));
   box.WriteGameFile("script/global.scr", Assemble(".globals 32\n"));
   ASSERT_TRUE(BuildDemoTables((box.root() / "game").string()));
+}
+
+TEST(SaveProgram, SaveAndLoadFromTheFileMenuAndTheTitleAndAHostileSlotRefused) {
+  REQUIRE_PROGRAM();
+  Sandbox box;
+  ASSERT_NO_FATAL_FAILURE(WriteGame(box));
 
   const std::string start = "dialog 109 3; dialog 210 1001=0 1; ";
   ProgramRun r = box.RunScript(start + title_fixture::PressStart(4) +
@@ -139,10 +144,7 @@ std::string FirstPopupState(const std::string& err) {
 TEST(SaveProgram, LoadMenusOpenOnTheFirstClickOfAFreshStartAndTheirChoiceLoads) {
   REQUIRE_PROGRAM();
   Sandbox box;
-  title_fixture::WriteTitle(box);
-  box.WriteGameFile("script/start.scr", Assemble((".globals 32\n" + title_fixture::TitleScript() + kStory).c_str()));
-  box.WriteGameFile("script/global.scr", Assemble(".globals 32\n"));
-  ASSERT_TRUE(BuildDemoTables((box.root() / "game").string()));
+  ASSERT_NO_FATAL_FAILURE(WriteGame(box));
   const std::string start = "dialog 109 3; dialog 210 1001=0 1; ";
   // Slot 1 saved, then the program closed.
   ProgramRun r = box.RunScript(start + title_fixture::PressStart(4) +

@@ -15,6 +15,7 @@
 #include "support/image_builder.h"
 #include "support/picture_compare.h"
 #include "support/program_sandbox.h"
+#include "support/script_source.h"
 #include "support/title_fixture.h"
 #include "tools/scrasm/scrasm.h"
 
@@ -23,13 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using program_sandbox::ProgramRun;
 using program_sandbox::Sandbox;
+using script_source::Report;
+using script_source::Value;
 
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
-// A script that writes variable `var` into the settings value `name` (story command 16).
-std::string Report(const std::string& name, const std::string& value) {
-  return "  push text \"" + name + "\"\n  push " + value + "\n  cmd 16 2\n  pop\n";
-}
 
 // A title command: sub-command 9 with its arguments.
 std::string Title(const std::vector<std::string>& args) {
@@ -42,13 +40,6 @@ std::string Sub(int number, const std::vector<std::string>& args) {
   std::string s = "  push int " + std::to_string(number) + "\n";
   for (const std::string& a : args) s += (a[0] == '"' ? "  push text " : "  push int ") + a + "\n";
   return s + "  cmd 0 " + std::to_string(args.size() + 1) + "\n  pop\n";
-}
-
-// The settings value written by the scripts, or -1.
-long Value(const std::string& registry, const std::string& name) {
-  std::smatch m;
-  if (!std::regex_search(registry, m, std::regex("\"" + name + "\"=dword:([0-9a-fA-F]{8})"))) return -1;
-  return std::strtol(m[1].str().c_str(), nullptr, 16);
 }
 
 class TitleProgram : public ::testing::Test {
