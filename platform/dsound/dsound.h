@@ -8,9 +8,10 @@
 //
 // Cursors: the play cursor is the byte of the next sample frame the mixer reads; it advances as
 // the device consumes audio (in real time while SDL plays; by the mixed frame count in offline
-// mode; by the steps in stepped mixing, below) and wraps when looping. The write cursor is the play cursor plus what the mixer may
-// already have read ahead (one SDL chunk; 0 offline). A buffer played once that reaches its
-// end stops with its play cursor at 0. Stop keeps the position.
+// mode; by the steps in stepped mixing, below) and wraps when looping. The write cursor is the
+// play cursor plus what the mixer may already have read ahead (one SDL chunk; 0 offline). A
+// buffer played once that reaches its end stops with its play cursor at 0. Stop keeps the
+// position.
 //
 // Duplicates share the audio bytes of their source and keep their own cursor, status, volume,
 // pan and frequency (copied from the source when duplicated). Lock hands out one or two parts

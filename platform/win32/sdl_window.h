@@ -15,16 +15,16 @@
 //
 // Screen coordinates are the SDL desktop's; the client origin is the SDL window's position.
 //
-// Events: Win32_PumpEvents takes SDL's events and posts window messages to the window they
-// belong to: WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/WM_SYSKEYUP while Alt is held, and for F10)
-// with virtual-key codes and the usual lParam bits (the repeat count 1, the key's set-1 scan code
-// in bits 16 to 23 and bit 24 for an extended key, as DirectInput numbers keys; bit 29 while Alt
-// is held; bits 30 and 31 for the previous and the new state), WM_CHAR with the typed text in Shift-JIS
-// (a double-byte character as two WM_CHAR, lead byte first), WM_MOUSEMOVE, button messages
-// and WM_MOUSEWHEEL with MK_ flags, WM_ACTIVATEAPP and WM_ACTIVATE on focus changes, WM_PAINT
-// for an exposed or invalidated window, WM_CLOSE for the close box. Every key, button, motion,
-// wheel and focus event is also handed to the input sink (the program connects the DirectInput
-// stand-in there, which builds on this layer).
+// Events: Win32_PumpEvents takes SDL's events and posts window messages to the window they belong
+// to: WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/WM_SYSKEYUP while Alt is held, and for F10) with
+// virtual-key codes and the usual lParam bits (the repeat count 1, the key's set-1 scan code in
+// bits 16 to 23 and bit 24 for an extended key, as DirectInput numbers keys; bit 29 while Alt is
+// held; bits 30 and 31 for the previous and the new state), WM_CHAR with the typed text in
+// Shift-JIS (a double-byte character as two WM_CHAR, lead byte first), WM_MOUSEMOVE, button
+// messages and WM_MOUSEWHEEL with MK_ flags, WM_ACTIVATEAPP and WM_ACTIVATE on focus changes,
+// WM_PAINT for an exposed or invalidated window, WM_CLOSE for the close box. Every key, button,
+// motion, wheel and focus event is also handed to the input sink (the program connects the
+// DirectInput stand-in there, which builds on this layer).
 // The keyboard state behind GetAsyncKeyState is kept from the same events.
 //
 // The second-instance check: a shown top-level window holds a lock file in the user's runtime
