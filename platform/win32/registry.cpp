@@ -332,23 +332,32 @@ LockState LockWhole(int fd, short type, bool wait) {
   return LockState::Taken;
 }
 
-// Whether a path still names the file open as fd.
-bool NamesFile(const std::string& path, int fd) {
+// Whether a path still names the file open as fd. With followLink false a symbolic link at the
+// path is itself the file named, so a link to the file does not count.
+bool NamesFile(const std::string& path, int fd, bool followLink) {
   struct stat byName, byFd;
-  return ::stat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
-         byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+  const int named = followLink ? ::stat(path.c_str(), &byName) : ::lstat(path.c_str(), &byName);
+  return named == 0 && ::fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev &&
+         byName.st_ino == byFd.st_ino;
 }
 
-// Opens a write's temporary file, empty, with its lock held; -1 with errno on failure. Between
-// the open and the lock a cleaner may remove the file, and a copy with the same process id in
-// another process namespace may hold one of the same name: the lock is waited for and the name
-// opened again until it leads to the file that is locked.
+// Opens a write's temporary file, empty, with its lock held; -1 with errno on failure. The
+// lock is a write lock, which a cleaner's lock cannot share, so no cleaner takes a held file.
+// The name of a temporary file is removed or replaced only by the holder of the write lock on
+// the file it names (the writer that renames or removes it, or the one cleaner that removes
+// it), so once a writer holds the lock on the file its name leads to, that name stays its own.
+// The file is created before it can be locked, and in between a cleaner that cannot see this
+// process (another process namespace, another machine) may lock and remove it; a copy with the
+// same process id there may hold a file of the same name too. So the lock is waited for, then
+// the name is checked again, and opened anew until it leads to the file that is locked; only
+// then is the file emptied and written. (Creating the file nameless and locking it before it
+// gets its name would need O_TMPFILE, which network file systems lack.)
 int OpenHeldTempFile(const std::string& tmp) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     LockWhole(fd, F_WRLCK, true);  // where locks are not kept, the write goes on without one
-    if (NamesFile(tmp, fd)) {
+    if (NamesFile(tmp, fd, true)) {
       if (::ftruncate(fd, 0) == 0) return fd;
       const int err = errno;
       ::close(fd);
@@ -362,13 +371,18 @@ int OpenHeldTempFile(const std::string& tmp) {
 }
 
 void (*g_writeHook)(const char* tempFile) = nullptr;
+void (*g_cleanHook)(const char* tempFile, bool held) = nullptr;
 
 // Removes the temporary files that writers killed in the middle of a write left beside the
-// settings file. A file is removed only when no writer can still hold it: its lock can be
-// taken, which no running writer allows wherever it runs (another process namespace, a
-// sandbox, another machine sharing the folder), and its process id does not run here either.
-// The lock stays taken while the file is removed, so a writer that opened the same name in
-// the meantime waits and then opens a file of its own.
+// settings file. A file is removed only when no writer can still hold it: its write lock can
+// be taken at once, which no running writer allows wherever it runs (another process
+// namespace, a sandbox, another machine sharing the folder), and its process id does not run
+// here either. The lock is a write lock, on a descriptor opened for writing, so that of two
+// cleaners that opened the same file only one passes; it stays taken while the name is checked
+// and removed. A cleaner that gets the lock only after another removed the file finds the name
+// gone or leading to another file (a fresh one of a writer with that process id elsewhere) and
+// leaves it; a writer that opened the name meanwhile waits for the lock and then opens a file of
+// its own.
 void RemoveStaleTempFiles(const std::string& file) {
   const size_t slash = file.find_last_of('/');
   const std::string dir = file.substr(0, slash), prefix = file.substr(slash + 1) + ".tmp.";
@@ -385,14 +399,18 @@ void RemoveStaleTempFiles(const std::string& file) {
     if (pid <= 0 || pid == getpid()) continue;
     if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
     const std::string path = dir + "/" + name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Neither created nor emptied here; a link is not followed, and a pipe does not block the
+    // open.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
+    if (g_cleanHook) g_cleanHook(path.c_str(), false);
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        LockWhole(fd, F_RDLCK, false) == LockState::Taken && NamesFile(path, fd)) {
+        LockWhole(fd, F_WRLCK, false) == LockState::Taken && NamesFile(path, fd, false)) {
+      if (g_cleanHook) g_cleanHook(path.c_str(), true);
       ::unlink(path.c_str());
     }
-    ::close(fd);
+    ::close(fd);  // drops the lock
   }
   ::closedir(d);
 }
@@ -599,4 +617,9 @@ void Win32_RegistryForget() {
 void Win32_RegistrySetWriteHook(void (*hook)(const char* tempFile)) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_writeHook = hook;
+}
+
+void Win32_RegistrySetCleanHook(void (*hook)(const char* tempFile, bool held)) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_cleanHook = hook;
 }

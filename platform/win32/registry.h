@@ -14,8 +14,9 @@
 // either the old or the new file. The writer holds an advisory lock on its temporary file
 // until the rename. The first read of the file removes the temporary files no writer can still
 // hold (left by writers killed in the middle of a write), so none piles up: those whose lock
-// can be taken and whose process does not run here. The file is read again whenever it
-// changed on disk since it was last read.
+// can be taken and whose process does not run here; of two copies starting at once only one
+// removes a given file. The file is read again whenever it changed on disk since it was last
+// read.
 #pragma once
 #include "platform/win32/types.h"
 
@@ -62,3 +63,7 @@ void Win32_RegistryForget();
 // Tests: called by every write while it holds its temporary file, written and flushed, right
 // before the file is renamed over the settings file; null for none.
 void Win32_RegistrySetWriteHook(void (*hook)(const char* tempFile));
+// Tests: called by the removal of stale temporary files with each file it opened, once before
+// it tries the file's lock (held false) and once holding the lock, the name checked, right
+// before it removes the file (held true); null for none.
+void Win32_RegistrySetCleanHook(void (*hook)(const char* tempFile, bool held));

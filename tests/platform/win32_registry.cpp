@@ -103,6 +103,83 @@ class HeldWriter {
 
 bool Exists(const std::string& linuxPath) { return access(linuxPath.c_str(), F_OK) == 0; }
 
+int g_stepToParent = -1, g_stepFromParent = -1;
+
+// The clean hook of a cleaner driven step by step: names each step to the parent ('o' a file
+// opened, 'h' a file held, its name checked, about to be removed) and waits for the word to go
+// on.
+void StepTheClean(const char*, bool held) {
+  const char step = held ? 'h' : 'o';
+  if (write(g_stepToParent, &step, 1) != 1) _exit(3);
+  char go = 0;
+  if (read(g_stepFromParent, &go, 1) != 1) _exit(4);
+}
+
+// Another copy of the program, in a child process, reading the settings for the first time and
+// so removing stale temporary files, stopped at each step of the removal.
+class SteppedCleaner {
+ public:
+  SteppedCleaner() {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(up[0]);
+      close(down[1]);
+      g_stepToParent = up[1];
+      g_stepFromParent = down[0];
+      Win32_RegistrySetCleanHook(&StepTheClean);
+      Win32_RegistryForget();
+      HKEY key = nullptr;
+      _exit(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) == ERROR_SUCCESS ? 0 : 1);
+    }
+    close(up[1]);
+    close(down[0]);
+    fromChild_ = up[0];
+    toChild_ = down[1];
+    step_ = Read();
+  }
+  ~SteppedCleaner() {
+    if (pid_ > 0 && !finished_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fromChild_ >= 0) close(fromChild_);
+    if (toChild_ >= 0) close(toChild_);
+  }
+  // The step it is stopped at: 'o' or 'h'; 0 once it is through.
+  char Step() const { return step_; }
+  // Lets it go on to its next step.
+  char Next() {
+    if (step_ != 0) step_ = write(toChild_, "g", 1) == 1 ? Read() : 0;
+    return step_;
+  }
+  // Lets it go on past files it only opens: stops where it holds a file to remove it ('h'),
+  // or when it is through (0).
+  char ToRemovalOrEnd() {
+    while (Next() == 'o') {
+    }
+    return step_;
+  }
+  // Lets it run to the end; whether its read of the settings succeeded.
+  bool Finish() {
+    while (Next() != 0) {
+    }
+    finished_ = true;
+    return ExitStatus(pid_) == 0;
+  }
+
+ private:
+  char Read() {
+    char c = 0;
+    return read(fromChild_, &c, 1) == 1 ? c : 0;
+  }
+  pid_t pid_ = -1;
+  int fromChild_ = -1, toChild_ = -1;
+  char step_ = 0;
+  bool finished_ = false;
+};
+
 DWORD ReadHeld() {
   Win32_RegistryForget();
   HKEY key = nullptr;
@@ -162,6 +239,53 @@ TEST(Win32Registry, TemporaryFileHeldByALiveWriterStaysWhateverItsName) {
   EXPECT_TRUE(writer.Finish());
   EXPECT_EQ(ReadHeld(), 7u);
   EXPECT_FALSE(Exists(writer.TempFile()));
+}
+
+// Two copies starting at once both open the same stale temporary file; a third copy, whose
+// process id (elsewhere, where that id is free) is the one in the file's name, makes a fresh
+// temporary file of that name as soon as the first cleaner removed the stale one. Only one
+// cleaner at a time holds a file's lock, and only its holder checks the name and removes it.
+// The second, whether it tries the lock while the first holds the file or only once the
+// fresh file has the name, does not pass, and the fresh file stays: its writer's save lands.
+TEST(Win32Registry, OfTwoCleanersOnlyOnePassesAndAFreshFileOfTheNameStays) {
+  const struct {
+    const char* what;
+    bool secondTriesWhileFirstHolds;
+  } cases[] = {
+      {"the second tries the lock while the first holds the file", true},
+      {"the second tries the lock once the fresh file has the name", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFolder folder;
+    ASSERT_EQ(RegCloseKey(Create(kKey)), ERROR_SUCCESS);
+    const std::string relative = "config/karvo2/registry.txt.tmp." + std::to_string(GonePid());
+    const std::string name = folder.Linux(relative);
+    folder.Write(relative, "[Software]\n");
+
+    SteppedCleaner first;
+    ASSERT_EQ(first.Step(), 'o');
+    ASSERT_EQ(first.Next(), 'h');  // holds the stale file, about to remove it
+    SteppedCleaner second;
+    ASSERT_EQ(second.Step(), 'o');  // has the same stale file open
+    if (c.secondTriesWhileFirstHolds) {
+      EXPECT_EQ(second.ToRemovalOrEnd(), 0) << "passed the lock of a file another holds";
+      EXPECT_TRUE(Exists(name));
+    }
+    EXPECT_TRUE(first.Finish());
+    EXPECT_FALSE(Exists(name));
+
+    // The fresh file: a writer held in its save, its locked temporary file given the name.
+    HeldWriter writer;
+    ASSERT_FALSE(writer.TempFile().empty());
+    ASSERT_EQ(link(writer.TempFile().c_str(), name.c_str()), 0);
+    if (!c.secondTriesWhileFirstHolds) EXPECT_EQ(second.ToRemovalOrEnd(), 0);
+    EXPECT_TRUE(second.Finish());
+    EXPECT_TRUE(Exists(name));
+    EXPECT_TRUE(Exists(writer.TempFile()));
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_EQ(ReadHeld(), 7u);
+  }
 }
 
 // The same with a reader that truly cannot see the writer: a copy in a fresh process namespace
