@@ -81,7 +81,7 @@ TEST(DemoEncounterProgram, TheBattleComesFirstWhenTheExitATriggerOrTheGuardStart
   const std::string field = FieldWithRate(1000, 1);
   ASSERT_NE(field, "") << "field.txt sets no encounter rate";
   // The exit's black ground is the strip x -5..0, z -12..-10; the fountain's trigger has radius
-  // 2.5 around (7.5, 0, 2), the heal point's radius 2 around (-1, 0, -4); the guard walks
+  // 2.5 around (7.5, 0, 2), the heal point's radius 2 around (-2.5, 0, -2.5); the guard walks
   // west from (8, 0, -7) to (4, 0, -7) in the plaza's first half second and waits there for 2 s
   // facing west, finding the hero within 4 units in front of it. One step is 0.47 units.
   struct Case {
@@ -102,7 +102,7 @@ TEST(DemoEncounterProgram, TheBattleComesFirstWhenTheExitATriggerOrTheGuardStart
   const Case cases[] = {
       {"the exit", "-2.5", "-9.8", "DOWN", 40, 20, menu, menuModes},   // onto z -10.27
       {"the fountain", "7.5", "-0.8", "UP", 40, 28, menu, menuModes},  // 2.33 from its centre
-      {"the heal point", "-1", "-6.3", "UP", 40, 16, menu, menuModes},  // 1.83 from its centre
+      {"the heal point", "-2.5", "-4.8", "UP", 40, 16, menu, menuModes},  // 1.83 from its centre
       {"the guard", "-0.3", "-7", "RIGHT", 60, 21, {31, 23, 21}, {2, 1, 2, 1, 3, 1, 2, 1, 2}},  // 3.83 in front
   };
   for (const Case& c : cases) {
@@ -151,10 +151,9 @@ TEST(DemoHealPointProgram, WalkingOntoTheHealPointRestsTheHeroOnceEachTimeHeCome
   std::string error;
   ASSERT_TRUE(Assemble(box, "start", StartAt("-2.5", "-7"), &error)) << error;
   const fs::path times = box.root() / "frametimes.txt";
-  // From (-2.5, 0, -7) the circle's edge (z -5.32 on his way) is 4 steps north; the key is let
-  // go while the message stands. Then 4 steps north inside the circle (to about z -3.3; its
-  // edge is at -2.68), 20 steps north out of it (the north wall stops him at z 2) and back
-  // south into it.
+  // From z -7 the circle's edge (z -4.5) is 6 steps north; the key is let go while the message
+  // stands. Then 4 steps north inside the circle (to about z -2.6), 20 steps north out of it
+  // (the north wall stops him at z 2, past its edge at -0.5) and back south into it.
   const ProgramRun r = box.RunScript(
       "dialog 109 1001=0 1; framestep 16.667; seed 7; frametimes " + times.string() +
       "; at 20 move 790 590; at 40 keydown UP; at 60 keyup UP; at 80 click;"

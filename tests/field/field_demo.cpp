@@ -78,7 +78,7 @@ TEST_F(FieldDemoTest, ThePlazaWithItsPeopleThingsAndFootsteps) {
   guard->m_Patrol = {guard->m_Position, D3DXVECTOR3(8, 0, -8)};
   guard->m_PatrolIndex = 1;
   Field_AddTrigger(7.5f, 0, 2, 2.5f, "fountain");
-  Field_AddHealPoint(-1, 0, -4);
+  Field_AddHealPoint(-2.5f, 0, -2.5f);
   ASSERT_TRUE(Field_PlaceObjectOnGround(-7, 0, 2, 180, "dancer", "dancer", "idle"));
   EXPECT_EQ(Field_GetModule()->triggers.size(), 4u) << "the hero's, the guard's, the fountain and the heal point";
 
