@@ -2,12 +2,15 @@
 // sprites, the field's extra-sprite database, splash and sounds), set up the way the demo's
 // field script does it, on the headless device: the hero wears its cape, the guard patrols,
 // the dancer dances on the ground, the triggers stand, and the hero's footsteps splash on the
-// plaza's blue ground by the pool.
+// plaza's blue ground by the pool. The drawn walls agree with the walkable ground.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <list>
+#include <sstream>
 #include <string>
 
 #include "device/object.h"
@@ -100,6 +103,50 @@ TEST_F(FieldDemoTest, ThePlazaWithItsPeopleThingsAndFootsteps) {
   for (Billboard* b : BBControl_Body::Instance()->GetBillboards())
     if (std::find(before.begin(), before.end(), b) == before.end()) ++splashes;
   EXPECT_EQ(splashes, 1u);
+}
+
+// Whether walkable ground lies under (x, z): a face of the collision mesh holds the point when
+// seen from above.
+bool WalkableAt(float x, float z) {
+  const COLLISION_MESH& m = g_CollisionMesh;
+  for (uint32_t f = 0; f < m.m_FaceCount; ++f) {
+    const D3DXVECTOR3 &a = m.Corner((int32_t)f, 0), &b = m.Corner((int32_t)f, 1), &c = m.Corner((int32_t)f, 2);
+    const float d0 = (b.x - a.x) * (z - a.z) - (b.z - a.z) * (x - a.x);
+    const float d1 = (c.x - b.x) * (z - b.z) - (c.z - b.z) * (x - b.x);
+    const float d2 = (a.x - c.x) * (z - c.z) - (a.z - c.z) * (x - c.x);
+    if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0)) return true;
+  }
+  return false;
+}
+
+// The plaza's full-height walls (3 units, the walls round it) stand on the edge of the walkable
+// ground, drawn toward it: along every one of them the ground lies just in front of its drawn
+// face and none just behind it, so the hero neither walks through a wall nor behind one (the
+// steps of the pool in their alcove, the exit's channel through its opening in the south wall).
+// The lower faces (the ledge's sides) and the glass screen stand on open ground by design.
+TEST_F(FieldDemoTest, EveryFullHeightWallStandsOnTheEdgeOfTheWalkableGroundFacingIt) {
+  ASSERT_TRUE(Field_Start("plaza", 1, 1));
+  ASSERT_GT(g_CollisionMesh.m_FaceCount, 0u);
+  std::ifstream in(std::string(KARVO_SOURCE_DIR) + "/tools/demo/models/map/plaza.txt");
+  ASSERT_TRUE(in) << "plaza.txt";
+  int walls = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string op, material;
+    float x0, z0, x1, z1, y0, y1;
+    if (!(words >> op) || op != "wall" || !(words >> material >> x0 >> z0 >> x1 >> z1 >> y0 >> y1)) continue;
+    if (y1 - y0 < 3) continue;
+    ++walls;
+    // A wall from (x0, z0) to (x1, z1) shows its face on the side of (z1 - z0, x0 - x1).
+    const float length = std::hypot(x1 - x0, z1 - z0);
+    const float nx = (z1 - z0) / length, nz = (x0 - x1) / length;
+    for (float t = 0.05f; t < 1; t += 0.1f) {
+      const float x = x0 + (x1 - x0) * t, z = z0 + (z1 - z0) * t;
+      EXPECT_TRUE(WalkableAt(x + 0.25f * nx, z + 0.25f * nz)) << line << ": no ground in front at " << t;
+      EXPECT_FALSE(WalkableAt(x - 0.25f * nx, z - 0.25f * nz)) << line << ": ground behind at " << t;
+    }
+  }
+  EXPECT_EQ(walls, 9) << "the walls round the plaza, its alcove and its exit";
 }
 
 }  // namespace

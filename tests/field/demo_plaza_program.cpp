@@ -1,8 +1,9 @@
-// The demo plaza's encounter in the same step as the exit, the fountain's trigger or the guard's
-// find, played by the real program headless on the demo folder built by the project's tools
-// (fixed frame step and seed). The demo's own field script runs with one change: its encounter
+// The demo plaza's scripts played by the real program headless on the demo folder built by the
+// project's tools (fixed frame step and seed): the heal point that the hero walks onto, and an
+// encounter in the same step as the exit, a trigger (the fountain, the heal point) or the
+// guard's find. For the latter the demo's own field script runs with one change: its encounter
 // rate makes the chance of the first walking frame far above 100 per cent, so that the step that
-// reaches the exit's black ground, the fountain or the guard's view also starts the encounter's
+// reaches the exit's black ground, a trigger or the guard's view also starts the encounter's
 // label. A start script stores the hero's place next to that spot and enters the plaza as a
 // loaded save does. The encounter's script runs first; the other gives way (no message of its
 // own), the battle comes, and after it the plaza is built again around the hero and goes on:
@@ -30,7 +31,7 @@ using program_sandbox::Sandbox;
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const g_demo =
-    ::testing::AddGlobalTestEnvironment(new DemoFolder("demo_encounter"));
+    ::testing::AddGlobalTestEnvironment(new DemoFolder("demo_plaza"));
 
 // The demo's field script with the encounter command's rate and distance scale replaced.
 std::string FieldWithRate(int rate, int scale) {
@@ -80,10 +81,9 @@ TEST(DemoEncounterProgram, TheBattleComesFirstWhenTheExitATriggerOrTheGuardStart
   const std::string field = FieldWithRate(1000, 1);
   ASSERT_NE(field, "") << "field.txt sets no encounter rate";
   // The exit's black ground is the strip x -5..0, z -12..-10; the fountain's trigger has radius
-  // 2.5 around (7.5, 0, 2); the guard walks west from (8, 0, -7) to (4, 0, -7) in the plaza's
-  // first half second and waits there for 2 s facing west, finding the hero within 4 units in
-  // front of it. One step is 0.47 units. (The heal point's trigger, radius 2 at the middle of
-  // the notch, lies 2.5 units from any ground the hero can stand on; its script gives way alike.)
+  // 2.5 around (7.5, 0, 2), the heal point's radius 2 around (-2.5, 0, -2.5); the guard walks
+  // west from (8, 0, -7) to (4, 0, -7) in the plaza's first half second and waits there for 2 s
+  // facing west, finding the hero within 4 units in front of it. One step is 0.47 units.
   struct Case {
     const char* name;
     const char* x;
@@ -102,6 +102,7 @@ TEST(DemoEncounterProgram, TheBattleComesFirstWhenTheExitATriggerOrTheGuardStart
   const Case cases[] = {
       {"the exit", "-2.5", "-9.8", "DOWN", 40, 20, menu, menuModes},   // onto z -10.27
       {"the fountain", "7.5", "-0.8", "UP", 40, 28, menu, menuModes},  // 2.33 from its centre
+      {"the heal point", "-2.5", "-4.8", "UP", 40, 16, menu, menuModes},  // 1.83 from its centre
       {"the guard", "-0.3", "-7", "RIGHT", 60, 21, {31, 23, 21}, {2, 1, 2, 1, 3, 1, 2, 1, 2}},  // 3.83 in front
   };
   for (const Case& c : cases) {
@@ -135,6 +136,37 @@ TEST(DemoEncounterProgram, TheBattleComesFirstWhenTheExitATriggerOrTheGuardStart
         << "the other script gives way: no message of " << c.ownMessage << " bytes at the step";
     EXPECT_EQ(ModeChanges(FrameLabels(Sandbox::Read(times))), c.modes);
   }
+}
+
+// The player walks from the place where a visit starts onto the heal point north of it: its
+// script says "You feel rested." (16 bytes) and a click closes it. Walking on inside its circle
+// starts nothing; walking out of it and back in rests the hero again. No encounter comes: the
+// demo's own rate gives none in the first 700 units walked.
+TEST(DemoHealPointProgram, WalkingOntoTheHealPointRestsTheHeroOnceEachTimeHeComes) {
+  REQUIRE_PROGRAM();
+  ASSERT_TRUE(DemoFolder::failure.empty()) << DemoFolder::failure;
+  Sandbox box;
+  fs::remove_all(box.root() / "game");
+  fs::copy(DemoFolder::folder, box.root() / "game", fs::copy_options::recursive);
+  std::string error;
+  ASSERT_TRUE(Assemble(box, "start", StartAt("-2.5", "-7"), &error)) << error;
+  const fs::path times = box.root() / "frametimes.txt";
+  // From z -7 the circle's edge (z -4.5) is 6 steps north; the key is let go while the message
+  // stands. Then 4 steps north inside the circle (to about z -2.6), 20 steps north out of it
+  // (the north wall stops him at z 2, past its edge at -0.5) and back south into it.
+  const ProgramRun r = box.RunScript(
+      "dialog 109 1001=0 1; framestep 16.667; seed 7; frametimes " + times.string() +
+      "; at 20 move 790 590; at 40 keydown UP; at 60 keyup UP; at 80 click;"
+      " at 100 keydown UP; at 104 keyup UP; at 120 keydown UP; at 140 keyup UP;"
+      " at 160 keydown DOWN; at 175 keyup DOWN; at 200 click; at 230 quit; msgbox yes; timeout 300");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(MissingStep(r.log, {"story: message of 16 bytes", "story: page ends (click)", "story: message of 16 bytes",
+                                "story: page ends (click)"}),
+            "")
+      << r.log;
+  EXPECT_EQ(Messages(r.log), (std::vector<int>{16, 16})) << r.log;
+  // The plaza, the message, the plaza, the message again, the plaza.
+  EXPECT_EQ(ModeChanges(FrameLabels(Sandbox::Read(times))), (std::vector<int>{2, 1, 2, 1, 2}));
 }
 
 }  // namespace
