@@ -1,13 +1,15 @@
 // The battle camera system: the map geometry and side transforms, eased bindings (the short way
 // round, no restart, the snap onto the target), and fit requests (zooms of hand-placed units,
 // tie averaging, limits, the request's targets, groups through the battle's unit source), and
-// the demo's battle map drawn with the demo's units: every attack's camera shows its target.
+// the demo's battle map drawn with the demo's units: every attack's camera shows its target,
+// and the shots of an attack and of a chained attack from either row keep it in the picture.
 #include "battleview/camera/btl_camera_system.h"
 
 #include <cmath>
 #include <vector>
 
 #include "battle_test_env.h"
+#include "battle/battle_unit.h"
 #include "battleview/camera/camera_request.h"
 #include "rules/bt_table.h"
 #include "support/demo_tables.h"
@@ -388,6 +390,33 @@ class DemoCameraTest : public BattleEnv {
     BBControl_Body::Instance()->RenderToClient(&out, &middle);
     return out;
   }
+  // Whether the body stands well inside the picture, where the figures that pop up over it are
+  // not pushed against an edge: the corners of its upright box (its width across the view, from
+  // its feet to the top of its head) a tenth of the 800x600 screen or more from every edge.
+  ::testing::AssertionResult Framed(const BTLUNITBODY& b) {
+    Draw();
+    const float yaw = battle_->GetBattleCamera().GetParams().yaw;
+    const D3DXVECTOR3 across = D3DXVECTOR3(std::cos(yaw), 0.0f, -std::sin(yaw)) * (b.size.x / 2.0f);
+    const D3DXVECTOR3 feet = b.position + D3DXVECTOR3(0.0f, b.heightOffset, 0.0f);
+    const D3DXVECTOR3 up(0.0f, b.size.y, 0.0f);
+    const D3DXVECTOR3 corners[4] = {feet - across, feet + across, feet + up - across, feet + up + across};
+    for (const D3DXVECTOR3& corner : corners) {
+      D3DXVECTOR3 p;
+      BBControl_Body::Instance()->RenderToClient(&p, &corner);
+      if (!(p.x >= 80.0f && p.x <= 720.0f && p.y >= 60.0f && p.y <= 540.0f && p.z > 0.0f && p.z < 1.0f))
+        return ::testing::AssertionFailure() << "a corner at (" << p.x << ", " << p.y << ", " << p.z << ")";
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // Where the demo's attack puts its actor: at the target, moved back toward the actor's own side
+  // (against its facing) by the visual record's distance, which grows by both half widths with
+  // flag 8.
+  static D3DXVECTOR3 ActionPoint(const BtVisual& visual, const BTLUNITBODY& actor, float facing,
+                                 const BTLUNITBODY& target) {
+    float distance = visual.pointDistance;
+    if (visual.pointFlags & ACTIONPOINT_HALF_WIDTHS) distance += 0.5f * target.size.x + 0.5f * actor.size.x;
+    return target.position + SphericalToVector(D3DXVECTOR3(facing - kPi, 0.0f, distance));
+  }
   static ::testing::AssertionResult Inside(const D3DXVECTOR3& p) {
     if (p.x >= 0.0f && p.x < 800.0f && p.y >= 0.0f && p.y < 600.0f && p.z > 0.0f && p.z < 1.0f)
       return ::testing::AssertionSuccess();
@@ -427,6 +456,45 @@ TEST_F(DemoCameraTest, EveryAttackCameraFramesItsTarget) {
     const D3DXVECTOR3 p = OnScreen(party_[m]);
     EXPECT_NEAR(400.0f, p.x, 1.0f) << "member " << m + 1;
     EXPECT_NEAR(300.0f, p.y, 1.0f) << "member " << m + 1;
+  }
+}
+
+TEST_F(DemoCameraTest, TheShotsOfAnAttackKeepItsTargetInThePicture) {
+  // The demo's weapons and the wolf's claw all act out their attack with visual record 1: the
+  // actor moves to the record's action point, and the strike's camera frames the target with the
+  // actor standing there. A chained attack strikes in the same shot, after a pause in which the
+  // camera aims at the actor alone. From the front row the wolf shares that picture; from the
+  // back row it cannot: the aim frames one unit from half the map's camera distance, looking
+  // from the map camera's side, and the wolf stands fourteen units away across that view.
+  const BtVisual* visual = FindBtVisual(1);
+  ASSERT_NE(visual, nullptr);
+  ASSERT_EQ(0u, visual->pointFlags & ~(uint32_t)ACTIONPOINT_HALF_WIDTHS) << "the target's own place";
+  struct Shot {
+    std::string name;
+    bool chainAim;  // the pause of a chained command; otherwise the strike
+    BTLUNITBODY actor, target;
+    float facing;      // the actor's, which turns its action point
+    bool targetShown;  // the aim shows the target beside its actor
+  };
+  std::vector<Shot> shots;
+  for (size_t m = 0; m < party_.size(); ++m) {
+    const bool front = m < 3;
+    const std::string member = "member " + std::to_string(m + 1) + (front ? " (front row)" : " (back row)");
+    shots.push_back({member + " strikes the wolf", false, party_[m], wolf_, Cam().GetPlayerYaw(), true});
+    shots.push_back({"the wolf strikes " + member, false, wolf_, party_[m], Cam().GetEnemyYaw(), true});
+    shots.push_back({member + " pauses for its chain", true, party_[m], wolf_, Cam().GetPlayerYaw(), front});
+  }
+  for (Shot& s : shots) {
+    if (s.chainAim) {
+      ASSERT_TRUE(Cam().FocusUnit(&s.actor, 1.0f, false, 0.0f));
+    } else {
+      s.actor.position = ActionPoint(*visual, s.actor, s.facing, s.target);
+      FITPOINT point;
+      Cam().MakeListRequest(&point, {s.target, s.actor}, 1.0f);
+      ASSERT_TRUE(Cam().ApplyRequest(point, false, 0.0f));
+    }
+    EXPECT_TRUE(Framed(s.actor)) << s.name << ": the actor";
+    if (s.targetShown) EXPECT_TRUE(Framed(s.target)) << s.name << ": the target";
   }
 }
 
