@@ -60,9 +60,9 @@ TEST(XModelTool, CollisionFloorLoadsAlikeInEveryFormWithSharedCorners) {
     EXPECT_EQ(m[1].MatD3D.Diffuse.r, 1.0f);  // slope: magenta
     EXPECT_EQ(m[1].MatD3D.Diffuse.g, 0.0f);
     EXPECT_EQ(m[1].MatD3D.Diffuse.b, 1.0f);
-    // 16 rectangles, 32 triangles; corners shared: the 7 floor squares of a 5 x 3 grid with
-    // one missing use 15 corners, not 28.
-    EXPECT_EQ(mesh->GetNumFaces(), 32u);
+    // 17 rectangles, 34 triangles; corners shared: the 8 floor squares of a 5 x 3 grid use 15
+    // corners, not 32.
+    EXPECT_EQ(mesh->GetNumFaces(), 34u);
     EXPECT_LT(mesh->GetNumVertices(), 40u);
     std::vector<DWORD> adj(mesh->GetNumFaces() * 3);
     mesh->GenerateAdjacency(0.0f, adj.data());

@@ -10,6 +10,7 @@
 #include "support/program_sandbox.h"
 
 namespace fs = std::filesystem;
+using program_sandbox::CopyDemo;
 using program_sandbox::DemoFolder;
 using program_sandbox::ProgramRun;
 using program_sandbox::Sandbox;
@@ -19,12 +20,6 @@ namespace {
 // The demo folder, built once by the project's tools.
 [[maybe_unused]] ::testing::Environment* const g_demo =
     ::testing::AddGlobalTestEnvironment(new DemoFolder("title_quit"));
-
-// A sandbox whose game folder is a copy of the demo folder.
-void CopyDemo(const Sandbox& box) {
-  fs::remove_all(box.root() / "game");
-  fs::copy(DemoFolder::folder, box.root() / "game", fs::copy_options::recursive);
-}
 
 std::string SafetyQuit(const std::string& registry) {
   const size_t at = registry.find("\"SafetyQuit\"=dword:");

@@ -24,6 +24,7 @@
 namespace fs = std::filesystem;
 using program_road::FrameLabels;
 using program_road::MissingStep;
+using program_sandbox::CopyDemo;
 using program_sandbox::DemoFolder;
 using program_sandbox::ProgramRun;
 using program_sandbox::Sandbox;
@@ -108,8 +109,7 @@ TEST(DemoEncounterProgram, TheBattleComesFirstWhenTheExitATriggerOrTheGuardStart
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Sandbox box;
-    fs::remove_all(box.root() / "game");
-    fs::copy(DemoFolder::folder, box.root() / "game", fs::copy_options::recursive);
+    CopyDemo(box);
     std::string error;
     ASSERT_TRUE(Assemble(box, "field", field, &error)) << error;
     ASSERT_TRUE(Assemble(box, "start", StartAt(c.x, c.z), &error)) << error;
@@ -146,8 +146,7 @@ TEST(DemoHealPointProgram, WalkingOntoTheHealPointRestsTheHeroOnceEachTimeHeCome
   REQUIRE_PROGRAM();
   ASSERT_TRUE(DemoFolder::failure.empty()) << DemoFolder::failure;
   Sandbox box;
-  fs::remove_all(box.root() / "game");
-  fs::copy(DemoFolder::folder, box.root() / "game", fs::copy_options::recursive);
+  CopyDemo(box);
   std::string error;
   ASSERT_TRUE(Assemble(box, "start", StartAt("-2.5", "-7"), &error)) << error;
   const fs::path times = box.root() / "frametimes.txt";

@@ -41,105 +41,31 @@ int ExitStatus(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
-int g_heldToParent = -1, g_heldFromParent = -1;
+// The child's ends of the pipes to and from the test (each child plays one part).
+int g_toParent = -1, g_fromParent = -1;
 
-// The write hook of a writer held in the middle of its save: names its temporary file to the
-// parent and waits for the word to go on.
-void HoldTheWrite(const char* tempFile) {
-  if (write(g_heldToParent, tempFile, std::strlen(tempFile) + 1) < 0) _exit(3);
-  char go = 0;
-  if (read(g_heldFromParent, &go, 1) != 1) _exit(4);
-}
-
-// Another copy of the program, in a child process, caught saving the dword "Held" (7) under
-// kKey: its temporary file written and held, the rename not yet made. Finish() lets it go on
-// and answers whether its save succeeded.
-class HeldWriter {
+// Another copy of the program in a child process, which the test steps through pipes: `run`
+// runs in the child with its ends of the pipes in g_toParent and g_fromParent, and its answer
+// is the child's exit status. A child not finished is killed with the object.
+class PipedChild {
  public:
-  HeldWriter() {
+  explicit PipedChild(int (*run)()) {
     int up[2], down[2];
     if (pipe(up) != 0 || pipe(down) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       close(up[0]);
       close(down[1]);
-      g_heldToParent = up[1];
-      g_heldFromParent = down[0];
-      Win32_RegistrySetWriteHook(&HoldTheWrite);
-      HKEY key = nullptr;
-      const DWORD value = 7;
-      LSTATUS st = RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_WRITE, &key);
-      if (st == ERROR_SUCCESS) st = RegSetValueExA(key, "Held", 0, REG_DWORD, (const BYTE*)&value, 4);
-      _exit(st == ERROR_SUCCESS ? 0 : 1);
-    }
-    close(up[1]);
-    close(down[0]);
-    toChild_ = down[1];
-    char c = 0;
-    while (read(up[0], &c, 1) == 1 && c != 0) tempFile_ += c;
-    close(up[0]);
-  }
-  ~HeldWriter() {
-    if (pid_ > 0 && !finished_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (toChild_ >= 0) close(toChild_);
-  }
-  pid_t Pid() const { return pid_; }
-  // The Linux path of its temporary file; empty when it never got there.
-  const std::string& TempFile() const { return tempFile_; }
-  bool Finish() {
-    finished_ = true;
-    return write(toChild_, "g", 1) == 1 && ExitStatus(pid_) == 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int toChild_ = -1;
-  bool finished_ = false;
-  std::string tempFile_;
-};
-
-bool Exists(const std::string& linuxPath) { return access(linuxPath.c_str(), F_OK) == 0; }
-
-int g_stepToParent = -1, g_stepFromParent = -1;
-
-// The clean hook of a cleaner driven step by step: names each step to the parent ('o' a file
-// opened, 'h' a file held, its name checked, about to be removed) and waits for the word to go
-// on.
-void StepTheClean(const char*, bool held) {
-  const char step = held ? 'h' : 'o';
-  if (write(g_stepToParent, &step, 1) != 1) _exit(3);
-  char go = 0;
-  if (read(g_stepFromParent, &go, 1) != 1) _exit(4);
-}
-
-// Another copy of the program, in a child process, reading the settings for the first time and
-// so removing stale temporary files, stopped at each step of the removal.
-class SteppedCleaner {
- public:
-  SteppedCleaner() {
-    int up[2], down[2];
-    if (pipe(up) != 0 || pipe(down) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(up[0]);
-      close(down[1]);
-      g_stepToParent = up[1];
-      g_stepFromParent = down[0];
-      Win32_RegistrySetCleanHook(&StepTheClean);
-      Win32_RegistryForget();
-      HKEY key = nullptr;
-      _exit(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) == ERROR_SUCCESS ? 0 : 1);
+      g_toParent = up[1];
+      g_fromParent = down[0];
+      _exit(run());
     }
     close(up[1]);
     close(down[0]);
     fromChild_ = up[0];
     toChild_ = down[1];
-    step_ = Read();
   }
-  ~SteppedCleaner() {
+  ~PipedChild() {
     if (pid_ > 0 && !finished_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -147,11 +73,89 @@ class SteppedCleaner {
     if (fromChild_ >= 0) close(fromChild_);
     if (toChild_ >= 0) close(toChild_);
   }
+  pid_t Pid() const { return pid_; }
+
+ protected:
+  // One byte from the child; 0 when it has closed its end (it is through).
+  char Read() {
+    char c = 0;
+    return read(fromChild_, &c, 1) == 1 ? c : 0;
+  }
+  // The word to go on.
+  bool Go() { return write(toChild_, "g", 1) == 1; }
+  // Waits for the child's end: whether it answered 0.
+  bool Succeeded() {
+    finished_ = true;
+    return ExitStatus(pid_) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fromChild_ = -1, toChild_ = -1;
+  bool finished_ = false;
+};
+
+// The write hook of a writer held in the middle of its save: names its temporary file to the
+// parent and waits for the word to go on.
+void HoldTheWrite(const char* tempFile) {
+  if (write(g_toParent, tempFile, std::strlen(tempFile) + 1) < 0) _exit(3);
+  char go = 0;
+  if (read(g_fromParent, &go, 1) != 1) _exit(4);
+}
+
+int SaveHeld() {
+  Win32_RegistrySetWriteHook(&HoldTheWrite);
+  HKEY key = nullptr;
+  const DWORD value = 7;
+  LSTATUS st = RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_WRITE, &key);
+  if (st == ERROR_SUCCESS) st = RegSetValueExA(key, "Held", 0, REG_DWORD, (const BYTE*)&value, 4);
+  return st == ERROR_SUCCESS ? 0 : 1;
+}
+
+// A copy caught saving the dword "Held" (7) under kKey: its temporary file written and held,
+// the rename not yet made. Finish() lets it go on and answers whether its save succeeded.
+class HeldWriter : public PipedChild {
+ public:
+  HeldWriter() : PipedChild(&SaveHeld) {
+    for (char c = Read(); c != 0; c = Read()) tempFile_ += c;
+  }
+  // The Linux path of its temporary file; empty when it never got there.
+  const std::string& TempFile() const { return tempFile_; }
+  bool Finish() { return Go() && Succeeded(); }
+
+ private:
+  std::string tempFile_;
+};
+
+bool Exists(const std::string& linuxPath) { return access(linuxPath.c_str(), F_OK) == 0; }
+
+// The clean hook of a cleaner driven step by step: names each step to the parent ('o' a file
+// opened, 'h' a file held, its name checked, about to be removed) and waits for the word to go
+// on.
+void StepTheClean(const char*, bool held) {
+  const char step = held ? 'h' : 'o';
+  if (write(g_toParent, &step, 1) != 1) _exit(3);
+  char go = 0;
+  if (read(g_fromParent, &go, 1) != 1) _exit(4);
+}
+
+int ReadAndClean() {
+  Win32_RegistrySetCleanHook(&StepTheClean);
+  Win32_RegistryForget();
+  HKEY key = nullptr;
+  return RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) == ERROR_SUCCESS ? 0 : 1;
+}
+
+// A copy reading the settings for the first time and so removing stale temporary files,
+// stopped at each step of the removal.
+class SteppedCleaner : public PipedChild {
+ public:
+  SteppedCleaner() : PipedChild(&ReadAndClean), step_(Read()) {}
   // The step it is stopped at: 'o' or 'h'; 0 once it is through.
   char Step() const { return step_; }
   // Lets it go on to its next step.
   char Next() {
-    if (step_ != 0) step_ = write(toChild_, "g", 1) == 1 ? Read() : 0;
+    if (step_ != 0) step_ = Go() ? Read() : 0;
     return step_;
   }
   // Lets it go on past files it only opens: stops where it holds a file to remove it ('h'),
@@ -165,19 +169,11 @@ class SteppedCleaner {
   bool Finish() {
     while (Next() != 0) {
     }
-    finished_ = true;
-    return ExitStatus(pid_) == 0;
+    return Succeeded();
   }
 
  private:
-  char Read() {
-    char c = 0;
-    return read(fromChild_, &c, 1) == 1 ? c : 0;
-  }
-  pid_t pid_ = -1;
-  int fromChild_ = -1, toChild_ = -1;
-  char step_ = 0;
-  bool finished_ = false;
+  char step_;
 };
 
 DWORD ReadHeld() {

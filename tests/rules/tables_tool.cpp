@@ -305,16 +305,21 @@ TEST_F(TablesTool, DemoDataIsConsistent) {
     EXPECT_LT(map->firstEyeDistance * map->secondEyeDistance, 0.0f) << "the sides face each other";
     EXPECT_FALSE(g.enemies.empty());
     for (const BATTLE_GROUP_RECORD& e : g.enemies) EXPECT_NE(enemies.Find((int32_t)e.words[0]), nullptr);
-    // Where the battle places the units on the plaza (map angle 0: the sides lie along x from
-    // the camera target, each side's rows 4.5 before and behind its place, its places across
-    // 3 apart for each unit of its x; the party's columns 3 x the spacing apart). Every unit
-    // stands on the plaza's floor (x -10 to 10, z -10 to 6), and the enemies' front stands
-    // well clear of the party's front row (which faces +x to -x).
-    EXPECT_EQ(map->angle, 0.0f);
+    // Where the battle places the units on the plaza: the sides lie along x through the camera
+    // target, in the direction s (1 at map angle 0, -1 at 180, which turns the whole layout
+    // round the target); each side's rows 4.5 before and behind its place, its places across 3
+    // apart for each unit of its x; the party's columns 3 x the spacing apart. Every unit stands
+    // on the plaza's floor (x -10 to 10, z -10 to 6), and the enemies' front stands well clear of
+    // the party's front row.
+    ASSERT_TRUE(map->angle == 0.0f || map->angle == 180.0f) << map->angle;
+    const float s = map->angle == 0.0f ? 1.0f : -1.0f;
     const float cx = map->cameraTarget[0], cz = map->cameraTarget[2];
-    const float partyFront = cx + map->firstEyeDistance - 4.5f, partyBack = cx + map->firstEyeDistance + 4.5f;
-    EXPECT_GE(partyBack, -10.0f);
-    EXPECT_LE(partyBack, 10.0f);
+    const float partyFront = cx + s * (map->firstEyeDistance - 4.5f);
+    const float partyBack = cx + s * (map->firstEyeDistance + 4.5f);
+    for (float x : {partyFront, partyBack}) {
+      EXPECT_GE(x, -10.0f);
+      EXPECT_LE(x, 10.0f);
+    }
     for (float z : {cz - 3.0f * map->formationSpacing, cz + 3.0f * map->formationSpacing}) {
       EXPECT_GE(z, -10.0f);
       EXPECT_LE(z, 6.0f);
@@ -322,9 +327,11 @@ TEST_F(TablesTool, DemoDataIsConsistent) {
     for (const BATTLE_GROUP_RECORD& e : g.enemies) {
       float place = 0.0f;
       std::memcpy(&place, &e.words[5], sizeof place);
-      const float x = cx + map->secondEyeDistance + (e.words[4] == 1 ? -4.5f : 4.5f), z = cz + 3.0f * place;
+      const float x = cx + s * (map->secondEyeDistance + (e.words[4] == 1 ? -4.5f : 4.5f));
+      const float z = cz + s * 3.0f * place;
       EXPECT_GE(x, -10.0f);
-      EXPECT_GE(partyFront - x, 4.0f) << "the enemy stands clear of the party";
+      EXPECT_LE(x, 10.0f);
+      EXPECT_GE(s * (partyFront - x), 4.0f) << "the enemy stands clear of the party";
       EXPECT_GE(z, -10.0f);
       EXPECT_LE(z, 6.0f);
     }

@@ -21,6 +21,7 @@
 
 namespace fs = std::filesystem;
 using picture_compare::Image;
+using program_sandbox::CopyDemo;
 using program_sandbox::DemoFolder;
 using program_sandbox::ProgramRun;
 using program_sandbox::Sandbox;
@@ -36,12 +37,6 @@ constexpr int kBandTop = 397;
 constexpr int kBandRight = 740;
 // How many pixels of the band may be further off than the comparison's channel tolerance.
 constexpr int kStrayPixels = 4;
-
-// A sandbox whose game folder is a copy of the demo folder.
-void CopyDemo(const Sandbox& box) {
-  fs::remove_all(box.root() / "game");
-  fs::copy(DemoFolder::folder, box.root() / "game", fs::copy_options::recursive);
-}
 
 // Empty when the message band of the captured page matches that of the expected page; else what
 // differs (and where the two pictures are kept).

@@ -16,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using program_sandbox::CopyDemo;
 using program_sandbox::DemoFolder;
 using program_sandbox::ProgramRun;
 using program_sandbox::Sandbox;
@@ -33,8 +34,7 @@ class DemoTitleProgram : public ::testing::Test {
   void SetUp() override {
     REQUIRE_PROGRAM();
     ASSERT_TRUE(DemoFolder::failure.empty()) << DemoFolder::failure;
-    fs::remove_all(box_.root() / "game");
-    fs::copy(DemoFolder::folder, box_.root() / "game", fs::copy_options::recursive);
+    CopyDemo(box_);
   }
 
   // Runs the program with the actions (after the start-up dialog's Start), then quits.

@@ -192,4 +192,10 @@ class Sandbox {
   mutable std::string lastErr_;
 };
 
+// Makes the sandbox's game folder a copy of the demo folder.
+inline void CopyDemo(const Sandbox& box) {
+  fs::remove_all(box.root() / "game");
+  fs::copy(DemoFolder::folder, box.root() / "game", fs::copy_options::recursive);
+}
+
 }  // namespace program_sandbox
