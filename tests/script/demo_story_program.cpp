@@ -114,8 +114,8 @@ TEST(DemoStoryProgram, TheChoicesPagesNameTheItemInJapaneseAndItsPlaceFromOne) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     // A new game: Start on the title, Enter for the prologue, clicks through the story's pages
-    // (the auto-mode page waits for a voice that plays in real time, so a click ends it; the
-    // timed page ends by itself), the pointer out of the way, the item chosen with the keys.
+    // (the auto-mode page waits for the end of its voice, so a click ends it sooner; the timed
+    // page ends by itself), the pointer out of the way, the item chosen with the keys.
     Sandbox box;
     CopyDemo(box);
     const fs::path branch = box.root() / "branch.png", last = box.root() / "last.png";
