@@ -380,12 +380,6 @@ void ApplyColorKey(uint32_t* px, size_t count, D3DCOLOR key) {
     if (px[i] == key) px[i] = 0;
 }
 
-UINT Pow2(UINT v) {
-  UINT p = 1;
-  while (p < v && p < 0x80000000u) p <<= 1;
-  return p;
-}
-
 // Halves a level by 2x2 box averages (edges repeat when a side is already 1): D3DX's mipmap
 // filter. Every pixel of dst is written.
 void Downsample(const uint32_t* src, UINT sw, UINT sh, uint32_t* dst, UINT dw, UINT dh) {
@@ -407,45 +401,10 @@ HRESULT WriteSurfaceRect(IDirect3DSurface9* surface, const RECT& r, const uint32
   return D3D9_WriteSurface(surface, &r, px) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-// The column right of a w x h picture at the top-left of a tw x th level and the row below it
-// (with their corner) repeat the picture's last column and row. A quad whose texture
-// coordinates end exactly at the picture's edge, drawn moved or scaled, can have a sample at
-// its edge round a hair past it; that sample then takes the edge's colour, not the padding's.
-void RepeatEdge(uint32_t* px, UINT tw, UINT th, UINT w, UINT h) {
-  if (w == 0 || h == 0) return;
-  if (w < tw)
-    for (UINT y = 0; y < h; ++y) px[(size_t)y * tw + w] = px[(size_t)y * tw + w - 1];
-  if (h < th) memcpy(px + (size_t)h * tw, px + (size_t)(h - 1) * tw, sizeof(uint32_t) * std::min(w + 1, tw));
-}
-
-// The same border written into a level that already holds the picture (packed w x h), where
-// the rest reads as zeros.
-HRESULT WriteEdges(IDirect3DSurface9* level, const uint32_t* picture, UINT tw, UINT th, UINT w, UINT h) {
-  if (w == 0 || h == 0) return D3D_OK;
-  if (w < tw) {
-    Pixels column(h);
-    for (UINT y = 0; y < h; ++y) column[y] = picture[(size_t)y * w + w - 1];
-    HRESULT hr = WriteSurfaceRect(level, RECT{(LONG)w, 0, (LONG)w + 1, (LONG)h}, column.data());
-    if (FAILED(hr)) return hr;
-  }
-  if (h < th) {
-    const UINT n = std::min(w + 1, tw);
-    Pixels row(n);
-    memcpy(row.data(), picture + (size_t)(h - 1) * w, sizeof(uint32_t) * w);
-    if (n > w) row[w] = picture[(size_t)(h - 1) * w + w - 1];
-    return WriteSurfaceRect(level, RECT{0, (LONG)h, (LONG)n, (LONG)h + 1}, row.data());
-  }
-  return D3D_OK;
-}
-
-// Makes levels 1.. of a texture at once from its level-0 picture (w x h at the top-left of
-// the level, its edge repeated once, transparent black around it).
-HRESULT MakeLevelsNow(d3d9impl::Texture* texture, const uint32_t* picture, UINT w, UINT h) {
+// Makes levels 1.. of a texture at once from its level-0 picture (the level's own size).
+HRESULT MakeLevelsNow(d3d9impl::Texture* texture, const uint32_t* picture) {
   UINT lw = texture->width, lh = texture->height;
-  Pixels level((size_t)lw * lh), next;
-  std::fill(level.begin(), level.end(), 0u);
-  for (UINT y = 0; y < h; ++y) memcpy(level.data() + (size_t)y * lw, picture + (size_t)y * w, sizeof(uint32_t) * w);
-  RepeatEdge(level.data(), lw, lh, w, h);
+  Pixels level(picture, picture + (size_t)lw * lh), next;
   for (size_t i = 1; i < texture->levels.size(); ++i) {
     const UINT nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
     next.resize((size_t)nw * nh);
@@ -519,13 +478,13 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out) {
   if (!device || !out) return D3DERR_INVALIDCALL;
   *out = nullptr;
-  if (width == 0 || width == D3DX_DEFAULT) width = 256;
-  if (height == 0 || height == D3DX_DEFAULT) height = 256;
-  UINT tw = width == D3DX_DEFAULT_NONPOW2 ? 256 : Pow2(width), th = height == D3DX_DEFAULT_NONPOW2 ? 256 : Pow2(height);
+  // The device has no power-of-two limit: a texture has the size asked for.
+  const UINT w = (width == 0 || width >= D3DX_FROM_FILE) ? 256 : width;
+  const UINT h = (height == 0 || height >= D3DX_FROM_FILE) ? 256 : height;
   if (format == D3DFMT_UNKNOWN) format = D3DFMT_A8R8G8B8;
-  UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? FullChain(tw, th) : std::min(mipLevels, FullChain(tw, th));
+  UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? FullChain(w, h) : std::min(mipLevels, FullChain(w, h));
   if (usage & D3DUSAGE_RENDERTARGET) levels = 1;
-  return device->CreateTexture(tw, th, levels, usage, format, pool, out, nullptr);
+  return device->CreateTexture(w, h, levels, usage, format, pool, out, nullptr);
 }
 
 
@@ -538,40 +497,37 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   *out = nullptr;
   Image img;
   if (!Decode(data, size, &img, true)) return D3DXERR_INVALIDDATA;
-  bool nonPow2 = width == D3DX_DEFAULT_NONPOW2 || height == D3DX_DEFAULT_NONPOW2;
-  UINT w = (width == 0 || width >= D3DX_FROM_FILE) ? img.w : width;
-  UINT h = (height == 0 || height >= D3DX_FROM_FILE) ? img.h : height;
-  UINT tw = nonPow2 ? w : Pow2(w), th = nonPow2 ? h : Pow2(h);
+  // The texture has the size asked for, or the picture's own: the device has no power-of-two
+  // limit, so every texel of level 0 belongs to the picture.
+  const UINT w = (width == 0 || width >= D3DX_FROM_FILE) ? img.w : width;
+  const UINT h = (height == 0 || height >= D3DX_FROM_FILE) ? img.h : height;
   if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) format = img.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-  UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? FullChain(tw, th)
+  UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? FullChain(w, h)
                 : mipLevels == D3DX_FROM_FILE                 ? 1
-                                                              : std::min(mipLevels, FullChain(tw, th));
+                                                              : std::min(mipLevels, FullChain(w, h));
   if (usage & D3DUSAGE_RENDERTARGET) levels = 1;
   IDirect3DTexture9* tex = nullptr;
-  HRESULT hr = device->CreateTexture(tw, th, levels, usage, format, pool, &tex, nullptr);
+  HRESULT hr = device->CreateTexture(w, h, levels, usage, format, pool, &tex, nullptr);
   if (FAILED(hr)) return hr;
   auto* texture = static_cast<d3d9impl::Texture*>(tex);
   d3d9impl::Surface* top = texture->levels[0];
   const UINT count = tex->GetLevelCount();
-  // Level 0: the picture at its requested size at the top-left, transparent black around it
-  // but for the border texels next to it, which repeat its edge. A PNG taken as it is into a
-  // level in memory whose words are the decoder's (A8R8G8B8, or X8R8G8B8 for a picture without
-  // alpha, whose filler is 0xFF) is decoded straight into the level, which reads as zeros
-  // around it.
+  // Level 0: the picture at its requested size. A PNG taken as it is into a level in memory
+  // whose words are the decoder's (A8R8G8B8, or X8R8G8B8 for a picture without alpha, whose
+  // filler is 0xFF) is decoded straight into the level.
   if (img.ff == D3DXIFF_PNG && w == img.w && h == img.h && colorKey == 0 && top->kind == d3d9impl::Surface::kCpu &&
       (format == D3DFMT_A8R8G8B8 || (format == D3DFMT_X8R8G8B8 && !img.alpha))) {
     top->Settle();
     if (!DecodePng(static_cast<const uint8_t*>(data), size, &img, false,
-                   PixelTarget{reinterpret_cast<uint32_t*>(top->mem.data()), tw})) {
+                   PixelTarget{reinterpret_cast<uint32_t*>(top->mem.data()), w})) {
       tex->Release();
       return D3DXERR_INVALIDDATA;
     }
-    RepeatEdge(reinterpret_cast<uint32_t*>(top->mem.data()), tw, th, w, h);
     texture->MarkDirty(0);
     if (count > 1 && !texture->DeferLevels(Downsample)) {
       Pixels picture((size_t)w * h);
       top->Read(RECT{0, 0, (LONG)w, (LONG)h}, picture.data());
-      hr = MakeLevelsNow(texture, picture.data(), w, h);
+      hr = MakeLevelsNow(texture, picture.data());
       if (FAILED(hr)) {
         tex->Release();
         return hr;
@@ -593,18 +549,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     picture = scaled.data();
   }
   ApplyColorKey(picture, (size_t)w * h, colorKey);
-  if (top->kind == d3d9impl::Surface::kCpu) {
-    // A new level in memory reads as zeros: only the picture and its border are written.
-    hr = WriteSurfaceRect(top, RECT{0, 0, (LONG)w, (LONG)h}, picture);
-    if (SUCCEEDED(hr)) hr = WriteEdges(top, picture, tw, th, w, h);
-    if (SUCCEEDED(hr) && count > 1 && !texture->DeferLevels(Downsample)) hr = MakeLevelsNow(texture, picture, w, h);
-  } else {
-    Pixels level((size_t)tw * th);
-    std::fill(level.begin(), level.end(), 0u);
-    for (UINT y = 0; y < h; ++y) memcpy(level.data() + (size_t)y * tw, picture + (size_t)y * w, sizeof(uint32_t) * w);
-    RepeatEdge(level.data(), tw, th, w, h);
-    hr = WriteSurfaceRect(top, RECT{0, 0, (LONG)tw, (LONG)th}, level.data());
-  }
+  hr = WriteSurfaceRect(top, RECT{0, 0, (LONG)w, (LONG)h}, picture);
+  if (SUCCEEDED(hr) && top->kind == d3d9impl::Surface::kCpu && count > 1 && !texture->DeferLevels(Downsample))
+    hr = MakeLevelsNow(texture, picture);
   if (FAILED(hr)) {
     tex->Release();
     return hr;

@@ -8,14 +8,12 @@
 // - PNG pixels load as the file stores them: gAMA, cHRM, sRGB and iCCP are ignored (no gamma or
 //   colour-space conversion), 16-bit samples keep their high byte, palettes, grey and low bit
 //   depths widen to 8-bit RGB, tRNS becomes alpha, interlaced files decode at every depth.
-// - Textures are made with power-of-two sizes: a requested size (or, with D3DX_DEFAULT, the
-//   picture's size) is rounded up to the next power of two. The picture is scaled to the
-//   requested size (only when that differs from its own size) and placed at the top-left of
-//   level 0; the padding is transparent black 0x00000000, except the column right of the
-//   picture and the row below it (and their corner), which repeat its last column and row: a
-//   quad whose texture coordinates end at the picture's edge, moved or scaled, can sample a
-//   hair past the edge, and must then show the edge, not black. D3DX_DEFAULT_NONPOW2 keeps the
-//   size.
+// - Textures keep the size asked for: a requested width and height, or with 0, D3DX_DEFAULT,
+//   D3DX_DEFAULT_NONPOW2 or D3DX_FROM_FILE the picture's own size (256 for an empty texture).
+//   The device has no power-of-two limit (its caps say so), so a picture of any size fills its
+//   texture's level 0 exactly and texture coordinates computed from the picture's size name its
+//   texels. A picture loaded at another size is scaled to it by the filter. Mip chains run down
+//   to 1x1, each side halved and rounded down.
 // - Filters: D3DX_FILTER_NONE copies without scaling (clipped to the smaller size),
 //   D3DX_FILTER_POINT picks the nearest pixel, LINEAR, TRIANGLE and BOX (and D3DX_DEFAULT)
 //   interpolate bilinearly. Mip levels below 0 are 2x2 box averages of the level above.

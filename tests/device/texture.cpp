@@ -46,8 +46,9 @@ TEST_F(TextureTest, PictureDrawnThroughItsOwnDrawReadsBackPixelExact) {
   std::string path = WritePicture("bmp/pic.png", 100, 50, false);
   D3DTexture* t = nullptr;
   ASSERT_EQ(D3D_CreateTextureFromFile(path.c_str(), &t, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE), S_OK);
-  EXPECT_EQ(t->GetWidth(), 128u);
-  EXPECT_EQ(t->GetHeight(), 64u);
+  // The texture has the picture's size: no padding to a power of two.
+  EXPECT_EQ(t->GetWidth(), 100u);
+  EXPECT_EQ(t->GetHeight(), 50u);
   EXPECT_EQ(t->GetImageWidth(), 100u);
   EXPECT_EQ(t->GetImageHeight(), 50u);
   EXPECT_EQ(t->m_Format, D3DFMT_X8R8G8B8);
@@ -189,7 +190,7 @@ TEST_F(TextureTest, DivisorShrinksWithTheLinearFilterAndNeverToZero) {
   EXPECT_EQ(t->GetImageHeight(), 128u);
   EXPECT_EQ(t->m_Filter, (DWORD)D3DX_FILTER_LINEAR);
   t->Release();
-  // 6x3 divided by 4 is 1x1 (never 0), placed top-left in its surface.
+  // 6x3 divided by 4 is 1x1 (never 0).
   std::string small = WritePicture("small.png", 6, 3, false);
   D3D_SetTextureDivisor(4);
   ASSERT_EQ(D3D_CreateTextureFromFile(small.c_str(), &t, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE),
@@ -206,7 +207,7 @@ TEST_F(TextureTest, NamesAndRestoreWithoutBackup) {
   char buffer[32] = "unchanged";
   EXPECT_EQ(t->GetName(buffer), nullptr);
   EXPECT_STREQ(buffer, "unchanged");
-  EXPECT_EQ(t->GetWidth(), 32u);
+  EXPECT_EQ(t->GetWidth(), 20u);
   EXPECT_EQ(t->GetImageWidth(), 20u);
   ASSERT_EQ(t->SetName("RENDER"), S_OK);
   EXPECT_STREQ(t->GetName(buffer), "RENDER");

@@ -429,6 +429,9 @@ TEST(Direct3D, RefusesOtherSdkVersionsAndReportsCaps) {
   EXPECT_TRUE(caps.RasterCaps & D3DPRASTERCAPS_FOGVERTEX);
   EXPECT_GE(caps.MaxActiveLights, 8u);
   EXPECT_TRUE(caps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAPLUMINANCE);
+  // Textures of any size, with mip chains and every address mode.
+  EXPECT_FALSE(caps.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL));
+  EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP);
   D3DADAPTER_IDENTIFIER9 id;
   ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
   EXPECT_GT(strlen(id.Description), 0u);

@@ -1,4 +1,4 @@
-// D3DX image services: formats reported and loaded, texture placement, surface copies, PNG
+// D3DX image services: formats reported and loaded, texture sizes and mip chains, surface copies, PNG
 // saving and rejection of malformed files.
 #include <gtest/gtest.h>
 
@@ -68,7 +68,9 @@ TEST_F(ImageTest, FormatFollowsAlphaOrTransparencyChunk) {
   }
 }
 
-TEST_F(ImageTest, LosslessPicturesLoadExactlyAtTheTopLeftOfAPowerOfTwoTexture) {
+// The device has no power-of-two limit: a picture fills a texture of its own size, whose mip
+// chain halves each side (rounded down) to 1x1, and an empty texture has the size asked for.
+TEST_F(ImageTest, LosslessPicturesFillATextureOfTheirOwnSize) {
   auto alpha = PatternPixels(5, 3, true);
   auto opaque = PatternPixels(5, 3, false);
   struct Case {
@@ -83,23 +85,53 @@ TEST_F(ImageTest, LosslessPicturesLoadExactlyAtTheTopLeftOfAPowerOfTwoTexture) {
               D3D_OK);
     UINT w, h;
     auto px = Level0(t, &w, &h);
-    EXPECT_EQ(w, 8u);
-    EXPECT_EQ(h, 4u);
-    EXPECT_EQ(t->GetLevelCount(), 4u);
-    for (UINT y = 0; y < 3; ++y)
-      for (UINT x = 0; x < 5; ++x) EXPECT_EQ(px[y * 8 + x], (*c.px)[y * 5 + x]);
-    // The padding: the column and row next to the picture repeat its edge, the rest is
-    // transparent black.
-    for (UINT y = 0; y < 3; ++y) EXPECT_EQ(px[y * 8 + 5], (*c.px)[y * 5 + 4]) << y;
-    for (UINT x = 0; x < 5; ++x) EXPECT_EQ(px[3 * 8 + x], (*c.px)[2 * 5 + x]) << x;
-    EXPECT_EQ(px[3 * 8 + 5], (*c.px)[2 * 5 + 4]);
-    for (UINT y = 0; y < 4; ++y)
-      for (UINT x = 6; x < 8; ++x) EXPECT_EQ(px[y * 8 + x] & 0x00FFFFFFu, 0u) << x << "," << y;
+    EXPECT_EQ(w, 5u);
+    EXPECT_EQ(h, 3u);
+    EXPECT_EQ(px, *c.px);
+    // 5x3, 2x1, 1x1; level 1's first texel is the box average of the top-left 2x2 block.
+    ASSERT_EQ(t->GetLevelCount(), 3u);
+    D3DSURFACE_DESC d;
+    t->GetLevelDesc(1, &d);
+    EXPECT_EQ(d.Width, 2u);
+    EXPECT_EQ(d.Height, 1u);
+    t->GetLevelDesc(2, &d);
+    EXPECT_EQ(d.Width, 1u);
+    EXPECT_EQ(d.Height, 1u);
+    IDirect3DSurface9* level1 = nullptr;
+    ASSERT_EQ(t->GetSurfaceLevel(1, &level1), D3D_OK);
+    uint32_t texel = 0;
+    RECT first{0, 0, 1, 1};
+    EXPECT_TRUE(D3D9_ReadSurface(level1, &first, &texel));
+    level1->Release();
+    const auto& p = *c.px;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const uint32_t sum = ((p[0] >> shift) & 255) + ((p[1] >> shift) & 255) + ((p[5] >> shift) & 255) +
+                           ((p[6] >> shift) & 255);
+      EXPECT_EQ((texel >> shift) & 255, (sum + 2) / 4) << shift;
+    }
+    t->Release();
+  }
+  const struct {
+    UINT width, height, levels;
+    UINT wantWidth, wantHeight, wantLevels;
+  } empty[] = {
+      {20, 10, D3DX_DEFAULT, 20, 10, 5},  // 20x10, 10x5, 5x2, 2x1, 1x1
+      {800, 600, 1, 800, 600, 1},
+      {D3DX_DEFAULT, D3DX_DEFAULT, 1, 256, 256, 1},
+  };
+  for (const auto& e : empty) {
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(dev_, e.width, e.height, e.levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DSURFACE_DESC d;
+    t->GetLevelDesc(0, &d);
+    EXPECT_EQ(d.Width, e.wantWidth);
+    EXPECT_EQ(d.Height, e.wantHeight);
+    EXPECT_EQ(t->GetLevelCount(), e.wantLevels);
     t->Release();
   }
 }
 
-TEST_F(ImageTest, RequestedSizeScalesThePictureWithoutStretchingOverThePadding) {
+TEST_F(ImageTest, RequestedSizeScalesThePictureToIt) {
   // A 6x6 picture of 2x2 blocks asked at 3x3 with the linear filter: each texel is a block.
   std::vector<uint32_t> px(36);
   for (int y = 0; y < 6; ++y)
@@ -112,13 +144,10 @@ TEST_F(ImageTest, RequestedSizeScalesThePictureWithoutStretchingOverThePadding) 
             D3D_OK);
   UINT w, h;
   auto got = Level0(t, &w, &h);
-  EXPECT_EQ(w, 4u);
-  EXPECT_EQ(h, 4u);
+  EXPECT_EQ(w, 3u);
+  EXPECT_EQ(h, 3u);
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(got[y * 4 + x], 0xFF000000u | (uint32_t)(x * 80 << 16) | (uint32_t)(y * 80));
-  // The padding column and row only repeat the scaled picture's edge.
-  for (int y = 0; y < 3; ++y) EXPECT_EQ(got[y * 4 + 3], got[y * 4 + 2]) << y;
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(got[12 + x], got[8 + std::min(x, 2)]) << x;
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(got[y * 3 + x], 0xFF000000u | (uint32_t)(x * 80 << 16) | (uint32_t)(y * 80));
   t->Release();
 }
 

@@ -418,12 +418,14 @@ TEST_F(StoryPictures, QuakeShakesTheCapturedSceneByFadingAmplitudes) {
   const int ax = 39, ay = 19;
   const int dx = rx % (2 * ax) - ax, dy = ry % (2 * ay) - ay;
   Picture p = Screen();
-  // The column moved by dx (FADE then lies half a pixel off its resting place, so the point
-  // sampling may round it one pixel either way); rows move alike, the column fills them all.
-  int column = -1;
+  // The column moved by dx. FADE then lies half a pixel off its resting place, so the point
+  // sampling, at a texel's edge, may round each screen column one texel either way: the
+  // white texel shows at 399 + dx, at 400 + dx or at both. Rows move alike.
+  std::vector<int> white;
   for (int x = 0; x < 800; ++x)
-    if (p.At(x, 300) == kWhite) column = column < 0 ? x : 9999;
-  EXPECT_TRUE(column == 400 + dx || column == 399 + dx) << column << " for " << dx;
+    if (p.At(x, 300) == kWhite) white.push_back(x);
+  ASSERT_FALSE(white.empty());
+  for (int x : white) EXPECT_TRUE(x == 400 + dx || x == 399 + dx) << x << " for " << dx;
   EXPECT_NE(dx, 0);
   EXPECT_GE(dy, -ay);
   EXPECT_LT(dy, ay);
