@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "battle_test_env.h"
+#include "support/frame_sheet.h"
 #include "battleview/objects/quad_batch.h"
 
 using namespace battletest;
@@ -135,6 +136,32 @@ TEST_F(QuadBatchDraw, PartsShowTheirCellsAndAMissingTextureDrawsUntextured) {
   EXPECT_EQ(0u, At(300, 204));
   // Untextured: the quads' own colour.
   EXPECT_TRUE(Area(600, 500, 610, 510, 0xFF0000u));
+  board->Release();
+}
+
+// The 15 frames of a 120 x 240 sheet laid out by their source rectangles in one batch: each
+// shows its frame's colour up to its edges, none of a neighbour's.
+TEST_F(QuadBatchDraw, EveryFrameOfASheetWhoseSidesAreNotPowersOfTwoShowsItsOwnTexels) {
+  const FrameSheet sheet;
+  folder_->Write("bmp/sheet.png", sheet.Png());
+  QUADBATCH batch;
+  ASSERT_FALSE(batch.SetTexture("sheet"));
+  D3DXVECTOR2 size;
+  batch.GetTextureSize(&size);
+  EXPECT_EQ(D3DXVECTOR2(120, 240), size);
+  auto place = [](uint32_t i) { return D3DXVECTOR2(10.0f + 50.0f * (float)(i % 5), 10.0f + 60.0f * (float)(i / 5)); };
+  std::vector<int32_t> handles(sheet.Count(), -1);
+  for (uint32_t i = 0; i < sheet.Count(); ++i) {
+    const float source[4] = {(float)sheet.Left(i), (float)sheet.Top(i), (float)sheet.Right(i), (float)sheet.Bottom(i)};
+    LayoutPartQuad(batch.AddQuad(&handles[i]), place(i), source, 0xFFFFFFFFu, 0.5f, 1.0f, &batch);
+  }
+  TestBoard* board = new TestBoard(battle_, [&] { EXPECT_TRUE(batch.Draw()); });
+  ASSERT_TRUE(board->Start());
+  Draw();
+  for (uint32_t i = 0; i < sheet.Count(); ++i) {
+    const D3DXVECTOR2 at = place(i);
+    EXPECT_TRUE(ShowsOnlyFrame(sheet, pixels_, (int)width_, (int)at.x, (int)at.y, (int)at.x + 40, (int)at.y + 48, i));
+  }
   board->Release();
 }
 

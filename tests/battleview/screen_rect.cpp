@@ -1,6 +1,7 @@
 // Screen rectangles: a colour rectangle's corners, and a frame of nine pieces drawn from
 // pictures whose pieces each have a colour of their own: a 16-pixel border of edges and
-// corners, a centre that repeats with the period of its picture, and a missing edge picture.
+// corners, a centre that repeats with the period of its picture (also for pictures whose sides
+// are not powers of two), and a missing edge picture.
 #include "battleview/hud/screen_rect.h"
 
 #include <string>
@@ -48,20 +49,23 @@ constexpr uint32_t kCorner[4] = {0xFF0000, 0xFF00FF, 0x808000, 0x008080};
 class FrameRect : public BattleEnv {
  protected:
   FrameRect() : BattleEnv(true) {}
-  void WritePicture(const std::string& name, uint32_t w, uint32_t h, uint32_t (*colour)(uint32_t, uint32_t)) {
+  template <typename Colour>
+  void WritePicture(const std::string& name, uint32_t w, uint32_t h, Colour colour) {
     std::vector<uint32_t> px((size_t)w * h);
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x) px[(size_t)y * w + x] = 0xFF000000u | colour(x, y);
     folder_->Write("bmp/" + name + ".png", BuildPng(w, h, px, PngKind::kRgb));
   }
-  void WriteFrames(bool withEdges) {
-    // frame0: vertical stripes 4 wide; frame1: left half and right half; frame2: top half and
-    // bottom half; frame3: four quarters. All but frame0 are 32 x 32, twice the corner size,
-    // so that the pieces taken from the far side show.
-    WritePicture("frame0", 8, 8, [](uint32_t x, uint32_t) { return x < 4 ? kStripeA : kStripeB; });
-    if (withEdges) WritePicture("frame1", 32, 32, [](uint32_t x, uint32_t) { return x < 16 ? kLeft : kRight; });
-    WritePicture("frame2", 32, 32, [](uint32_t, uint32_t y) { return y < 16 ? kTop : kBottom; });
-    WritePicture("frame3", 32, 32, [](uint32_t x, uint32_t y) { return kCorner[(y < 16 ? 0 : 2) + (x < 16 ? 0 : 1)]; });
+  // frame0: vertical stripes `stripe` wide, two of them; frame1: left half and right half;
+  // frame2: top half and bottom half; frame3: four quarters. frame1 to frame3 are `side`
+  // square, at least twice the corner size, so that the pieces taken from the far side show.
+  void WriteFrames(bool withEdges, uint32_t stripe = 4, uint32_t side = 32) {
+    stripe_ = stripe;
+    const uint32_t half = side / 2;
+    WritePicture("frame0", 2 * stripe, 2 * stripe, [=](uint32_t x, uint32_t) { return x < stripe ? kStripeA : kStripeB; });
+    if (withEdges) WritePicture("frame1", side, side, [=](uint32_t x, uint32_t) { return x < half ? kLeft : kRight; });
+    WritePicture("frame2", side, side, [=](uint32_t, uint32_t y) { return y < half ? kTop : kBottom; });
+    WritePicture("frame3", side, side, [=](uint32_t x, uint32_t y) { return kCorner[(y < half ? 0 : 2) + (x < half ? 0 : 1)]; });
   }
   void DrawFrame() {
     FRAMERECT frame(FRECT(4, 480, 480, 596));
@@ -75,7 +79,8 @@ class FrameRect : public BattleEnv {
     EXPECT_EQ((DWORD)D3DTADDRESS_CLAMP, address);
   }
   // The centre's stripe at a screen column: the picture starts at the frame's left.
-  static uint32_t Stripe(int x) { return (x - 4) % 8 < 4 ? kStripeA : kStripeB; }
+  uint32_t Stripe(int x) const { return (uint32_t)(x - 4) % (2 * stripe_) < stripe_ ? kStripeA : kStripeB; }
+  uint32_t stripe_ = 4;
 };
 
 TEST_F(FrameRect, ASixteenPixelBorderAroundARepeatingCentre) {
@@ -97,6 +102,23 @@ TEST_F(FrameRect, ASixteenPixelBorderAroundARepeatingCentre) {
   EXPECT_EQ(0u, At(3, 540));
   EXPECT_EQ(0u, At(480, 540));
   EXPECT_EQ(0u, At(240, 479));
+}
+
+// Pictures whose sides are not powers of two: a centre of two 5-pixel stripes repeating every
+// 10 pixels, and 40 x 40 edge and corner pictures whose far halves give the right and bottom
+// pieces.
+TEST_F(FrameRect, PicturesWhoseSidesAreNotPowersOfTwoGiveTheSameBorder) {
+  WriteFrames(true, 5, 40);
+  DrawFrame();
+  EXPECT_TRUE(Area(4, 480, 20, 496, kCorner[0]));
+  EXPECT_TRUE(Area(464, 480, 480, 496, kCorner[1]));
+  EXPECT_TRUE(Area(4, 580, 20, 596, kCorner[2]));
+  EXPECT_TRUE(Area(464, 580, 480, 596, kCorner[3]));
+  EXPECT_TRUE(Area(4, 496, 20, 580, kLeft));
+  EXPECT_TRUE(Area(464, 496, 480, 580, kRight));
+  EXPECT_TRUE(Area(20, 480, 464, 496, kTop));
+  EXPECT_TRUE(Area(20, 580, 464, 596, kBottom));
+  for (int x = 20; x < 464; ++x) ASSERT_EQ(Stripe(x), At(x, 540)) << x;
 }
 
 TEST_F(FrameRect, WithoutTheEdgePictureTheCentreShowsThrough) {

@@ -293,6 +293,45 @@ TEST_F(FontTest, CacheRecyclesTheCellRenderedLongestAgo) {
   EndFrame();
 }
 
+// A cell cache whose side is not a power of two (200: 9 x 10 cells of 21 x 20) lays out its
+// cells by its own size and draws every cached glyph as a 256 cache does.
+TEST_F(FontTest, ACacheWhoseSideIsNotAPowerOfTwoDrawsItsGlyphsAsA256CacheDoes) {
+  const RECT clip = {0, 0, 800, 600};
+  std::vector<uint32_t> pictures[2];
+  const int caches[2] = {256, 200};
+  for (int k = 0; k < 2; ++k) {
+    D3DFont* f = nullptr;
+    const LOGFONTA lf = MakeFont(20, FW_BOLD);
+    ASSERT_EQ(S_OK, D3D_CreateFont(&f, &lf, caches[k]));
+    ASSERT_NE(nullptr, f->m_pCacheTexture);
+    EXPECT_EQ(static_cast<UINT>(caches[k]), f->m_pCacheTexture->GetWidth());
+    if (k == 1) {
+      ASSERT_EQ(90u, f->m_CellCount);
+    }
+    // Ninety kanji, the small cache's every cell, in rows of 30.
+    BeginFrame();
+    for (int n = 0; n < 90; ++n)
+      ASSERT_EQ(S_OK, f->DrawGlyph(10 + (n % 30) * 24, 10 + (n / 30) * 24, KanjiCode(n), 0xFFFFFFFFu, &clip));
+    EndFrame();
+    if (k == 1) {
+      // Cells run 9 to a row of the 200-texel side.
+      const RECT& tenth = f->m_pCells[9].rect;
+      const RECT& last = f->m_pCells[89].rect;
+      EXPECT_EQ(0, tenth.left);
+      EXPECT_EQ(20, tenth.top);
+      EXPECT_EQ(168, last.left);
+      EXPECT_EQ(180, last.top);
+      EXPECT_EQ(200, last.bottom);
+    }
+    pictures[k] = px_;
+    delete f;
+  }
+  int lit = 0;
+  for (uint32_t p : pictures[0]) lit += (p & 0xFFFFFF) ? 1 : 0;
+  EXPECT_GT(lit, 90 * 40);
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 TEST_F(FontTest, ColourMarkup) {
   D3DFont* f = Make(MakeFont(20, FW_NORMAL, ANSI_CHARSET));
   f->SetColor(0xFFFFFFFFu);

@@ -1,5 +1,6 @@
 // D3DPlane on the headless device: placement, mirroring, rotation, tint and fade read back
-// from the back buffer; blits with clipping; the update pass; texture references.
+// from the back buffer; the frames of a sheet whose sides are not powers of two; blits with
+// clipping; the update pass; texture references.
 #include "device/plane.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "device/resource_report.h"
 #include "device/texture.h"
 #include "platform/d3d9/d3d9_control.h"
+#include "support/frame_sheet.h"
 #include "support/game_folder.h"
 
 namespace {
@@ -363,6 +365,45 @@ TEST_F(PlaneTest, ResourceReportListsThePlanes) {
   empty->Release();
   strip->Release();
   surface->Release();
+}
+
+// A sheet of 120 x 240 pixels: loaded whole into a plane it shows every frame in its place; a
+// plane over one frame's rectangle (made over the texture, or set on a loaded plane) shows that
+// frame's colour up to its edges and none of a neighbour's.
+TEST_F(PlaneTest, FramesOfASheetWhoseSidesAreNotPowersOfTwoShowTheirOwnTexels) {
+  GameFolder folder;
+  const FrameSheet sheet;
+  folder.Write("bmp/sheet.png", sheet.Png());
+  const std::string path = folder.Game("bmp/sheet.png");
+  D3DPlane* whole = nullptr;
+  ASSERT_EQ(S_OK, D3D_CreatePlaneFromFile(path.c_str(), &whole, TRUE, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED));
+  EXPECT_EQ(sheet.Width(), whole->m_Width);
+  EXPECT_EQ(sheet.Height(), whole->m_Height);
+  whole->SetFilter(D3DTEXF_POINT);
+  BeginFrame();
+  ASSERT_EQ(S_OK, whole->Draw());
+  EndFrame();
+  for (uint32_t i = 0; i < sheet.Count(); ++i)
+    EXPECT_TRUE(ShowsOnlyFrame(sheet, pixels_, (int)width_, sheet.Left(i), sheet.Top(i), sheet.Right(i),
+                               sheet.Bottom(i), i));
+  for (uint32_t i = 0; i < sheet.Count(); ++i) {
+    SCOPED_TRACE(i);
+    const RECT source{sheet.Left(i), sheet.Top(i), sheet.Right(i), sheet.Bottom(i)};
+    // Over the texture, moved to (300, 200); and the loaded plane cut to the frame, in place.
+    D3DPlane* cut = nullptr;
+    ASSERT_EQ(S_OK, D3D_CreatePlaneFromTextureRect(whole->GetTexture(), &cut, &source, 0, D3DPOOL_MANAGED));
+    cut->SetFilter(D3DTEXF_POINT);
+    cut->SetPosition(300.0f, 200.0f);
+    ASSERT_EQ(S_OK, whole->SetTextureRect(&source, 0, D3DPOOL_MANAGED));
+    BeginFrame();
+    ASSERT_EQ(S_OK, cut->Draw());
+    ASSERT_EQ(S_OK, whole->Draw());
+    EndFrame();
+    EXPECT_TRUE(ShowsOnlyFrame(sheet, pixels_, (int)width_, 300, 200, 340, 248, i));
+    EXPECT_TRUE(ShowsOnlyFrame(sheet, pixels_, (int)width_, 0, 0, 40, 48, i));
+    cut->Release();
+  }
+  whole->Release();
 }
 
 }  // namespace

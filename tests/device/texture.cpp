@@ -1,5 +1,6 @@
-// D3DTexture on the headless device: a picture drawn pixel-exact, the file cache, the format
-// fallback chain, the size divisor and names.
+// D3DTexture on the headless device: a picture drawn pixel-exact, every frame of a sheet whose
+// sides are not powers of two drawn from its own texels, the file cache, the format fallback
+// chain, the size divisor and names.
 #include "device/texture.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "platform/d3d9/d3d9_control.h"
 #include "platform/d3dx9/image.h"
 #include "support/device_holder.h"
+#include "support/frame_sheet.h"
 #include "support/game_folder.h"
 #include "support/image_builder.h"
 
@@ -72,6 +74,51 @@ TEST_F(TextureTest, PictureDrawnThroughItsOwnDrawReadsBackPixelExact) {
       uint32_t expected = inside ? pixels_[(size_t)(y - 20) * 100 + (x - 10)] : 0xFF000000u;
       ASSERT_EQ(px[(size_t)y * w + x], expected) << x << "," << y;
     }
+  t->Release();
+}
+
+// Each frame of a 120 x 240 sheet drawn through Draw at its own size and through DrawRect at
+// twice its size (point sampling) shows its own colour up to its edges, none of a neighbour's.
+TEST_F(TextureTest, EveryFrameOfASheetIsDrawnFromItsOwnTexels) {
+  const FrameSheet sheet;
+  folder_->Write("bmp/sheet.png", sheet.Png());
+  D3DTexture* t = nullptr;
+  ASSERT_EQ(D3D_CreateTextureFromFile(folder_->Game("bmp/sheet.png").c_str(), &t, 0, 0, D3DFMT_UNKNOWN,
+                                      D3DPOOL_MANAGED, D3DX_FILTER_NONE),
+            S_OK);
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+  dev_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+  for (const bool doubled : {false, true}) {
+    SCOPED_TRACE(doubled ? "DrawRect at twice the size" : "Draw");
+    const int fw = (int)sheet.frameWidth * (doubled ? 2 : 1), fh = (int)sheet.frameHeight * (doubled ? 2 : 1);
+    // Frames five to a row, 10 pixels apart.
+    auto place = [&](uint32_t i, int* x, int* y) {
+      *x = 10 + (int)(i % 5) * (fw + 10);
+      *y = 10 + (int)(i / 5) * (fh + 10);
+    };
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev_->BeginScene();
+    for (uint32_t i = 0; i < sheet.Count(); ++i) {
+      const RECT source{sheet.Left(i), sheet.Top(i), sheet.Right(i), sheet.Bottom(i)};
+      int x, y;
+      place(i, &x, &y);
+      const RECT dest{x, y, x + fw, y + fh};
+      ASSERT_EQ(doubled ? t->DrawRect(&dest, &source, 0xFFFFFFFF) : t->Draw(x, y, &source, 0xFFFFFFFF), S_OK);
+    }
+    dev_->EndScene();
+    UINT w = 0, h = 0;
+    D3D9_ReadBackBuffer(dev_, nullptr, &w, &h);
+    std::vector<uint32_t> px((size_t)w * h);
+    D3D9_ReadBackBuffer(dev_, px.data(), &w, &h);
+    for (uint32_t i = 0; i < sheet.Count(); ++i) {
+      int x, y;
+      place(i, &x, &y);
+      EXPECT_TRUE(ShowsOnlyFrame(sheet, px, (int)w, x, y, x + fw, y + fh, i));
+    }
+  }
   t->Release();
 }
 

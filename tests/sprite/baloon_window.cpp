@@ -142,6 +142,29 @@ TEST_F(Balloon, CellsAndTheTailAreDrawnAroundTheBody) {
   delete b;
 }
 
+// A 48 x 48 picture, a side that is not a power of two: cells of 12 pixels, each drawn in its
+// own colour up to its edges.
+TEST_F(Balloon, APictureWhoseSidesAreNotPowersOfTwoGivesCellsOfAQuarterOfIt) {
+  folder_->Write("bmp/baloon.png", BalloonPicture(12));
+  BaloonWindow* b = BaloonWindow_Create(400, 300, nullptr, "Help text", nullptr);
+  ASSERT_NE(nullptr, b);
+  Picture p = DrawBalloons();
+  const LONG L = b->m_Rect.left, T = b->m_Rect.top, R = b->m_Rect.right, B = b->m_Rect.bottom;
+  EXPECT_EQ(Rgb(BalloonCellColour(0, 0)), p.At(L, T));
+  EXPECT_EQ(Rgb(BalloonCellColour(0, 0)), p.At(L + 11, T + 11));
+  EXPECT_EQ(Rgb(BalloonCellColour(1, 0)), p.At(L + 12, T + 11));
+  EXPECT_EQ(Rgb(BalloonCellColour(0, 1)), p.At(L + 11, T + 12));
+  EXPECT_EQ(Rgb(BalloonCellColour(1, 0)), p.At(R - 13, T));
+  EXPECT_EQ(Rgb(BalloonCellColour(2, 0)), p.At(R - 12, T));
+  EXPECT_EQ(Rgb(BalloonCellColour(2, 0)), p.At(R - 1, T + 11));
+  // The bottom row of the body ends one cell above the rectangle's bottom.
+  EXPECT_EQ(Rgb(BalloonCellColour(0, 2)), p.At(L, B - 24));
+  EXPECT_EQ(Rgb(BalloonCellColour(0, 2)), p.At(L + 11, B - 13));
+  EXPECT_EQ(Rgb(BalloonCellColour(0, 1)), p.At(L + 11, B - 25));
+  EXPECT_EQ(Rgb(kClearColour), p.At(L, B - 12));
+  delete b;
+}
+
 TEST_F(Balloon, AnIconMakesRoomAtTheLeftAndTwoLines) {
   BaloonWindow* b = BaloonWindow_Create(400, 300, nullptr, "Mm", "icon");
   ASSERT_NE(nullptr, b);

@@ -1,5 +1,6 @@
 // Billboard drawing on the headless device, read back pixel by pixel: screen and camera-facing
-// billboards in place, blend levels 0 to 5 against a known background, the glow copy, mirroring,
+// billboards in place, every frame of a sheet whose sides are not powers of two from its own
+// texels, blend levels 0 to 5 against a known background, the glow copy, mirroring,
 // vertex fog, translucent entries drawn far to near, the device state left behind, vertex
 // depths with fixed depth and bias, frames with more vertices than 16-bit indices reach, and
 // the batching of parts (overlapping parts keep their order, whatever joins a batch).
@@ -18,6 +19,7 @@
 #include "sprite/billboard.h"
 #include "sprite/billboard_core.h"
 #include "sprite/billboard_share.h"
+#include "support/frame_sheet.h"
 
 using namespace bbtest;
 using namespace spritetest;
@@ -149,6 +151,49 @@ TEST_F(DrawTest, ScreenAndFacingBillboardsShowInPlace) {
   EXPECT_TRUE(Near(At(400, 280), 0xFF406020));
   flat->Delete();
   tall->Delete();
+}
+
+// A 120 x 240 sheet of 15 frames, one page each, shown by 2-D billboards and by camera-facing
+// ones at their pixel size: each shows its frame's colour up to the frame's edges (the facing
+// ones but for their outermost pixels, where the 3-D placement rounds), none of a neighbour's.
+TEST_F(DrawTest, EveryFrameOfASheetWhoseSidesAreNotPowersOfTwoShowsItsOwnTexels) {
+  const FrameSheet sheet;
+  folder_->Write("sprite/sheet.png", sheet.Png());
+  for (const char* magic : {"QJA4", "QJX4"}) {
+    SCOPED_TRACE(magic);
+    SpriteFileData d;
+    d.version = SpriteFile_MagicVersion(magic, &d.is3D);
+    d.pageCount = (int)sheet.Count();
+    d.textures = {{"sheet.png", 0}};
+    d.points.assign(sheet.Count(), {});
+    for (uint32_t i = 0; i < sheet.Count(); ++i) {
+      d.parts.push_back(Part(0, (int)i, sheet.Left(i), sheet.Top(i), 40, 48, -20, -48));
+      d.animes.push_back(Anime("f" + std::to_string(i), "P" + std::to_string(i)));
+    }
+    const std::string file = d.is3D ? "sheet.qjx" : "sheet.qja";
+    WriteSpriteFile(file, d);
+    // Five to a row, their feet at (100 + 120 column, 100 + 100 row) on the screen.
+    std::vector<Billboard*> shown;
+    for (uint32_t i = 0; i < sheet.Count(); ++i) {
+      Billboard* b = Billboard::LoadOrDelete(new Billboard(), file.c_str(), 0xFFFFFFFFu);
+      ASSERT_NE(b, nullptr);
+      ASSERT_TRUE(b->SetAnime(("f" + std::to_string(i)).c_str(), 0xFFFFFFFFu, 0));
+      const float x = 100.0f + 120.0f * (float)(i % 5), y = 100.0f + 100.0f * (float)(i / 5);
+      if (d.is3D)
+        b->SetRenderPosition(D3DXVECTOR3((x - 400.0f) / 48.0f, (300.0f - y) / 48.0f, 0));
+      else
+        b->SetClientPosition(D3DXVECTOR3(x, y, 0.5f));
+      shown.push_back(b);
+    }
+    Draw();
+    ASSERT_TRUE(drawn_);
+    const int edge = d.is3D ? 1 : 0;
+    for (uint32_t i = 0; i < sheet.Count(); ++i) {
+      const int x = 100 + 120 * (int)(i % 5), y = 100 + 100 * (int)(i / 5);
+      EXPECT_TRUE(ShowsOnlyFrame(sheet, pixels_, (int)width_, x - 20 + edge, y - 48 + edge, x + 20 - edge, y - edge, i));
+    }
+    for (Billboard* b : shown) b->Delete();
+  }
 }
 
 TEST_F(DrawTest, BlendLevels) {

@@ -21,6 +21,7 @@
 #include "sprite/isprite.h"
 #include "support/audio_fixtures.h"
 #include "support/device_holder.h"
+#include "support/frame_sheet.h"
 #include "support/game_folder.h"
 #include "support/image_builder.h"
 #include "support/sprite_builder.h"
@@ -546,6 +547,50 @@ TEST_F(ISpriteDevice, DrawsTheCurrentPageAtThePosition) {
   s->SetAnime("empty", kPlay, 0);
   px = DrawAndRead(s);
   EXPECT_EQ(Rect(s), (std::vector<LONG>{9999, 9999, 0, 0}));
+}
+
+// The 15 frames of a 120 x 240 sheet, one page each, drawn by screen sprites at their size:
+// each shows its frame's colour up to the frame's edges, none of a neighbour's.
+TEST_F(ISpriteDevice, EveryFrameOfASheetWhoseSidesAreNotPowersOfTwoShowsItsOwnTexels) {
+  const FrameSheet sheet;
+  folder_->Write("sprite/sheet.png", sheet.Png());
+  SpriteFileData d;
+  d.version = SpriteFile_MagicVersion("QJA4", &d.is3D);
+  d.pageCount = (int)sheet.Count();
+  d.textures = {{"sheet.png", 0}};
+  d.points.assign(sheet.Count(), {});
+  for (uint32_t i = 0; i < sheet.Count(); ++i) {
+    d.parts.push_back(Part(0, (int)i, sheet.Left(i), sheet.Top(i), 40, 48, 0, 0));
+    d.animes.push_back(Anime("f" + std::to_string(i), "p" + std::to_string(i)));
+  }
+  std::vector<uint8_t> bytes = WriteSprite(d);
+  ASSERT_FALSE(bytes.empty());
+  folder_->Write("sprite/sheet.qja", bytes);
+  // Five to a row, 10 pixels apart.
+  std::vector<ISprite*> sprites;
+  for (uint32_t i = 0; i < sheet.Count(); ++i) {
+    ISprite* s = ISprite_Create("sheet");
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->SetAnime(("f" + std::to_string(i)).c_str(), kPlay, 0));
+    s->SetPos(10.0f + 50.0f * (float)(i % 5), 10.0f + 60.0f * (float)(i / 5));
+    sprites.push_back(s);
+  }
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev_->BeginScene();
+  for (ISprite* s : sprites) s->Draw();
+  dev_->EndScene();
+  UINT w = 0, h = 0;
+  D3D9_ReadBackBuffer(dev_, nullptr, &w, &h);
+  std::vector<uint32_t> px((size_t)w * h);
+  D3D9_ReadBackBuffer(dev_, px.data(), &w, &h);
+  for (uint32_t i = 0; i < sheet.Count(); ++i) {
+    const int x = 10 + 50 * (int)(i % 5), y = 10 + 60 * (int)(i / 5);
+    EXPECT_TRUE(ShowsOnlyFrame(sheet, px, (int)w, x, y, x + 40, y + 48, i));
+  }
 }
 
 // A part whose texture index is out of range is skipped; the other parts of its page draw.

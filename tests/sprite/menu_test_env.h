@@ -108,20 +108,20 @@ inline void WriteFramePictures(const GameFolder& folder, const std::string& base
   folder.Write("bmp/" + base + "4.png", Quarters(C::kCaps, C::kBarMiddle, C::kDownArrow, C::kUpArrow));
 }
 
-// The balloon picture: a 64x64 grid of 4 x 4 cells of 16 pixels, cell (c, r) in its own
-// colour; the tail (column 3, rows 0 and 1) orange above and red at its point.
+// The balloon picture: a grid of 4 x 4 cells (of 16 pixels unless asked), cell (c, r) in its
+// own colour; the tail (column 3, rows 0 and 1) orange above and red at its point.
 constexpr int kBalloonCell = 16;
 inline uint32_t BalloonCellColour(int column, int row) {
   if (column == 3 && row == 0) return 0xFFFF8000u;
   if (column == 3 && row == 1) return 0xFFFF0000u;
   return 0xFF000000u | (uint32_t)(0x30 + 0x30 * column) << 16 | (uint32_t)(0x30 + 0x30 * row) << 8 | 0xE0u;
 }
-inline std::vector<uint8_t> BalloonPicture() {
-  const int size = 4 * kBalloonCell;
+inline std::vector<uint8_t> BalloonPicture(int cell = kBalloonCell) {
+  const int size = 4 * cell;
   std::vector<uint32_t> px((size_t)size * size);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
-      const int c = x / kBalloonCell, r = y / kBalloonCell;
+      const int c = x / cell, r = y / cell;
       uint32_t colour = BalloonCellColour(c, r);
       if (c == 3 && r >= 2) colour = 0;
       px[(size_t)y * size + x] = colour;

@@ -168,6 +168,50 @@ TEST_F(MenuDraw, FramePartsAreDrawnWhereTheLayoutPutsThem) {
   EXPECT_RECT((RECT{300, 138, 308, 164}), w->m_ThumbRect);
 }
 
+// Frame pictures of 20 x 20 pixels, a side that is not a power of two: edges and corners 10
+// pixels wide, scroll parts 10 x 10, and a background of two 10-pixel stripes that repeats every
+// 20 pixels from the outer corner, each piece in its own colour up to its edges.
+TEST_F(MenuDraw, FramePicturesWhoseSidesAreNotPowersOfTwoGiveEdgesOfHalfTheirSize) {
+  constexpr uint32_t kStripe = 0xFF203000u;
+  folder_->Write("bmp/odd0.png", Quarters(C::kBackground, kStripe, C::kBackground, kStripe, 20));
+  folder_->Write("bmp/odd1.png", Quarters(C::kLeft, C::kRight, C::kLeft, C::kRight, 20));
+  folder_->Write("bmp/odd2.png", Quarters(C::kTop, C::kTop, C::kBottom, C::kBottom, 20));
+  folder_->Write("bmp/odd3.png", Quarters(C::kCorner[0], C::kCorner[1], C::kCorner[2], C::kCorner[3], 20));
+  folder_->Write("bmp/odd4.png", Quarters(C::kCaps, C::kBarMiddle, C::kDownArrow, C::kUpArrow, 20));
+  MenuWindow_LoadFramePictures(folder_->Game("bmp\\odd.png").c_str());
+  // Inner (100, 100)-(300, 160), outer (90, 90)-(310, 170); ten rows of 20 scroll.
+  MenuWindow* w = rec_.Make(100, 100, 200, 60, 20, 0, 10);
+  w->m_Items.front()->flags |= MENUITEM_NOHIGHLIGHT;
+  Redraw();
+  EXPECT_RECT((RECT{90, 90, 310, 170}), w->m_OuterRect);
+  Picture p = Capture();
+  // Every pixel of a rectangle in one colour.
+  auto only = [&](const RECT& r, uint32_t colour) -> ::testing::AssertionResult {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (p.At(x, y) != (colour & 0xFFFFFFu))
+          return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << std::hex << p.At(x, y);
+    return ::testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(only(RECT{90, 90, 100, 100}, C::kCorner[0]));
+  EXPECT_TRUE(only(RECT{300, 90, 310, 95}, C::kCorner[1]));  // the bar's top cap below
+  EXPECT_TRUE(only(RECT{90, 160, 100, 170}, C::kCorner[2]));
+  EXPECT_TRUE(only(RECT{300, 160, 310, 170}, C::kCorner[3]));
+  EXPECT_TRUE(only(RECT{90, 100, 100, 160}, C::kLeft));
+  EXPECT_TRUE(only(RECT{100, 90, 300, 100}, C::kTop));
+  EXPECT_TRUE(only(RECT{100, 160, 195, 170}, C::kBottom));
+  // The down arrow (10 x 10) under the middle; the thumb (10 wide, 60 * 60 / 200 = 18 high)
+  // at the top of the right edge, its caps 5 high above and below it.
+  EXPECT_RECT((RECT{195, 160, 205, 170}), w->m_DownArrowRect);
+  EXPECT_TRUE(only(RECT{195, 160, 205, 170}, C::kDownArrow));
+  EXPECT_TRUE(only(RECT{300, 100, 310, 118}, C::kBarMiddle));
+  EXPECT_TRUE(only(RECT{300, 95, 310, 100}, C::kCaps));
+  EXPECT_TRUE(only(RECT{300, 123, 310, 160}, C::kRight));
+  // The background's stripes, counted from the outer corner (90), right of the rows' text.
+  for (int x = 200; x < 300; ++x)
+    ASSERT_EQ(((x - 90) % 20 < 10 ? C::kBackground : kStripe) & 0xFFFFFFu, p.At(x, 150)) << x;
+}
+
 TEST_F(MenuDraw, RowsStartAtTheScrollOffsetAndAreCutAtTheInnerEdges) {
   struct Row {
     int index;
