@@ -2,6 +2,7 @@
 // in the text form.
 //   scrasm asm SOURCE.txt OUT.scr
 //   scrasm dis IN.scr [OUT.txt]      (standard output without OUT)
+//   scrasm vars SOURCE.txt OUT.txt   the developer's variable list of the source's global names
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -27,7 +28,9 @@ bool WriteAll(const char* path, const void* data, size_t size) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: scrasm asm SOURCE.txt OUT.scr\n       scrasm dis IN.scr [OUT.txt]\n");
+  std::fprintf(stderr,
+               "usage: scrasm asm SOURCE.txt OUT.scr\n       scrasm dis IN.scr [OUT.txt]\n"
+               "       scrasm vars SOURCE.txt OUT.txt\n");
   return 2;
 }
 
@@ -50,6 +53,19 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!WriteAll(argv[3], bytes.data(), bytes.size())) {
+      std::fprintf(stderr, "scrasm: cannot write %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
+  }
+  if (mode == "vars") {
+    if (argc != 4) return Usage();
+    std::string list;
+    if (!scrasm::VariableList(input, &list, &error)) {
+      std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
+      return 1;
+    }
+    if (!WriteAll(argv[3], list.data(), list.size())) {
       std::fprintf(stderr, "scrasm: cannot write %s\n", argv[3]);
       return 1;
     }

@@ -95,6 +95,9 @@ class Assembler {
     return true;
   }
 
+  // The names that `.global` gave, by word index (after Run).
+  const std::map<std::string, uint32_t>& GlobalNames() const { return m_globalNames; }
+
  private:
   struct Token {
     std::string text;  // the word, or the converted bytes of a quoted text
@@ -436,6 +439,38 @@ inline bool Assemble(const std::string& source, std::vector<uint8_t>* out, std::
   SCRIPT_FILE_IMAGE img;
   if (!AssembleImage(source, &img, error)) return false;
   BuildScriptFile(img, out);
+  return true;
+}
+
+// The developer's variable list ("script\\variable.txt", which the game's variable dialog reads)
+// of a script's text form, normally the global script's: "var", one line per global word in
+// order with its name, then "end", each line ending in CR LF. The dialog cuts a name at its first
+// character that is not a letter or digit, so every other character is left out and the letter
+// after it raised ("cam_yaw" is written "camYaw"); a word without a name is written "g" and its
+// number. False, with the reason, when the text does not assemble.
+inline bool VariableList(const std::string& source, std::string* out, std::string* error) {
+  Assembler a;
+  SCRIPT_FILE_IMAGE img;
+  if (!a.Run(source, &img, error)) return false;
+  std::vector<std::string> names(img.globals.size());
+  for (const auto& [name, index] : a.GlobalNames())
+    if (index < names.size()) names[index] = name;
+  *out = "var\r\n";
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string word;
+    bool raise = false;
+    for (const char c : names[i]) {
+      if (!std::isalnum(static_cast<unsigned char>(c))) {
+        raise = !word.empty();
+        continue;
+      }
+      word += raise ? (char)std::toupper(static_cast<unsigned char>(c)) : c;
+      raise = false;
+    }
+    // A name that does not begin with a letter or digit would be skipped and take no number.
+    *out += (word.empty() ? "g" + std::to_string(i) : word) + "\r\n";
+  }
+  *out += "end\r\n";
   return true;
 }
 

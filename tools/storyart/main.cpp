@@ -9,10 +9,17 @@
 // MP3 as above, any other name a 16-bit mono WAV):
 //   storyart blip FILE FROM_HZ TO_HZ SECONDS   a blip gliding from one pitch to the other
 //   storyart voice FILE PITCH_HZ SYLLABLES      a vowel-like voice of so many syllables
+//   storyart notes FILE BEAT_SECONDS NOTE...    a tune of brass-like notes, one after another:
+//                                               NAME[+NAME...][:BEATS], a NAME being a pitch
+//                                               such as C5, F#4 or Bb3 (A4 is 440 Hz) or R for
+//                                               a rest, several joined by + sounding together;
+//                                               BEATS (default 1) may be a fraction. The tune
+//                                               is scaled to a peak of 12000 (about -8.7 dBFS).
 #include <dlfcn.h>
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -122,6 +129,70 @@ std::vector<int16_t> Voice(double pitch, int syllables) {
   return s;
 }
 
+// The frequency of a note name: a letter A to G, an optional # or b, an octave 0 to 8 ("C5",
+// "F#4", "Bb3"; A4 is 440 Hz, equal temperament); 0 for the rest "R"; -1 for anything else.
+double NoteHz(const std::string& name) {
+  if (name == "R" || name == "r") return 0;
+  static const int kSemitones[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G from C
+  if (name.size() < 2 || name.size() > 3) return -1;
+  const char letter = (char)std::toupper((unsigned char)name[0]);
+  if (letter < 'A' || letter > 'G') return -1;
+  int semitone = kSemitones[letter - 'A'];
+  size_t at = 1;
+  if (name[at] == '#') ++semitone, ++at;
+  else if (name[at] == 'b') --semitone, ++at;
+  if (at + 1 != name.size() || name[at] < '0' || name[at] > '8') return -1;
+  const int midi = 12 * (name[at] - '0' + 1) + semitone;
+  return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
+
+constexpr double kTunePeak = 12000.0;
+
+// A tune: each note "NAME[+NAME...][:BEATS]" sounds for its beats and ends before the next;
+// a note has a bright tone (five harmonics falling off as 1/h), a quick attack, a swell that
+// settles to three quarters and a short fade at its end, so that nothing clicks. The whole
+// is scaled to kTunePeak. Empty, with the reason, for a note that does not parse.
+std::vector<int16_t> Notes(double beat, const std::vector<std::string>& notes, std::string* error) {
+  std::vector<double> mix;
+  for (const std::string& note : notes) {
+    const size_t colon = note.find(':');
+    const double beats = colon == std::string::npos ? 1.0 : std::atof(note.c_str() + colon + 1);
+    const std::string names = note.substr(0, colon);
+    std::vector<double> pitches;  // a rest has none
+    bool ok = beats > 0 && beats <= 64;
+    for (size_t start = 0; ok && start != std::string::npos;) {
+      const size_t plus = names.find('+', start);
+      const double hz = NoteHz(names.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+      ok = hz > 0 || (hz == 0 && start == 0 && plus == std::string::npos);
+      if (hz > 0) pitches.push_back(hz);
+      start = plus == std::string::npos ? plus : plus + 1;
+    }
+    const size_t n = ok ? (size_t)(beat * beats * kRate) : 0;
+    if (n == 0) {
+      *error = "not a note: " + note;
+      return {};
+    }
+    const size_t at = mix.size();
+    mix.resize(at + n, 0.0);
+    const double seconds = (double)n / kRate;
+    for (const double hz : pitches)
+      for (size_t i = 0; i < n; ++i) {
+        const double t = (double)i / kRate;
+        const double envelope = std::min(1.0, t / 0.008) * std::min(1.0, (seconds - t) / 0.03) *
+                                (0.75 + 0.25 * std::exp(-t / 0.08));
+        double v = 0;
+        for (int h = 1; h <= 5; ++h) v += std::sin(2 * kPi * hz * h * t) / h;
+        mix[at + i] += envelope * v;
+      }
+  }
+  double peak = 0;
+  for (const double v : mix) peak = std::max(peak, std::fabs(v));
+  std::vector<int16_t> s(mix.size(), 0);
+  if (peak > 0)
+    for (size_t i = 0; i < mix.size(); ++i) s[i] = (int16_t)std::lround(mix[i] * kTunePeak / peak);
+  return s;
+}
+
 // LAME, loaded at run time: the library is part of the system; its headers need not be.
 struct Lame {
   void* lib = dlopen("libmp3lame.so.0", RTLD_NOW | RTLD_LOCAL);
@@ -203,8 +274,24 @@ int main(int argc, char** argv) {
     }
     return WriteSound(argv[2], Voice(pitch, syllables));
   }
+  if (argc >= 5 && std::string(argv[1]) == "notes") {
+    const double beat = std::atof(argv[3]);
+    if (!(beat > 0 && beat <= 2)) {
+      std::fprintf(stderr, "storyart: notes needs 0 < BEAT_SECONDS <= 2\n");
+      return 2;
+    }
+    std::string error;
+    const std::vector<int16_t> tune = Notes(beat, std::vector<std::string>(argv + 4, argv + argc), &error);
+    if (!error.empty()) {
+      std::fprintf(stderr, "storyart: %s\n", error.c_str());
+      return 2;
+    }
+    return WriteSound(argv[2], tune);
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: storyart OUTDIR | storyart blip FILE FROM TO SECONDS | storyart voice FILE PITCH N\n");
+    std::fprintf(stderr,
+                 "usage: storyart OUTDIR | storyart blip FILE FROM TO SECONDS | storyart voice FILE PITCH N |\n"
+                 "       storyart notes FILE BEAT_SECONDS NOTE...\n");
     return 2;
   }
   const std::string out = argv[1];
