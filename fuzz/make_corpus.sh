@@ -134,6 +134,10 @@ cp "$GAME"/sprite/*.png "$WORK/packed/sprite/deeper/"
 cp "$GAME"/data/BtText.dat "$GAME"/data/BtBalancer.dat "$WORK/packed/data/"
 "$TOOLS/pack" build "$CORPUS/pack/folders.dat" "$WORK/packed" >/dev/null
 
+# A voice as the demo makes its voices: Layer III frames that borrow from the frames before
+# them (the sound loader hands the converter such a file without its first frame's header).
+"$TOOLS/storyart" voice "$(seeds sound)/voice.mp3" 260 2
+
 # Music streams past their header: short pieces of the demo's sound tool and the seed maker's
 # sounds (the log's seeds are the seed maker's too: the program's own log as it writes it).
 "$TOOLS/storyart" blip "$(seeds music_stream)/blip_short.wav" 300 900 0.03

@@ -3,6 +3,8 @@
 #include <mpg123.h>
 #include <sys/types.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -13,23 +15,40 @@ struct Stream {
   WAVEFORMATEX dest{};
 };
 
-// The bytes of one conversion, read by the decoder through its reader callbacks.
+// The bytes of one conversion, read by the decoder through its reader callbacks. The whole
+// source is in memory, so the reader can seek: the decoder then checks a candidate first frame
+// against the header that must follow it before it trusts it (see acm.h).
 struct MemorySource {
   const uint8_t* data;
   size_t size;
-  size_t pos;
+  size_t pos;  // never past size
 };
 
 mpg123_ssize_t ReadMemory(void* handle, void* out, size_t bytes) {
   auto* m = static_cast<MemorySource*>(handle);
   size_t n = m->size - m->pos;
   if (n > bytes) n = bytes;
-  std::memcpy(out, m->data + m->pos, n);
+  if (n) std::memcpy(out, m->data + m->pos, n);
   m->pos += n;
   return (mpg123_ssize_t)n;
 }
 
-off_t SeekMemory(void*, off_t, int) { return -1; }  // the source is read straight through
+// lseek's contract over the source: the new position, or -1 (position unchanged) for an unknown
+// origin or a target outside the source.
+off_t SeekMemory(void* handle, off_t offset, int whence) {
+  auto* m = static_cast<MemorySource*>(handle);
+  off_t base;
+  switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = (off_t)m->pos; break;
+    case SEEK_END: base = (off_t)m->size; break;
+    default: return -1;
+  }
+  // Compared before adding, so that no offset can overflow.
+  if (offset < -base || offset > (off_t)m->size - base) return -1;
+  m->pos = (size_t)(base + offset);
+  return (off_t)m->pos;
+}
 
 void InitDecoder() {
   static std::once_flag once;

@@ -4,10 +4,31 @@
 // Lengths: acmStreamSize answers an upper bound of the PCM that the source length can hold
 // (every frame at the lowest bit rate of the source's MPEG version), never less than the
 // decoded length. acmStreamConvert decodes the whole source in one call and reports the exact
-// decoded length in cbDstLengthUsed; the rest of the destination is left as it was. The source
-// may start inside a frame: the decoder searches for the next frame header. Frames that do not
-// decode are skipped; a source with no decodable frame fails with ACMERR_NOTPOSSIBLE.
-// Decoding is plain (no gapless trimming), so every decoded frame gives its full sample count.
+// decoded length in cbDstLengthUsed; the rest of the destination is left as it was. Decoding is
+// plain (no gapless trimming), so every decoded frame gives its full sample count.
+//
+// Where the PCM starts: the source may start anywhere in a stream, inside a frame too (the sound
+// loader hands over a file without its first frame's header). The decoder reads the source
+// through a reader that can seek, since all of it is in memory, and so takes a frame header for
+// the first only when the header of a next frame of the same kind follows where the first one's
+// length says. Through a one-way reader it would take the first header-shaped bytes in the cut
+// frame's data for a frame: noise at full scale, and false frame lengths that carry the search
+// past real frames. Feeding the decoder, or its read-ahead buffer for one-way readers, would make
+// the same check on a copy of the source; declaring a one-way reader seekable only makes the
+// check's seeks fail. A seekable source also lets the decoder find a 128-byte ID3v1 record at the
+// end, which is not audio.
+// From the first trusted frame on, every frame gives its samples. A frame whose bit reservoir
+// reaches back before that frame (its data is not in the source) decodes as silence of its full
+// length. The first frame decoded whole lacks the overlap of the frame before it (unless it
+// begins the stream): its first granule of 576 samples, and through the synthesis filter the
+// start of the next, fade in rather than match the decoding of the whole stream (where the
+// stream is loud there, a little louder than it: the overlap they lack would cancel part of
+// them). From there on the PCM is the decoding of the whole stream, to within one step of
+// rounding (the synthesis filter's sums follow its position in its ring of past samples).
+// Nothing but the stream's own frames comes out as sound.
+// After damaged bytes the decoder searches for the next frame header and goes on from there. A
+// source whose only frame has no next header to confirm it, and a source with no decodable
+// frame, fail with ACMERR_NOTPOSSIBLE.
 #pragma once
 #include "platform/win32/types.h"
 #include "platform/win32/wave_format.h"
