@@ -1,8 +1,9 @@
 // The demo plaza's scripts and ground played by the real program headless on the demo folder
 // built by the project's tools (fixed frame step and seed): the pool's steps that the hero
-// climbs, the heal point that the hero walks onto, and an encounter in the same step as the
-// exit, a trigger (the fountain, the heal point) or the guard's find. Where the hero stands is
-// read from the games the player saves with File > Save, with the game's own readers.
+// climbs, the heal point that the hero walks onto and that makes a hurt party whole, and an
+// encounter in the same step as the exit, a trigger (the fountain, the heal point) or the
+// guard's find. Where the hero stands and how the party fares are read from the games the
+// player saves with File > Save, with the game's own readers.
 // For the encounter the demo's own field script runs with one change: its encounter
 // rate makes the chance of the first walking frame far above 100 per cent, so that the step that
 // reaches the exit's black ground, a trigger or the guard's view also starts the encounter's
@@ -20,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "rules/player_data.h"
+#include "rules/player_unit.h"
 #include "script/save_game.h"
 #include "script/script_state.h"
+#include "support/demo_tables_environment.h"
 #include "support/program_road.h"
 #include "support/program_sandbox.h"
 #include "tools/scrasm/scrasm.h"
@@ -38,6 +42,9 @@ namespace {
 
 [[maybe_unused]] ::testing::Environment* const g_demo =
     ::testing::AddGlobalTestEnvironment(new DemoFolder("demo_plaza"));
+// The demo's tables in this process, for reading the party of a saved game.
+[[maybe_unused]] ::testing::Environment* const g_tables =
+    ::testing::AddGlobalTestEnvironment(new DemoTablesEnvironment);
 
 // The demo's field script with the encounter command's rate and distance scale replaced.
 std::string FieldWithRate(int rate, int scale) {
@@ -121,6 +128,26 @@ bool ReadSave(const Sandbox& box, int slot, SavedGame* out) {
   if (modes > data.size() - block - 4) return false;
   out->party = block + 4 + modes;
   return true;
+}
+
+bool LoadParty(const SavedGame& save, PlayerData* party) {
+  const uint8_t* at = save.header.data.data() + save.party;
+  return party->Load(&at, save.header.data.size() - save.party);
+}
+
+// Writes the saved game with the given party into a slot of the sandbox's game, plain.
+void WriteSave(const Sandbox& box, int slot, SavedGame save, PlayerData& party) {
+  std::vector<uint8_t>& data = save.header.data;
+  data.resize(save.party);
+  ASSERT_TRUE(party.Save(data));
+  save.header.scramble = 0;
+  save.header.length = (uint32_t)(kSaveDataOffset + data.size());
+  std::string file(kSaveDataOffset, '\0');
+  save.header.HeaderBytes(reinterpret_cast<uint8_t*>(file.data()));
+  const uint32_t size = (uint32_t)data.size();
+  std::memcpy(file.data() + kSaveHeaderSize, &size, 4);
+  file.append(data.begin(), data.end());
+  box.WriteGameFile(SlotFile(box, slot).lexically_relative(box.root() / "game"), file);
 }
 
 TEST(DemoEncounterProgram, TheBattleComesFirstWhenTheExitATriggerOrTheGuardStartsInTheSameStep) {
@@ -263,6 +290,73 @@ TEST(DemoHealPointProgram, WalkingOntoTheHealPointRestsTheHeroOnceEachTimeHeCome
   EXPECT_EQ(Messages(r.log), (std::vector<int>{16, 16})) << r.log;
   // The plaza, the message, the plaza, the message again, the plaza.
   EXPECT_EQ(ModeChanges(FrameLabels(Sandbox::Read(times))), (std::vector<int>{2, 1, 2, 1, 2}));
+}
+
+// A hurt party comes back whole from the heal point. A visit started as the demo starts it
+// (its save point and the plaza's entry write the automatic slot) gives a saved game; its
+// party is hurt (member n at HP 20 + n and MP n - 1) and the game kept in slot 1. The player
+// loads it with File > Load 1 in the plaza and saves it at once with File > Save 3, then walks
+// north onto the heal point, closes "You feel rested." with a click and saves with File >
+// Save 2: slot 3 holds the party as hurt as it was loaded, slot 2 every member at full HP and
+// MP.
+TEST(DemoHealPointProgram, AHurtPartyThatWalksOntoTheHealPointComesBackWhole) {
+  REQUIRE_PROGRAM();
+  ASSERT_TRUE(DemoFolder::failure.empty()) << DemoFolder::failure;
+  Sandbox box;
+  CopyDemo(box);
+  std::string error;
+  ASSERT_TRUE(Assemble(box, "start", ".label top\n  jumpfile \"field\" \"top\"\n", &error)) << error;
+  ProgramRun r = box.RunScript("dialog 109 1001=0 1; framestep 16.667; seed 7; at 40 quit; timeout 300");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  SavedGame visit;
+  ASSERT_TRUE(ReadSave(box, 20, &visit)) << r.log;
+  {
+    PlayerData party;
+    ASSERT_TRUE(LoadParty(visit, &party));
+    for (int32_t id = 1; id <= PARTY_UNIT_COUNT; ++id) {
+      PLAYER_UNIT* unit = party.GetUnit(id);
+      ASSERT_NE(unit, nullptr) << id;
+      ASSERT_TRUE(unit->IsPartyMember()) << id;
+      ASSERT_EQ(unit->GetHp().current, unit->GetHp().maximum) << id << ": a new game's party is whole";
+      unit->SetHp(20.0f + id, false);
+      unit->SetMp(id - 1.0f, false);
+      ASSERT_EQ(unit->GetHp().current, 20.0f + id) << id;
+      ASSERT_EQ(unit->GetMp().current, id - 1.0f) << id;
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteSave(box, 1, visit, party));
+  }
+
+  // From the visit's start the circle's edge is 6 steps north; the key is let go while the
+  // message stands.
+  r = box.RunScript(
+      "dialog 109 1001=0 1; framestep 16.667; seed 7; at 20 move 790 590; at 30 command 40201;"
+      " at 70 command 40253; at 90 keydown UP; at 110 keyup UP; at 130 click; at 150 command 40252;"
+      " at 170 quit; timeout 300");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(MissingStep(r.log, {"saveload:LoadGameData: slot 1 loaded", "saveload:SaveToSlot: slot 3 saved",
+                                "story: message of 16 bytes", "story: page ends (click)",
+                                "saveload:SaveToSlot: slot 2 saved"}),
+            "")
+      << r.log;
+  struct Case {
+    const char* when;
+    int slot;
+    bool whole;
+  };
+  for (const Case& c : {Case{"loaded, before the heal point", 3, false}, Case{"after the heal point", 2, true}}) {
+    SCOPED_TRACE(c.when);
+    SavedGame save;
+    ASSERT_TRUE(ReadSave(box, c.slot, &save));
+    PlayerData party;
+    ASSERT_TRUE(LoadParty(save, &party));
+    for (int32_t id = 1; id <= PARTY_UNIT_COUNT; ++id) {
+      PLAYER_UNIT* unit = party.GetUnit(id);
+      ASSERT_NE(unit, nullptr) << id;
+      const auto hp = unit->GetHp(), mp = unit->GetMp();
+      EXPECT_EQ(hp.current, c.whole ? hp.maximum : 20.0f + id) << unit->GetName() << " HP of " << hp.maximum;
+      EXPECT_EQ(mp.current, c.whole ? mp.maximum : id - 1.0f) << unit->GetName() << " MP of " << mp.maximum;
+    }
+  }
 }
 
 }  // namespace
