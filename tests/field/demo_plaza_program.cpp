@@ -255,7 +255,7 @@ TEST(DemoStepsProgram, TheHeroClimbsThePoolsStepsOntoTheTopTreadAndComesBackDown
     SavedGame save;
     ASSERT_TRUE(ReadSave(box, c.slot, &save));
     const float x = save.Float(15), y = save.Float(16), z = save.Float(17);
-    EXPECT_NEAR(x, 7.5f, 0.01f) << "the alcove's walls 2.5 units on either side keep him in its middle";
+    EXPECT_NEAR(x, 7.5f, 0.01f) << "straight up and down the middle of the alcove";
     EXPECT_NEAR(y, c.height, 1e-4f);
     EXPECT_GE(z, c.zLow);
     EXPECT_LE(z, c.zHigh + 1e-3f);
