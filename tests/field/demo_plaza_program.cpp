@@ -1,7 +1,10 @@
-// The demo plaza's scripts played by the real program headless on the demo folder built by the
-// project's tools (fixed frame step and seed): the heal point that the hero walks onto, and an
+// The demo plaza's scripts and ground played by the real program headless on the demo folder
+// built by the project's tools (fixed frame step and seed): the pool's steps that the hero
+// climbs, the heal point that the hero walks onto and that makes a hurt party whole, and an
 // encounter in the same step as the exit, a trigger (the fountain, the heal point) or the
-// guard's find. For the latter the demo's own field script runs with one change: its encounter
+// guard's find. Where the hero stands and how the party fares are read from the games the
+// player saves with File > Save, with the game's own readers.
+// For the encounter the demo's own field script runs with one change: its encounter
 // rate makes the chance of the first walking frame far above 100 per cent, so that the step that
 // reaches the exit's black ground, a trigger or the guard's view also starts the encounter's
 // label. A start script stores the hero's place next to that spot and enters the plaza as a
@@ -12,11 +15,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "rules/player_data.h"
+#include "rules/player_unit.h"
+#include "script/save_game.h"
+#include "script/script_state.h"
+#include "support/demo_tables_environment.h"
 #include "support/program_road.h"
 #include "support/program_sandbox.h"
 #include "tools/scrasm/scrasm.h"
@@ -33,6 +42,9 @@ namespace {
 
 [[maybe_unused]] ::testing::Environment* const g_demo =
     ::testing::AddGlobalTestEnvironment(new DemoFolder("demo_plaza"));
+// The demo's tables in this process, for reading the party of a saved game.
+[[maybe_unused]] ::testing::Environment* const g_tables =
+    ::testing::AddGlobalTestEnvironment(new DemoTablesEnvironment);
 
 // The demo's field script with the encounter command's rate and distance scale replaced.
 std::string FieldWithRate(int rate, int scale) {
@@ -73,6 +85,69 @@ std::vector<int> ModeChanges(const std::vector<int>& labels) {
   for (int label : labels)
     if (modes.empty() || modes.back() != label) modes.push_back(label);
   return modes;
+}
+
+// A game the program saved, read with the game's own readers: the header with the data part
+// made plain, the script variables of its state block (the field keeps the hero's place in 15,
+// 16 and 17) and where the party's archive begins, behind the mode stack.
+struct SavedGame {
+  SaveHeader header;
+  std::vector<uint32_t> variables;
+  size_t party = 0;
+
+  float Float(size_t index) const {
+    float f = 0;
+    if (index < variables.size()) std::memcpy(&f, &variables[index], 4);
+    return f;
+  }
+};
+
+fs::path SlotFile(const Sandbox& box, int slot) {
+  char name[16];
+  std::snprintf(name, sizeof name, "save%02d.dat", slot);
+  return box.root() / "game" / "save" / name;
+}
+
+// The sandbox game's save of a slot; false when it is missing or malformed.
+bool ReadSave(const Sandbox& box, int slot, SavedGame* out) {
+  const std::string file = Sandbox::Read(SlotFile(box, slot));
+  if (file.size() < kSaveDataOffset) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  out->header.SetHeaderBytes(bytes);
+  uint32_t size = 0;
+  std::memcpy(&size, bytes + kSaveHeaderSize, 4);
+  if (size > file.size() - kSaveDataOffset) return false;
+  std::vector<uint8_t>& data = out->header.data;
+  data.assign(bytes + kSaveDataOffset, bytes + kSaveDataOffset + size);
+  if (out->header.scramble != 0) ScrambleSaveData(data, out->header.scramble);
+  uint32_t block = 0, modes = 0;
+  if (data.size() < 4) return false;
+  std::memcpy(&block, data.data(), 4);
+  if (block > data.size() - 4 || !GetDataVariables(&out->variables, data.data(), block)) return false;
+  std::memcpy(&modes, data.data() + block, 4);
+  if (modes > data.size() - block - 4) return false;
+  out->party = block + 4 + modes;
+  return true;
+}
+
+bool LoadParty(const SavedGame& save, PlayerData* party) {
+  const uint8_t* at = save.header.data.data() + save.party;
+  return party->Load(&at, save.header.data.size() - save.party);
+}
+
+// Writes the saved game with the given party into a slot of the sandbox's game, plain.
+void WriteSave(const Sandbox& box, int slot, SavedGame save, PlayerData& party) {
+  std::vector<uint8_t>& data = save.header.data;
+  data.resize(save.party);
+  ASSERT_TRUE(party.Save(data));
+  save.header.scramble = 0;
+  save.header.length = (uint32_t)(kSaveDataOffset + data.size());
+  std::string file(kSaveDataOffset, '\0');
+  save.header.HeaderBytes(reinterpret_cast<uint8_t*>(file.data()));
+  const uint32_t size = (uint32_t)data.size();
+  std::memcpy(file.data() + kSaveHeaderSize, &size, 4);
+  file.append(data.begin(), data.end());
+  box.WriteGameFile(SlotFile(box, slot).lexically_relative(box.root() / "game"), file);
 }
 
 TEST(DemoEncounterProgram, TheBattleComesFirstWhenTheExitATriggerOrTheGuardStartsInTheSameStep) {
@@ -138,6 +213,55 @@ TEST(DemoEncounterProgram, TheBattleComesFirstWhenTheExitATriggerOrTheGuardStart
   }
 }
 
+// The pool's steps rise north in the alcove of the north wall: a riser to the first tread (0.25
+// high, z 4.2 to 5), a riser to the top tread (0.5 high, from z 5.2). The hero (a body of
+// radius 2) walks north from the pool up the middle of the alcove until its back wall stops
+// him, and stands on the top tread; walking south he comes down onto the pool's ground. On the
+// way up and again on the way down the fountain's trigger (radius 2.5 round (7.5, 0, 2), which
+// reaches z 4.5) stops him with its message, which a click closes. File > Save 1 at the top and
+// File > Save 2 below keep where he stood.
+TEST(DemoStepsProgram, TheHeroClimbsThePoolsStepsOntoTheTopTreadAndComesBackDown) {
+  REQUIRE_PROGRAM();
+  ASSERT_TRUE(DemoFolder::failure.empty()) << DemoFolder::failure;
+  Sandbox box;
+  CopyDemo(box);
+  std::string error;
+  ASSERT_TRUE(Assemble(box, "start", StartAt("7.5", "-1.5"), &error)) << error;
+  // North into the fountain's circle (its edge 1 unit on); the message closed, 30 frames north
+  // (14 units: he stands at the back wall long before); saved. South into the circle again
+  // from above; the message closed, 8 frames south (3.7 units) off the steps; saved.
+  const ProgramRun r = box.RunScript(
+      "dialog 109 1001=0 1; framestep 16.667; seed 7; at 20 move 790 590;"
+      " at 40 keydown UP; at 50 keyup UP; at 70 click; at 90 keydown UP; at 120 keyup UP; at 130 command 40251;"
+      " at 150 keydown DOWN; at 160 keyup DOWN; at 180 click; at 200 keydown DOWN; at 208 keyup DOWN;"
+      " at 220 command 40252; at 240 quit; timeout 300");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(MissingStep(r.log, {"story: message of 28 bytes", "story: page ends (click)",
+                                "saveload:SaveToSlot: slot 1 saved", "story: message of 28 bytes",
+                                "story: page ends (click)", "saveload:SaveToSlot: slot 2 saved"}),
+            "")
+      << r.log;
+  struct Case {
+    const char* where;
+    int slot;
+    float height, zLow, zHigh;
+  };
+  const Case cases[] = {
+      {"on the top tread, the back wall 2 units north of him", 1, 0.5f, 5.2f, 6.0f},
+      {"back down on the pool's ground", 2, 0.0f, -0.5f, 4.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    SavedGame save;
+    ASSERT_TRUE(ReadSave(box, c.slot, &save));
+    const float x = save.Float(15), y = save.Float(16), z = save.Float(17);
+    EXPECT_NEAR(x, 7.5f, 0.01f) << "straight up and down the middle of the alcove";
+    EXPECT_NEAR(y, c.height, 1e-4f);
+    EXPECT_GE(z, c.zLow);
+    EXPECT_LE(z, c.zHigh + 1e-3f);
+  }
+}
+
 // The player walks from the place where a visit starts onto the heal point north of it: its
 // script says "You feel rested." (16 bytes) and a click closes it. Walking on inside its circle
 // starts nothing; walking out of it and back in rests the hero again. No encounter comes: the
@@ -166,6 +290,73 @@ TEST(DemoHealPointProgram, WalkingOntoTheHealPointRestsTheHeroOnceEachTimeHeCome
   EXPECT_EQ(Messages(r.log), (std::vector<int>{16, 16})) << r.log;
   // The plaza, the message, the plaza, the message again, the plaza.
   EXPECT_EQ(ModeChanges(FrameLabels(Sandbox::Read(times))), (std::vector<int>{2, 1, 2, 1, 2}));
+}
+
+// A hurt party comes back whole from the heal point. A visit started as the demo starts it
+// (its save point and the plaza's entry write the automatic slot) gives a saved game; its
+// party is hurt (member n at HP 20 + n and MP n - 1) and the game kept in slot 1. The player
+// loads it with File > Load 1 in the plaza and saves it at once with File > Save 3, then walks
+// north onto the heal point, closes "You feel rested." with a click and saves with File >
+// Save 2: slot 3 holds the party as hurt as it was loaded, slot 2 every member at full HP and
+// MP.
+TEST(DemoHealPointProgram, AHurtPartyThatWalksOntoTheHealPointComesBackWhole) {
+  REQUIRE_PROGRAM();
+  ASSERT_TRUE(DemoFolder::failure.empty()) << DemoFolder::failure;
+  Sandbox box;
+  CopyDemo(box);
+  std::string error;
+  ASSERT_TRUE(Assemble(box, "start", ".label top\n  jumpfile \"field\" \"top\"\n", &error)) << error;
+  ProgramRun r = box.RunScript("dialog 109 1001=0 1; framestep 16.667; seed 7; at 40 quit; timeout 300");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  SavedGame visit;
+  ASSERT_TRUE(ReadSave(box, 20, &visit)) << r.log;
+  {
+    PlayerData party;
+    ASSERT_TRUE(LoadParty(visit, &party));
+    for (int32_t id = 1; id <= PARTY_UNIT_COUNT; ++id) {
+      PLAYER_UNIT* unit = party.GetUnit(id);
+      ASSERT_NE(unit, nullptr) << id;
+      ASSERT_TRUE(unit->IsPartyMember()) << id;
+      ASSERT_EQ(unit->GetHp().current, unit->GetHp().maximum) << id << ": a new game's party is whole";
+      unit->SetHp(20.0f + id, false);
+      unit->SetMp(id - 1.0f, false);
+      ASSERT_EQ(unit->GetHp().current, 20.0f + id) << id;
+      ASSERT_EQ(unit->GetMp().current, id - 1.0f) << id;
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteSave(box, 1, visit, party));
+  }
+
+  // From the visit's start the circle's edge is 6 steps north; the key is let go while the
+  // message stands.
+  r = box.RunScript(
+      "dialog 109 1001=0 1; framestep 16.667; seed 7; at 20 move 790 590; at 30 command 40201;"
+      " at 70 command 40253; at 90 keydown UP; at 110 keyup UP; at 130 click; at 150 command 40252;"
+      " at 170 quit; timeout 300");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(MissingStep(r.log, {"saveload:LoadGameData: slot 1 loaded", "saveload:SaveToSlot: slot 3 saved",
+                                "story: message of 16 bytes", "story: page ends (click)",
+                                "saveload:SaveToSlot: slot 2 saved"}),
+            "")
+      << r.log;
+  struct Case {
+    const char* when;
+    int slot;
+    bool whole;
+  };
+  for (const Case& c : {Case{"loaded, before the heal point", 3, false}, Case{"after the heal point", 2, true}}) {
+    SCOPED_TRACE(c.when);
+    SavedGame save;
+    ASSERT_TRUE(ReadSave(box, c.slot, &save));
+    PlayerData party;
+    ASSERT_TRUE(LoadParty(save, &party));
+    for (int32_t id = 1; id <= PARTY_UNIT_COUNT; ++id) {
+      PLAYER_UNIT* unit = party.GetUnit(id);
+      ASSERT_NE(unit, nullptr) << id;
+      const auto hp = unit->GetHp(), mp = unit->GetMp();
+      EXPECT_EQ(hp.current, c.whole ? hp.maximum : 20.0f + id) << unit->GetName() << " HP of " << hp.maximum;
+      EXPECT_EQ(mp.current, c.whole ? mp.maximum : id - 1.0f) << unit->GetName() << " MP of " << mp.maximum;
+    }
+  }
 }
 
 }  // namespace
