@@ -80,24 +80,26 @@ class FrameRect : public BattleEnv {
   }
   // The centre's stripe at a screen column: the picture starts at the frame's left.
   uint32_t Stripe(int x) const { return (uint32_t)(x - 4) % (2 * stripe_) < stripe_ ? kStripeA : kStripeB; }
+  // Corners 16 x 16 from the four quarters, edges 16 wide between them, and the centre
+  // repeating frame0 with its period.
+  void ExpectBorderAroundTheCentre() {
+    EXPECT_TRUE(Area(4, 480, 20, 496, kCorner[0]));
+    EXPECT_TRUE(Area(464, 480, 480, 496, kCorner[1]));
+    EXPECT_TRUE(Area(4, 580, 20, 596, kCorner[2]));
+    EXPECT_TRUE(Area(464, 580, 480, 596, kCorner[3]));
+    EXPECT_TRUE(Area(4, 496, 20, 580, kLeft));
+    EXPECT_TRUE(Area(464, 496, 480, 580, kRight));
+    EXPECT_TRUE(Area(20, 480, 464, 496, kTop));
+    EXPECT_TRUE(Area(20, 580, 464, 596, kBottom));
+    for (int x = 20; x < 464; ++x) ASSERT_EQ(Stripe(x), At(x, 540)) << x;
+  }
   uint32_t stripe_ = 4;
 };
 
 TEST_F(FrameRect, ASixteenPixelBorderAroundARepeatingCentre) {
   WriteFrames(true);
   DrawFrame();
-  // Corners 16 x 16 from the four quarters.
-  EXPECT_TRUE(Area(4, 480, 20, 496, kCorner[0]));
-  EXPECT_TRUE(Area(464, 480, 480, 496, kCorner[1]));
-  EXPECT_TRUE(Area(4, 580, 20, 596, kCorner[2]));
-  EXPECT_TRUE(Area(464, 580, 480, 596, kCorner[3]));
-  // Edges 16 wide between them.
-  EXPECT_TRUE(Area(4, 496, 20, 580, kLeft));
-  EXPECT_TRUE(Area(464, 496, 480, 580, kRight));
-  EXPECT_TRUE(Area(20, 480, 464, 496, kTop));
-  EXPECT_TRUE(Area(20, 580, 464, 596, kBottom));
-  // The centre repeats frame0 every 8 pixels.
-  for (int x = 20; x < 464; ++x) ASSERT_EQ(Stripe(x), At(x, 540)) << x;
+  ExpectBorderAroundTheCentre();
   // Nothing outside.
   EXPECT_EQ(0u, At(3, 540));
   EXPECT_EQ(0u, At(480, 540));
@@ -110,15 +112,7 @@ TEST_F(FrameRect, ASixteenPixelBorderAroundARepeatingCentre) {
 TEST_F(FrameRect, PicturesWhoseSidesAreNotPowersOfTwoGiveTheSameBorder) {
   WriteFrames(true, 5, 40);
   DrawFrame();
-  EXPECT_TRUE(Area(4, 480, 20, 496, kCorner[0]));
-  EXPECT_TRUE(Area(464, 480, 480, 496, kCorner[1]));
-  EXPECT_TRUE(Area(4, 580, 20, 596, kCorner[2]));
-  EXPECT_TRUE(Area(464, 580, 480, 596, kCorner[3]));
-  EXPECT_TRUE(Area(4, 496, 20, 580, kLeft));
-  EXPECT_TRUE(Area(464, 496, 480, 580, kRight));
-  EXPECT_TRUE(Area(20, 480, 464, 496, kTop));
-  EXPECT_TRUE(Area(20, 580, 464, 596, kBottom));
-  for (int x = 20; x < 464; ++x) ASSERT_EQ(Stripe(x), At(x, 540)) << x;
+  ExpectBorderAroundTheCentre();
 }
 
 TEST_F(FrameRect, WithoutTheEdgePictureTheCentreShowsThrough) {

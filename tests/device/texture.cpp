@@ -39,6 +39,15 @@ class TextureTest : public ::testing::Test {
     folder_->Write(name, BuildPng(w, h, pixels_, alpha ? PngKind::kRgba : PngKind::kRgb));
     return folder_->Game(name);
   }
+  // The back buffer's pixels; its width in *width.
+  std::vector<uint32_t> ReadBack(UINT* width) {
+    UINT w = 0, h = 0;
+    D3D9_ReadBackBuffer(dev_, nullptr, &w, &h);
+    std::vector<uint32_t> px((size_t)w * h);
+    D3D9_ReadBackBuffer(dev_, px.data(), &w, &h);
+    *width = w;
+    return px;
+  }
   GameFolder* folder_ = nullptr;
   IDirect3DDevice9* dev_ = nullptr;
   std::vector<uint32_t> pixels_;
@@ -64,10 +73,8 @@ TEST_F(TextureTest, PictureDrawnThroughItsOwnDrawReadsBackPixelExact) {
   dev_->BeginScene();
   ASSERT_EQ(t->Draw(10, 20, nullptr, 0xFFFFFFFF), S_OK);
   dev_->EndScene();
-  UINT w = 0, h = 0;
-  D3D9_ReadBackBuffer(dev_, nullptr, &w, &h);
-  std::vector<uint32_t> px((size_t)w * h);
-  D3D9_ReadBackBuffer(dev_, px.data(), &w, &h);
+  UINT w = 0;
+  const std::vector<uint32_t> px = ReadBack(&w);
   for (int y = 18; y < 72; ++y)
     for (int x = 8; x < 112; ++x) {
       bool inside = x >= 10 && x < 110 && y >= 20 && y < 70;
@@ -109,10 +116,8 @@ TEST_F(TextureTest, EveryFrameOfASheetIsDrawnFromItsOwnTexels) {
       ASSERT_EQ(doubled ? t->DrawRect(&dest, &source, 0xFFFFFFFF) : t->Draw(x, y, &source, 0xFFFFFFFF), S_OK);
     }
     dev_->EndScene();
-    UINT w = 0, h = 0;
-    D3D9_ReadBackBuffer(dev_, nullptr, &w, &h);
-    std::vector<uint32_t> px((size_t)w * h);
-    D3D9_ReadBackBuffer(dev_, px.data(), &w, &h);
+    UINT w = 0;
+    const std::vector<uint32_t> px = ReadBack(&w);
     for (uint32_t i = 0; i < sheet.Count(); ++i) {
       int x, y;
       place(i, &x, &y);

@@ -480,14 +480,15 @@ class ISpriteDevice : public ::testing::Test {
     folder_->Write(std::string("sprite/") + name, bytes);
   }
 
-  std::vector<uint32_t> DrawAndRead(ISprite* s) {
+  std::vector<uint32_t> DrawAndRead(ISprite* s) { return DrawAndRead(std::vector<ISprite*>{s}); }
+  std::vector<uint32_t> DrawAndRead(const std::vector<ISprite*>& sprites) {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
     dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
     dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
     dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     dev_->BeginScene();
-    s->Draw();
+    for (ISprite* s : sprites) s->Draw();
     dev_->EndScene();
     UINT w = 0, h = 0;
     D3D9_ReadBackBuffer(dev_, nullptr, &w, &h);
@@ -575,21 +576,10 @@ TEST_F(ISpriteDevice, EveryFrameOfASheetWhoseSidesAreNotPowersOfTwoShowsItsOwnTe
     s->SetPos(10.0f + 50.0f * (float)(i % 5), 10.0f + 60.0f * (float)(i / 5));
     sprites.push_back(s);
   }
-  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
-  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
-  dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
-  dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  dev_->BeginScene();
-  for (ISprite* s : sprites) s->Draw();
-  dev_->EndScene();
-  UINT w = 0, h = 0;
-  D3D9_ReadBackBuffer(dev_, nullptr, &w, &h);
-  std::vector<uint32_t> px((size_t)w * h);
-  D3D9_ReadBackBuffer(dev_, px.data(), &w, &h);
+  const std::vector<uint32_t> px = DrawAndRead(sprites);
   for (uint32_t i = 0; i < sheet.Count(); ++i) {
     const int x = 10 + 50 * (int)(i % 5), y = 10 + 60 * (int)(i / 5);
-    EXPECT_TRUE(ShowsOnlyFrame(sheet, px, (int)w, x, y, x + 40, y + 48, i));
+    EXPECT_TRUE(ShowsOnlyFrame(sheet, px, (int)width_, x, y, x + 40, y + 48, i));
   }
 }
 

@@ -45,31 +45,29 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  if (mode == "asm") {
-    if (argc != 4) return Usage();
-    std::vector<uint8_t> bytes;
-    if (!scrasm::Assemble(input, &bytes, &error)) {
+  // A mode that makes a file from the input: its output written to argv[3], or why not.
+  auto finish = [&](bool made, const void* data, size_t size) {
+    if (!made) {
       std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
       return 1;
     }
-    if (!WriteAll(argv[3], bytes.data(), bytes.size())) {
+    if (!WriteAll(argv[3], data, size)) {
       std::fprintf(stderr, "scrasm: cannot write %s\n", argv[3]);
       return 1;
     }
     return 0;
+  };
+  if (mode == "asm") {
+    if (argc != 4) return Usage();
+    std::vector<uint8_t> bytes;
+    const bool made = scrasm::Assemble(input, &bytes, &error);
+    return finish(made, bytes.data(), bytes.size());
   }
   if (mode == "vars") {
     if (argc != 4) return Usage();
     std::string list;
-    if (!scrasm::VariableList(input, &list, &error)) {
-      std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
-      return 1;
-    }
-    if (!WriteAll(argv[3], list.data(), list.size())) {
-      std::fprintf(stderr, "scrasm: cannot write %s\n", argv[3]);
-      return 1;
-    }
-    return 0;
+    const bool made = scrasm::VariableList(input, &list, &error);
+    return finish(made, list.data(), list.size());
   }
   if (mode == "dis") {
     if (argc > 4) return Usage();
